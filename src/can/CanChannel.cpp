@@ -1,0 +1,21 @@
+#include "CanChannel.h"
+
+#include <cstring>
+
+CCanChannel::CCanChannel(const char* name)
+{
+    if (name != nullptr)
+        std::strncpy(m_name, name, kNameSize - 1);
+}
+
+int CCanChannel::Write(uint32_t, const uint8_t*, uint8_t, uint8_t, uint32_t) { return 0; }
+int CCanChannel::ReadSpecific(uint32_t, uint32_t, CanMessage*) { return 0; }
+int CCanChannel::Start(uint32_t) { return 0; }
+int CCanChannel::Stop() { return 0; }
+int CCanChannel::SetBaudrateName(const char*) { return 0; }
+int CCanChannel::SetBaudrate(uint32_t) { return 0; }
+int CCanChannel::ReadStatus(uint32_t*) { return 0; }
+int CCanChannel::Read(CanRxFrame*) { return 0; }
+int CCanChannel::ResetAcceptance() { return 0; }
+int CCanChannel::SetAcceptance(uint32_t, uint32_t) { return 0; }
+int CCanChannel::FlushReceive() { return 0; }

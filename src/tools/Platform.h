@@ -1,0 +1,89 @@
+#pragma once
+
+#include "ProgramWide.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The core never opens a window, waits or starts a program itself: it goes
+// through these seams, which the GUI implements with Qt and tests with scripts.
+
+enum class PromptButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class PromptIcon { None, Information, Warning, Error, Question };
+enum class PromptAnswer { Ok, Cancel, Yes, No };
+
+class IPrompt {
+public:
+    virtual ~IPrompt() = default;
+    virtual PromptAnswer Show(const std::string& text, PromptButtons buttons, PromptIcon icon) = 0;
+};
+
+struct LocalTime {
+    uint16_t year = 0;
+    uint16_t month = 0;
+    uint16_t day = 0;
+    uint16_t hour = 0;
+    uint16_t minute = 0;
+    uint16_t second = 0;
+};
+
+class IClock {
+public:
+    virtual ~IClock() = default;
+    virtual uint32_t Milliseconds() = 0; // monotonic
+    virtual void Sleep(uint32_t milliseconds) = 0;
+    virtual LocalTime Now() = 0;
+};
+
+class IProcessStarter {
+public:
+    virtual ~IProcessStarter() = default;
+    // Starts argv[0] with the given arguments, never through a shell.
+    // Returns 0 when the process started, else the system error number.
+    virtual int Start(const std::vector<std::string>& argv) = 0;
+};
+
+// Where the core inserts tree items (device summary, interface list).
+using TreeItem = std::uintptr_t;
+constexpr TreeItem kNoTreeItem = 0;
+
+class ITreeSink {
+public:
+    virtual ~ITreeSink() = default;
+    // Appends an item as last child of parent; returns the new item.
+    virtual TreeItem Insert(TreeItem parent, const std::string& text, uint32_t data) = 0;
+    virtual uint32_t Data(TreeItem item) const = 0;
+};
+
+// Console stand-ins used until the program or a test installs its own.
+class CConsolePrompt : public IPrompt {
+public:
+    // Messages go to standard error; questions are answered with the safe "No"/"Cancel".
+    PromptAnswer Show(const std::string& text, PromptButtons buttons, PromptIcon icon) override;
+};
+
+class CSystemClock : public IClock {
+public:
+    uint32_t Milliseconds() override;
+    void Sleep(uint32_t milliseconds) override;
+    LocalTime Now() override;
+};
+
+class CSpawnProcessStarter : public IProcessStarter {
+public:
+    int Start(const std::vector<std::string>& argv) override;
+};
+
+// The seams in force; replaced as a whole with ProgramWide<CPlatform>::Scope.
+struct CPlatform {
+    IPrompt* prompt = &DefaultPrompt();
+    IClock* clock = &DefaultClock();
+    IProcessStarter* processes = &DefaultProcesses();
+
+    static IPrompt& DefaultPrompt();
+    static IClock& DefaultClock();
+    static IProcessStarter& DefaultProcesses();
+};
+
+inline CPlatform& Platform() { return ProgramWide<CPlatform>::Get(); }

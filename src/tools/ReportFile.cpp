@@ -1,0 +1,73 @@
+#include "ReportFile.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+std::string ModuleName(const char* sourceFile)
+{
+    if (sourceFile == nullptr)
+        return {};
+    return std::filesystem::path(sourceFile).stem().string();
+}
+
+std::string Format(const char* format, auto... args)
+{
+    const int size = std::snprintf(nullptr, 0, format, args...);
+    std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    std::snprintf(text.data(), text.size() + 1, format, args...);
+    return text;
+}
+
+} // namespace
+
+bool CReportFile::TimeStampDue(const LocalTime& now) const
+{
+    return m_entryCount == 0 || now.year != m_last.year || now.month != m_last.month || now.day != m_last.day
+        || now.hour != m_last.hour || now.minute != m_last.minute;
+}
+
+int CReportFile::Report(int code, const char* message, int line, const char* sourceFile)
+{
+    const LocalTime now = Platform().clock->Now();
+    const bool stamp = TimeStampDue(now);
+    m_last = now;
+    ++m_entryCount;
+
+    const char* text = message != nullptr ? message : "";
+    if (code == 0)
+        m_line = Format("%s ", text);
+    else
+        m_line = Format("%s (%d) - Datei: %s (Zeile %d)", text, code, ModuleName(sourceFile).c_str(), line);
+    if (stamp)
+        m_line += Format("Zeit: %.2d.%.2d.%.2d-%.2d:%.2d", now.day, now.month, now.year, now.hour, now.minute);
+    m_line += '\n';
+
+    if (m_enabled && !m_path.empty())
+        Append();
+    return code;
+}
+
+void CReportFile::Append()
+{
+    std::FILE* file = std::fopen(m_path.c_str(), "ab");
+    if (file == nullptr)
+        return;
+    std::fseek(file, 0, SEEK_END);
+    if (std::ftell(file) >= kMaxFileSize) {
+        std::fclose(file);
+        m_enabled = false;
+        Platform().prompt->Show("Maximale Größe für Logfile erreicht. Keine Eintragungen mehr möglich!",
+                                PromptButtons::Ok, PromptIcon::Warning);
+        return;
+    }
+    std::string out;
+    for (char c : m_line) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    std::fwrite(out.data(), 1, out.size(), file);
+    std::fclose(file);
+}
