@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+// Section-and-key text file with the semantics of Windows private-profile files:
+// case-insensitive section and key names, values trimmed of surrounding blanks,
+// a changed key replaced in place or appended at the end of its section, a new
+// section appended at the end of the file, everything else kept.
+// The file is read once and written once; every save replaces it atomically.
+class CPrivateProfile {
+public:
+    // Reads the file (LF or CR LF line ends). A missing file gives an empty profile and true;
+    // false when the file exists but cannot be read.
+    bool Load(const std::string& path);
+
+    // The value, or the default when the key is missing, cut to bufferSize - 1 bytes.
+    std::string GetString(const std::string& section, const std::string& key, const std::string& defaultValue,
+                          std::size_t bufferSize = 256) const;
+    // Leading decimal integer of the value (optional sign); the default when the key is
+    // missing, 0 when the value has no leading number.
+    long GetInt(const std::string& section, const std::string& key, long defaultValue) const;
+    bool HasSection(const std::string& section) const;
+    bool HasKey(const std::string& section, const std::string& key) const;
+
+    void WriteString(const std::string& section, const std::string& key, const std::string& value);
+    void WriteInt(const std::string& section, const std::string& key, long value);
+
+    // Writes with CR LF line ends to a temporary file beside the target, then renames it.
+    bool Save(const std::string& path) const;
+
+private:
+    // Implementation detail: lines of the file and an index from lower-case names to them.
+    struct Line {
+        std::string text;     // as read, for comments and foreign lines
+        std::string key;      // empty for section headers and other lines
+        std::string value;
+    };
+    struct Section {
+        std::string name;
+        std::vector<Line> lines;
+        std::map<std::string, std::size_t> keys; // lower-case key -> index into lines
+    };
+    std::vector<Line> m_preamble;
+    std::vector<Section> m_sections;
+    std::map<std::string, std::size_t> m_sectionIndex; // lower-case name -> index into m_sections
+};
