@@ -32,17 +32,27 @@ public:
     bool Save(const std::string& path) const;
 
 private:
-    // Implementation detail: lines of the file and an index from lower-case names to them.
+    // Lines of the file as read, and indexes from lower-case names to them.
     struct Line {
-        std::string text;     // as read, for comments and foreign lines
-        std::string key;      // empty for section headers and other lines
-        std::string value;
+        std::string text;     // written back as is; rebuilt when the value changes
+        std::string key;      // empty for comments, blank and unknown lines
+        std::string value;    // trimmed
     };
     struct Section {
         std::string name;
+        std::string header;   // the header line as read
         std::vector<Line> lines;
         std::map<std::string, std::size_t> keys; // lower-case key -> index into lines
     };
+
+    void Clear();
+    void Parse(const std::string& content);
+    void AddLine(const std::string& text);
+    Section& AddSection(const std::string& name, const std::string& header);
+    const Line* Find(const std::string& section, const std::string& key) const;
+    std::string Text() const;
+
+    bool m_bom = false;
     std::vector<Line> m_preamble;
     std::vector<Section> m_sections;
     std::map<std::string, std::size_t> m_sectionIndex; // lower-case name -> index into m_sections

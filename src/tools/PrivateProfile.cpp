@@ -1,0 +1,273 @@
+#include "PrivateProfile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kBlanks = " \t";
+constexpr const char* kUtf8Bom = "\xEF\xBB\xBF";
+
+std::string Trim(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string::npos)
+        return {};
+    const std::size_t last = text.find_last_not_of(kBlanks);
+    return text.substr(first, last - first + 1);
+}
+
+std::string Lower(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+// Cuts to at most maxBytes without leaving half a UTF-8 character at the end.
+std::string CutUtf8(const std::string& text, std::size_t maxBytes)
+{
+    if (text.size() <= maxBytes)
+        return text;
+    std::size_t end = maxBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
+bool WriteAll(int fd, const std::string& data)
+{
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t written = ::write(fd, data.data() + done, data.size() - done);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace
+
+void CPrivateProfile::Clear()
+{
+    m_bom = false;
+    m_preamble.clear();
+    m_sections.clear();
+    m_sectionIndex.clear();
+}
+
+bool CPrivateProfile::Load(const std::string& path)
+{
+    Clear();
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return errno == ENOENT;
+    std::string content;
+    char buffer[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        content.append(buffer, got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
+        return false;
+    Parse(content);
+    return true;
+}
+
+void CPrivateProfile::Parse(const std::string& content)
+{
+    std::size_t pos = 0;
+    if (content.compare(0, 3, kUtf8Bom) == 0) {
+        m_bom = true;
+        pos = 3;
+    }
+    while (pos < content.size()) {
+        std::size_t end = content.find('\n', pos);
+        const std::size_t next = end == std::string::npos ? content.size() : end + 1;
+        if (end == std::string::npos)
+            end = content.size();
+        if (end > pos && content[end - 1] == '\r')
+            --end;
+        AddLine(content.substr(pos, end - pos));
+        pos = next;
+    }
+}
+
+void CPrivateProfile::AddLine(const std::string& text)
+{
+    const std::string trimmed = Trim(text);
+    if (!trimmed.empty() && trimmed.front() == '[') {
+        const std::size_t close = trimmed.find(']');
+        if (close != std::string::npos) {
+            AddSection(Trim(trimmed.substr(1, close - 1)), text);
+            return;
+        }
+    }
+    Line line;
+    line.text = text;
+    const std::size_t equals = trimmed.find('=');
+    if (!trimmed.empty() && trimmed.front() != ';' && equals != std::string::npos) {
+        line.key = Trim(trimmed.substr(0, equals));
+        line.value = Trim(trimmed.substr(equals + 1));
+    }
+    if (m_sections.empty()) {
+        m_preamble.push_back(std::move(line));
+        return;
+    }
+    Section& section = m_sections.back();
+    if (!line.key.empty())
+        section.keys.emplace(Lower(line.key), section.lines.size()); // first occurrence wins
+    section.lines.push_back(std::move(line));
+}
+
+CPrivateProfile::Section& CPrivateProfile::AddSection(const std::string& name, const std::string& header)
+{
+    Section section;
+    section.name = name;
+    section.header = header;
+    m_sections.push_back(std::move(section));
+    m_sectionIndex.emplace(Lower(name), m_sections.size() - 1); // first occurrence wins
+    return m_sections.back();
+}
+
+const CPrivateProfile::Line* CPrivateProfile::Find(const std::string& section, const std::string& key) const
+{
+    const auto found = m_sectionIndex.find(Lower(section));
+    if (found == m_sectionIndex.end())
+        return nullptr;
+    const Section& s = m_sections[found->second];
+    const auto line = s.keys.find(Lower(key));
+    return line == s.keys.end() ? nullptr : &s.lines[line->second];
+}
+
+std::string CPrivateProfile::GetString(const std::string& section, const std::string& key,
+                                       const std::string& defaultValue, std::size_t bufferSize) const
+{
+    if (bufferSize == 0)
+        return {};
+    const Line* line = Find(section, key);
+    if (line != nullptr)
+        return CutUtf8(line->value, bufferSize - 1);
+    const std::size_t last = defaultValue.find_last_not_of(kBlanks);
+    return CutUtf8(last == std::string::npos ? std::string() : defaultValue.substr(0, last + 1), bufferSize - 1);
+}
+
+long CPrivateProfile::GetInt(const std::string& section, const std::string& key, long defaultValue) const
+{
+    const Line* line = Find(section, key);
+    if (line == nullptr)
+        return defaultValue;
+    const std::string& value = line->value;
+    std::size_t pos = 0;
+    const bool negative = pos < value.size() && value[pos] == '-';
+    if (pos < value.size() && (value[pos] == '-' || value[pos] == '+'))
+        ++pos;
+    long result = 0;
+    for (; pos < value.size() && value[pos] >= '0' && value[pos] <= '9'; ++pos) {
+        const int digit = value[pos] - '0';
+        if (negative)
+            result = result < (LONG_MIN + digit) / 10 ? LONG_MIN : result * 10 - digit;
+        else
+            result = result > (LONG_MAX - digit) / 10 ? LONG_MAX : result * 10 + digit;
+    }
+    return result;
+}
+
+bool CPrivateProfile::HasSection(const std::string& section) const
+{
+    return m_sectionIndex.contains(Lower(section));
+}
+
+bool CPrivateProfile::HasKey(const std::string& section, const std::string& key) const
+{
+    return Find(section, key) != nullptr;
+}
+
+void CPrivateProfile::WriteString(const std::string& section, const std::string& key, const std::string& value)
+{
+    const std::string name = Trim(section);
+    const std::string keyName = Trim(key);
+    if (keyName.empty())
+        return;
+    const auto found = m_sectionIndex.find(Lower(name));
+    Section& s = found != m_sectionIndex.end() ? m_sections[found->second] : AddSection(name, "[" + name + "]");
+
+    const auto existing = s.keys.find(Lower(keyName));
+    if (existing != s.keys.end()) {
+        Line& line = s.lines[existing->second];
+        line.value = Trim(value);
+        line.text = line.key + "=" + value;
+        return;
+    }
+    // After the last key line: only non-key lines follow it, so no stored index moves.
+    std::size_t at = s.lines.size();
+    while (at > 0 && s.lines[at - 1].key.empty())
+        --at;
+    s.lines.insert(s.lines.begin() + static_cast<std::ptrdiff_t>(at), Line{keyName + "=" + value, keyName, Trim(value)});
+    s.keys.emplace(Lower(keyName), at);
+}
+
+void CPrivateProfile::WriteInt(const std::string& section, const std::string& key, long value)
+{
+    WriteString(section, key, std::to_string(value));
+}
+
+std::string CPrivateProfile::Text() const
+{
+    std::string out;
+    if (m_bom)
+        out += kUtf8Bom;
+    const auto append = [&out](const std::string& text) {
+        out += text;
+        out += "\r\n";
+    };
+    for (const Line& line : m_preamble)
+        append(line.text);
+    for (const Section& section : m_sections) {
+        append(section.header);
+        for (const Line& line : section.lines)
+            append(line.text);
+    }
+    return out;
+}
+
+bool CPrivateProfile::Save(const std::string& path) const
+{
+    if (path.empty())
+        return false;
+    std::string temp = FolderOf(path) + "/.profile-XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+
+    // Keep the permissions of the file being replaced; a new file gets the usual ones.
+    struct stat info {};
+    const mode_t mode = ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0644;
+    bool ok = ::fchmod(fd, mode) == 0;
+    ok = ok && WriteAll(fd, Text());
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok)
+        ::unlink(temp.c_str());
+    return ok;
+}
