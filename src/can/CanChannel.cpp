@@ -1,5 +1,7 @@
 #include "CanChannel.h"
 
+#include "CanList.h"
+
 #include <cstring>
 
 CCanChannel::CCanChannel(const char* name)
@@ -12,10 +14,28 @@ int CCanChannel::Write(uint32_t, const uint8_t*, uint8_t, uint8_t, uint32_t) { r
 int CCanChannel::ReadSpecific(uint32_t, uint32_t, CanMessage*) { return 0; }
 int CCanChannel::Start(uint32_t) { return 0; }
 int CCanChannel::Stop() { return 0; }
-int CCanChannel::SetBaudrateName(const char*) { return 0; }
-int CCanChannel::SetBaudrate(uint32_t) { return 0; }
 int CCanChannel::ReadStatus(uint32_t*) { return 0; }
 int CCanChannel::Read(CanRxFrame*) { return 0; }
 int CCanChannel::ResetAcceptance() { return 0; }
 int CCanChannel::SetAcceptance(uint32_t, uint32_t) { return 0; }
 int CCanChannel::FlushReceive() { return 0; }
+
+int CCanChannel::SetBaudrateName(const char* name)
+{
+    const int32_t previous = m_baudrateCode;
+    m_baudrateCode = -2;
+    int32_t code = 0;
+    if (!BaudrateCodeOf(BaudrateFromName(name), &code))
+        return -2;
+    m_baudrateCode = code;
+    return (previous == 0 || previous == code) ? 0 : previous;
+}
+
+int CCanChannel::SetBaudrate(uint32_t bitsPerSecond)
+{
+    int32_t code = 0;
+    if (!BaudrateCodeOf(bitsPerSecond, &code))
+        return -1;
+    m_baudrateCode = code;
+    return 0;
+}

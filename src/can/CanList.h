@@ -28,7 +28,7 @@ uint32_t BaudrateFromName(const char* name);
 // The table name of a rate; "not found" for any other value.
 const char* BaudrateName(uint32_t bitsPerSecond);
 // The code of a table rate; false for any other value.
-bool BaudrateCode(uint32_t bitsPerSecond, int32_t* code);
+bool BaudrateCodeOf(uint32_t bitsPerSecond, int32_t* code);
 
 // One channel in the list under its name; owns the channel.
 class CanListEntry : public CErrorText {
