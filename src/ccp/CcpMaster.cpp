@@ -1,0 +1,216 @@
+#include "CcpMaster.h"
+
+#include "ReportFile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+template <class... Args>
+std::string Format(const char* format, Args... args)
+{
+    const int size = std::snprintf(nullptr, 0, format, args...);
+    std::string text(static_cast<std::size_t>(std::max(size, 0)), '\0');
+    std::snprintf(text.data(), text.size() + 1, format, args...);
+    return text;
+}
+
+void PutU16(uint8_t* bytes, uint16_t value)
+{
+    bytes[0] = static_cast<uint8_t>(value);
+    bytes[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void PutU32(uint8_t* bytes, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint32_t GetLittleEndian(const uint8_t* bytes, int count)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < count; ++i)
+        value |= static_cast<uint32_t>(bytes[i]) << (8 * i);
+    return value;
+}
+
+// Byte positions inside the CRO and DTO.
+constexpr int kCroCode = 0;
+constexpr int kCroParameters = 2;
+constexpr int kDtoData = 3;
+
+} // namespace
+
+CCcpMaster::CCcpMaster(CCanChannel* channel, uint32_t dtoId, uint32_t croId)
+    : m_dtoId(dtoId), m_croId(croId), m_channel(channel)
+{
+    m_transmit.id = croId;
+    m_transmit.dlc = 8;
+}
+
+int CCcpMaster::Fail(int code, std::string text)
+{
+    m_messageText = std::move(text);
+    Append(m_messageText);
+    ZEL_REPORT(code, m_messageText);
+    return code;
+}
+
+int CCcpMaster::SendReceive()
+{
+    if (m_channel == nullptr)
+        return Fail(-1, "Error: Pointer pCanChannel=0\n");
+    if (m_channel->Write(m_croId, m_transmit.data, static_cast<uint8_t>(m_transmit.dlc),
+                         static_cast<uint8_t>(m_transmit.flags), 0)
+        != 0)
+        return Fail(-2, Format("Error: WriteMessage: %s\n", m_channel->Take().c_str()));
+    if (m_channel->ReadSpecific(m_dtoId, m_timeout, &m_receive) != 0)
+        return Fail(-3, Format("Error Read Message: %s", m_channel->Take().c_str()));
+    return 1;
+}
+
+void CCcpMaster::StartCommand(CcpCommand command)
+{
+    std::memset(m_transmit.data, 0, sizeof m_transmit.data);
+    m_transmit.data[kCroCode] = static_cast<uint8_t>(command);
+}
+
+int CCcpMaster::Connect(uint16_t stationAddress, uint32_t timeout)
+{
+    if (timeout > 0)
+        m_timeout = timeout;
+    StartCommand(CcpCommand::Connect);
+    if (m_channel != nullptr)
+        m_channel->SetAcceptance(m_dtoId, kAcceptanceMask);
+    PutU16(&m_transmit.data[kCroParameters], stationAddress);
+    const int result = SendReceive();
+    if (result != 1)
+        return result;
+    m_connected = true;
+    return 1;
+}
+
+int CCcpMaster::Disconnect(bool temporary)
+{
+    StartCommand(CcpCommand::Disconnect);
+    m_transmit.data[2] = temporary ? 0x00 : 0x01;
+    PutU16(&m_transmit.data[4], kDisconnectStationAddress);
+    if (SendReceive() != 1)
+        return 0;
+    m_connected = false;
+    if (m_channel != nullptr)
+        m_channel->ResetAcceptance();
+    return 1;
+}
+
+int CCcpMaster::ExchangeId(char* buffer, uint32_t bufferSize, uint8_t& availability, uint8_t& protection)
+{
+    if (buffer == nullptr)
+        return 0;
+    StartCommand(CcpCommand::ExchangeId);
+    if (SendReceive() != 1)
+        return 0;
+    const uint32_t idLength = m_receive.data[kDtoData];
+    if (idLength >= bufferSize)
+        return 0;
+    availability = m_receive.data[5];
+    protection = m_receive.data[6];
+    if (Upload(idLength, reinterpret_cast<uint8_t*>(buffer)) != 1)
+        return 0;
+    buffer[idLength] = '\0';
+    return 1;
+}
+
+bool CCcpMaster::SetMta(uint8_t mtaNumber, uint8_t extension, uint32_t address)
+{
+    StartCommand(CcpCommand::SetMta);
+    m_transmit.data[2] = mtaNumber;
+    m_transmit.data[3] = extension;
+    PutU32(&m_transmit.data[4], address);
+    return SendReceive() == 1;
+}
+
+int CCcpMaster::Upload(uint32_t size, uint8_t* destination)
+{
+    if (destination == nullptr)
+        return 0;
+    StartCommand(CcpCommand::Upload);
+    while (size > 0) {
+        const uint32_t n = std::min(size, kMaxUploadSize);
+        m_transmit.data[kCroParameters] = static_cast<uint8_t>(n);
+        if (SendReceive() != 1)
+            return 0;
+        std::memcpy(destination, &m_receive.data[kDtoData], n);
+        destination += n;
+        size -= n;
+    }
+    return 1;
+}
+
+int CCcpMaster::Download(uint32_t size, const uint8_t* source)
+{
+    if (source == nullptr)
+        return 0;
+    // Cleared once per transfer: bytes a short DNLOAD leaves unused are don't-care.
+    std::memset(m_transmit.data, 0, sizeof m_transmit.data);
+    while (size > 0) {
+        if (size >= 6) {
+            m_transmit.data[kCroCode] = static_cast<uint8_t>(CcpCommand::Dnload6);
+            std::memcpy(&m_transmit.data[kCroParameters], source, 6);
+            source += 6;
+            size -= 6;
+        } else {
+            m_transmit.data[kCroCode] = static_cast<uint8_t>(CcpCommand::Dnload);
+            m_transmit.data[kCroParameters] = static_cast<uint8_t>(size);
+            std::memcpy(&m_transmit.data[kDtoData], source, size);
+            size = 0;
+        }
+        if (SendReceive() != 1)
+            return 0;
+    }
+    return 1;
+}
+
+int CCcpMaster::BuildChecksum(uint32_t blockSize, uint32_t& checksum)
+{
+    StartCommand(CcpCommand::BuildChecksum);
+    PutU32(&m_transmit.data[kCroParameters], blockSize);
+    if (SendReceive() != 1)
+        return 0;
+    const uint8_t checksumSize = m_receive.data[kDtoData];
+    const int count = checksumSize == 1 ? 1 : checksumSize == 2 ? 2 : 4;
+    checksum = GetLittleEndian(&m_receive.data[4], count);
+    return 1;
+}
+
+int CCcpMaster::ConnectAndIdentify(uint16_t stationAddress, const std::string& expectedName, uint32_t timeout)
+{
+    const int connected = Connect(stationAddress, timeout);
+    if (connected != 1) {
+        ClearError();
+        if (connected == -3)
+            m_messageText = "Error CCP Connect - Timeout Reading from Device\n";
+        else if (connected == -2)
+            m_messageText = "Error CCP Connect - Write Error\n";
+        else
+            m_messageText = Format("Error CCP Connect - (Adress=%d)\n", stationAddress);
+        Append(m_messageText);
+        ZEL_REPORT(-1, m_messageText);
+        return -1;
+    }
+    char id[kIdBufferSize] = {};
+    uint8_t availability = 0;
+    uint8_t protection = 0;
+    const int identified = ExchangeId(id, sizeof id, availability, protection);
+    if (identified != 1) {
+        ClearError();
+        m_messageText = Format("Error CCP ExchangeId: Name=%s Ret=%d\n", id, identified);
+        Append(m_messageText);
+        ZEL_REPORT(-2, m_messageText);
+        return -2;
+    }
+    return expectedName == id ? 1 : 0;
+}
