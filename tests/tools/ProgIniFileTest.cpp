@@ -1,0 +1,168 @@
+#include "PrivateProfile.h"
+#include "ProgIniFile.h"
+#include "ReportFile.h"
+#include "TempFolder.h"
+#include "TestPlatform.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ProgIniFileTest : public ::testing::Test {
+protected:
+    std::string ReadBack(const CProgIniFile& options)
+    {
+        EXPECT_EQ(options.WriteOptions(m_path), 1);
+        return CTempFolder::ReadFile(m_path);
+    }
+
+    CTestPlatform m_platform;
+    CTempFolder m_folder;
+    std::string m_path = m_folder.Path("ZelCanConfig.OPT");
+};
+
+TEST_F(ProgIniFileTest, DefaultsBeforeAnyFile)
+{
+    const CProgIniFile options;
+    EXPECT_FALSE(options.GetDiagnose());
+    EXPECT_EQ(options.GetDecPlaces(), 2u);
+    EXPECT_TRUE(options.GetDeleteBeforeSaving());
+    EXPECT_EQ(options.GetUpdateInterval(), 10u);
+    EXPECT_EQ(options.GetErrorValue(), 0.0);
+    EXPECT_EQ(options.GetResultViewFormat(), 0u);
+}
+
+TEST_F(ProgIniFileTest, DecPlacesAreClampedAsUnsigned)
+{
+    struct Case { uint32_t set; uint32_t expected; };
+    const Case cases[] = {{0, 0}, {10, 10}, {11, 10}, {static_cast<uint32_t>(-1), 10}};
+    CProgIniFile options;
+    for (const Case& c : cases) {
+        options.SetDecPlaces(c.set);
+        EXPECT_EQ(options.GetDecPlaces(), c.expected) << c.set;
+    }
+}
+
+TEST_F(ProgIniFileTest, TextFieldsKeepWidthMinusOne)
+{
+    CProgIniFile options;
+    options.SetApplicationTitle(std::string(150, 't'));
+    options.SetUserFolder(std::string(300, 'u'));
+    EXPECT_EQ(options.GetApplicationTitle().size(), 99u);
+    EXPECT_EQ(options.GetUserFolder().size(), 259u);
+}
+
+TEST_F(ProgIniFileTest, RoundTrip)
+{
+    CProgIniFile options;
+    options.SetDiagnose(true);
+    options.SetDecPlaces(4);
+    options.SetErrorValue(-1.5);
+    options.SetUpdateInterval(20);
+    EXPECT_EQ(ReadBack(options),
+              "[OPTION]\r\nDiagnose=1\r\nDecPlaces=4\r\nErrorValue=-1.500000\r\nUpdateInterval=20\r\n");
+
+    CProgIniFile read;
+    ASSERT_EQ(read.ReadOptions(m_path), 1);
+    EXPECT_TRUE(read.GetDiagnose());
+    EXPECT_EQ(read.GetDecPlaces(), 4u);
+    EXPECT_EQ(read.GetErrorValue(), -1.5);
+    EXPECT_EQ(read.GetUpdateInterval(), 20u);
+}
+
+TEST_F(ProgIniFileTest, ValuesOutOfRangeOrMissing)
+{
+    struct Case { const char* file; uint32_t decPlaces; const char* errorValueWritten; };
+    const Case cases[] = {
+        {"[OPTION]\nDecPlaces=25\n", 10, "0.000000"},
+        {"[OPTION]\nErrorValue=abc\n", 3, "0.000000"},
+        {"[OPTION]\nDecPlaces=-1\nErrorValue=2.5volt\n", 10, "2.500000"},
+    };
+    for (const Case& c : cases) {
+        CTempFolder::WriteFile(m_path, c.file);
+        CProgIniFile options;
+        ASSERT_EQ(options.ReadOptions(m_path), 1);
+        EXPECT_EQ(options.GetDecPlaces(), c.decPlaces) << c.file;
+        EXPECT_NE(ReadBack(options).find(std::string("ErrorValue=") + c.errorValueWritten + "\r\n"),
+                  std::string::npos)
+            << c.file;
+    }
+}
+
+TEST_F(ProgIniFileTest, ForeignSectionKeptOnlyWithoutDeleteBeforeSaving)
+{
+    CProgIniFile options;
+    for (bool deleteFirst : {false, true}) {
+        CTempFolder::WriteFile(m_path, "[USER]\nmine=1\n[OPTION]\nStale=1\n");
+        options.SetDeleteBeforeSaving(deleteFirst);
+        const std::string written = ReadBack(options);
+        EXPECT_EQ(written.find("[USER]\r\nmine=1\r\n") != std::string::npos, !deleteFirst) << written;
+        EXPECT_EQ(written.find("Stale=1") != std::string::npos, !deleteFirst) << written;
+    }
+}
+
+TEST_F(ProgIniFileTest, MissingPathOrFileIsReported)
+{
+    CProgIniFile options;
+    EXPECT_EQ(options.ReadOptions(""), -1);
+    EXPECT_EQ(m_platform.report.Line().rfind("Path Not Set (-1) - Datei: ProgIniFile (Zeile ", 0), 0u);
+    EXPECT_EQ(options.WriteOptions(""), -1);
+    EXPECT_EQ(m_platform.report.Line().rfind("Path Not Set (-1) - Datei: ProgIniFile (Zeile ", 0), 0u);
+    EXPECT_EQ(options.ReadOptions(m_path), -1);
+    EXPECT_EQ(m_platform.report.Line().rfind("File Not Found (-1) - Datei: ProgIniFile (Zeile ", 0), 0u);
+    EXPECT_EQ(options.GetDecPlaces(), 2u);
+}
+
+TEST_F(ProgIniFileTest, FailedSaveIsReported)
+{
+    CProgIniFile options;
+    EXPECT_EQ(options.WriteOptions(m_folder.Path("missing/ZelCanConfig.OPT")), -1);
+    EXPECT_EQ(m_platform.report.Line().rfind("Options File Not Written (-1)", 0), 0u);
+}
+
+TEST_F(ProgIniFileTest, BuildPathsFromUserFolderAndTitle)
+{
+    CProgIniFile options;
+    options.SetApplicationTitle("ZelCanConfig");
+    options.BuildPaths();
+    EXPECT_EQ(options.GetReportFilePath(), "");
+    EXPECT_EQ(m_platform.report.Path(), "");
+
+    options.SetUserFolder("/home/user/zel");
+    options.BuildPaths();
+    EXPECT_EQ(options.GetReportFilePath(), "/home/user/zel/ZelCanConfig.LOG");
+    EXPECT_EQ(m_platform.report.Path(), "/home/user/zel/ZelCanConfig.LOG");
+    EXPECT_EQ(options.GetOptionsFilePath(), "/home/user/zel/ZelCanConfig.OPT");
+}
+
+class CNamedSetup : public IGridSetupWriter {
+public:
+    explicit CNamedSetup(std::string name) : m_name(std::move(name)) {}
+    int WriteSetup(CPrivateProfile& profile) const override
+    {
+        profile.WriteString(m_name, "Item-1", "1, 80, 1, ID");
+        return 0;
+    }
+
+private:
+    std::string m_name;
+};
+
+TEST_F(ProgIniFileTest, GridSetupsFollowTheOptionsInOrder)
+{
+    const CNamedSetup signalGrid("GRID_SIGNALS"), canIdGrid("GRID_CANID"), taskListGrid("GRID_TASKLIST");
+    CProgIniFile options;
+    options.SetGridSetups(&signalGrid, &canIdGrid, &taskListGrid);
+    const std::string written = ReadBack(options);
+    const auto option = written.find("[OPTION]");
+    const auto signalsAt = written.find("[GRID_SIGNALS]");
+    const auto canIdAt = written.find("[GRID_CANID]");
+    const auto taskListAt = written.find("[GRID_TASKLIST]");
+    EXPECT_EQ(option, 0u);
+    EXPECT_LT(option, signalsAt);
+    EXPECT_LT(signalsAt, canIdAt);
+    EXPECT_LT(canIdAt, taskListAt);
+    EXPECT_NE(taskListAt, std::string::npos);
+}
+
+} // namespace
