@@ -1,0 +1,21 @@
+#pragma once
+
+#include "CanList.h"
+#include "ProgramWide.h"
+
+#include <memory>
+
+// The vendor driver objects of the program; each fills the channel list when opened.
+struct CCanDrivers {
+    CCanDrivers();
+
+    std::unique_ptr<ICanDriver> vector; // none while no Vector adapter is built in
+    std::unique_ptr<ICanDriver> kvaser;
+};
+
+inline CCanDrivers& CanDrivers() { return ProgramWide<CCanDrivers>::Get(); }
+
+// Opens the program's drivers into the program's channel list (once, at start-up).
+int OpenCanDrivers();
+// Closes both drivers and unloads their libraries (at exit); their channels stay in the list.
+void CloseCanDrivers();
