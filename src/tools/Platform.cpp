@@ -5,6 +5,7 @@
 #include <ctime>
 #include <iostream>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <thread>
 
 extern char** environ;
@@ -59,8 +60,17 @@ int CSpawnProcessStarter::Start(const std::vector<std::string>& argv)
     for (const std::string& arg : argv)
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
+    ReapFinished();
     pid_t pid = 0;
-    return posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+    const int result = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+    if (result == 0)
+        m_children.push_back(pid);
+    return result;
+}
+
+void CSpawnProcessStarter::ReapFinished()
+{
+    std::erase_if(m_children, [](int pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
 }
 
 IPrompt& CPlatform::DefaultPrompt()

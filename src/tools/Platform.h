@@ -73,6 +73,10 @@ public:
 class CSpawnProcessStarter : public IProcessStarter {
 public:
     int Start(const std::vector<std::string>& argv) override;
+
+private:
+    void ReapFinished();
+    std::vector<int> m_children; // started processes not yet collected
 };
 
 // The seams in force; replaced as a whole with ProgramWide<CPlatform>::Scope.
