@@ -1,0 +1,281 @@
+#include "ZelDevice.h"
+
+#include "CRCTools.h"
+#include "CanChannel.h"
+#include "CanList.h"
+#include "ReportFile.h"
+#include "ZelBusLoad.h"
+#include "ZelText.h"
+
+#include <cstring>
+
+CZelDevice::CZelDevice(uint32_t index, uint16_t kind)
+    : m_index(index), m_kind(kind == kModelKind ? kModelKind : kUserKind)
+{
+    m_signals.SetDevice(this);
+    Reset();
+    Recalculate();
+}
+
+CZelDevice::~CZelDevice() = default;
+
+void CZelDevice::Reset()
+{
+    ClearError();
+    m_reserved = 0;
+    m_name.Clear();
+    m_canChannel.Clear();
+    m_block.SetDefaults();
+    m_frequencyHz = kDefaultFrequencyHz;
+    m_savedChecksum = m_configurationChecksum = m_moduleChecksum = 0;
+    m_parametersEqual = false;
+    m_busLoad = m_frameFrequency = 0.0;
+    m_busLoadKnown = true;
+    m_modified = true;
+}
+
+void CZelDevice::CopySettingsFrom(const CZelDevice& templateDevice)
+{
+    m_name = templateDevice.m_name;
+    m_block = templateDevice.m_block;
+    m_frequencyHz = templateDevice.m_frequencyHz;
+    m_signals.CopyFrom(templateDevice.m_signals);
+    m_modified = true;
+    Recalculate();
+}
+
+void CZelDevice::SetName(std::string_view text)
+{
+    m_name.SetText(0, kNameWidth, FitText(text, kNameWidth), kNameWidth);
+    m_modified = true;
+}
+
+void CZelDevice::SetDesc(std::string_view text)
+{
+    m_block.SetDesc(text);
+    m_modified = true;
+}
+
+void CZelDevice::SetCanChannel(std::string_view text)
+{
+    if (text.empty())
+        return;
+    const std::string current = CanChannel();
+    if (text.substr(0, 99) == std::string_view(current).substr(0, 99))
+        return;
+    if (m_channel)
+        CloseChannel();
+    m_canChannel.SetText(0, kCanChannelWidth, FitText(text, kCanChannelWidth), kCanChannelWidth);
+    m_modified = true;
+}
+
+void CZelDevice::SetFrameSize(uint16_t value)
+{
+    m_block.SetFrameSize(value);
+    m_modified = true;
+}
+
+void CZelDevice::SetGroupSize(uint16_t value)
+{
+    m_block.SetGroupSize(value);
+    m_modified = true;
+}
+
+void CZelDevice::SetGroupRepeat(uint16_t value)
+{
+    m_block.SetGroupRepeat(value);
+    m_modified = true;
+}
+
+void CZelDevice::SetByteOrder(uint16_t value)
+{
+    m_block.SetByteOrder(value);
+    m_modified = true;
+}
+
+void CZelDevice::SetDataReduction(uint16_t value)
+{
+    m_block.SetDataReduction(value);
+    m_modified = true;
+    Recalculate();
+}
+
+void CZelDevice::SetFrequencyHz(int32_t value)
+{
+    m_frequencyHz = value;
+    m_modified = true;
+    Recalculate();
+}
+
+void CZelDevice::SetCanBaudrate(uint32_t value)
+{
+    m_block.SetCanBaudrate(value);
+    m_modified = true;
+    Recalculate();
+}
+
+std::string CZelDevice::DataReductionText() const
+{
+    return ::DataReductionText(DataReduction());
+}
+
+void CZelDevice::SetDataReductionText(std::string_view text)
+{
+    uint16_t value = 0;
+    if (ParseDataReductionText(text, value))
+        SetDataReduction(value);
+    m_modified = true;
+}
+
+std::string CZelDevice::ByteOrderText() const
+{
+    return ByteOrder() == CZelConfigBlock::kMotorola ? "Motorola" : "Intel";
+}
+
+void CZelDevice::SetByteOrderText(std::string_view text)
+{
+    SetByteOrder(text == "Motorola" ? CZelConfigBlock::kMotorola : CZelConfigBlock::kIntel);
+}
+
+std::string CZelDevice::BaudrateText() const
+{
+    return BaudrateName(CanBaudrate());
+}
+
+void CZelDevice::SetBaudrateText(std::string_view text)
+{
+    if (!text.empty())
+        SetCanBaudrate(BaudrateFromName(std::string(text).c_str()));
+}
+
+int CZelDevice::BuildTaskList()
+{
+    m_taskList = std::make_unique<CZelTaskList>();
+    return m_taskList->Build(m_signals, *this);
+}
+
+void CZelDevice::Recalculate()
+{
+    m_signals.SetDevice(this);
+    m_signals.Relink();
+    if (m_kind != kModelKind)
+        BuildTaskList();
+    uint8_t taskCount = 0;
+    uint8_t frameCount = 0;
+    m_busLoad = m_frameFrequency = 0.0;
+    m_busLoadKnown = true;
+    if (m_taskList) {
+        taskCount = static_cast<uint8_t>(m_taskList->EntryCount());
+        frameCount = static_cast<uint8_t>(m_taskList->FrameCount());
+        const BusLoadFigures figures = ComputeBusLoad(
+            {m_frequencyHz, GroupRepeat(), DataReduction(), CanBaudrate(), m_taskList->BitsPerCycle()});
+        m_busLoad = figures.busLoad;
+        m_frameFrequency = figures.frameFrequency;
+        m_busLoadKnown = figures.busLoadKnown;
+    }
+    m_block.SetCounts(static_cast<uint8_t>(m_signals.Count()), taskCount, frameCount);
+    m_modified = true;
+}
+
+bool CZelDevice::BusLoadNeedsConfirmation() const
+{
+    return m_busLoad > 100.0 || !m_busLoadKnown;
+}
+
+bool CZelDevice::IsModified() const
+{
+    return m_modified || m_signals.IsModified();
+}
+
+void CZelDevice::ClearModified()
+{
+    m_modified = false;
+    m_signals.ClearModified();
+}
+
+uint16_t CZelDevice::ChangeChecksum() const
+{
+    uint8_t reserved[4];
+    uint8_t frequency[4];
+    for (int i = 0; i < 4; ++i) {
+        reserved[i] = static_cast<uint8_t>(m_reserved >> (8 * i));
+        frequency[i] = static_cast<uint8_t>(static_cast<uint32_t>(m_frequencyHz) >> (8 * i));
+    }
+    uint16_t crc = 0;
+    CRC16(reserved, sizeof(reserved), &crc, true);
+    CRC16(m_name.Data(), kNameWidth, &crc, false);
+    CRC16(m_canChannel.Data(), kCanChannelWidth, &crc, false);
+    CRC16(m_block.Data(), static_cast<uint16_t>(m_block.Size()), &crc, false);
+    CRC16(frequency, sizeof(frequency), &crc, false);
+    return m_signals.ContinueChecksum(crc);
+}
+
+int CZelDevice::Changed() const
+{
+    if (ChangeChecksum() != m_savedChecksum)
+        return 1;
+    return m_signals.Changed() != 0 ? 2 : 0;
+}
+
+void CZelDevice::StoreChecksum()
+{
+    m_savedChecksum = ChangeChecksum();
+    m_signals.StoreChecksum();
+}
+
+uint16_t CZelDevice::ComputeConfigurationChecksum()
+{
+    m_configurationChecksum = CombineConfigurationChecksum(m_block.Checksum(), m_signals.ModuleChecksum());
+    ClearModified();
+    return m_configurationChecksum;
+}
+
+int CZelDevice::CompareChecksums()
+{
+    m_parametersEqual = false;
+    if (m_configurationChecksum == 0 || m_moduleChecksum == 0)
+        return -1;
+    if (m_configurationChecksum != m_moduleChecksum)
+        return 1;
+    m_parametersEqual = true;
+    return 0;
+}
+
+int CZelDevice::CloseChannel()
+{
+    if (!m_channel) {
+        ClearError();
+        Append("CAN Channel <" + CanChannel() + "> Is Not Available\n\nPlease Check <CAN Interface List>");
+        return ZEL_REPORT(-1, "Close channel: device has no CAN channel");
+    }
+    if (m_channel->Stop() < 1) {
+        Append(m_channel->Take());
+        return ZEL_REPORT(-1, "Close channel: stop failed");
+    }
+    m_channel = nullptr;
+    return 1;
+}
+
+int CZelDevice::Receive()
+{
+    if (!m_channel)
+        return -1;
+    if (!m_channel->IsBusOn())
+        return 0;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        CanRxFrame frame;
+        const int read = m_channel->Read(&frame);
+        if (read == -2)
+            break;
+        if (read != 0 || frame.id < 0 || frame.id >= static_cast<int32_t>(CZelCanIdTable::kIdentifiers))
+            continue;
+        const auto canId = static_cast<uint32_t>(frame.id);
+        for (uint8_t k = 0; k < m_canIdTable.Count(canId); ++k)
+            m_canIdTable.At(canId, k)->Decode(frame.data, ByteOrder());
+    }
+    uint32_t status = 0;
+    m_channel->ReadStatus(&status);
+    m_channel->FlushReceive();
+    m_channel->ReadStatus(&status);
+    return 1;
+}

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "ByteImage.h"
+#include "ErrorText.h"
+#include "ZelCanIdTable.h"
+#include "ZelConfigBlock.h"
+#include "ZelSignals.h"
+#include "ZelTaskList.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class CCanChannel;
+class CPrivateProfile;
+
+// One Zel measurement module: its settings, configuration block, signals and derived task list.
+class CZelDevice : public CErrorText {
+public:
+    static constexpr std::size_t kNameWidth = 40;
+    static constexpr std::size_t kCanChannelWidth = 100;
+    static constexpr int32_t kDefaultFrequencyHz = 1570;
+    static constexpr uint16_t kUserKind = 1;
+    static constexpr uint16_t kModelKind = 2;
+
+    CZelDevice(uint32_t index, uint16_t kind);
+    ~CZelDevice();
+    CZelDevice(const CZelDevice&) = delete;
+    CZelDevice& operator=(const CZelDevice&) = delete;
+
+    void Reset();
+    // Name, Desc, settings, configuration block and signals of a template; never its channel.
+    void CopySettingsFrom(const CZelDevice& templateDevice);
+
+    uint32_t Index() const { return m_index; }
+    void SetIndex(uint32_t index) { m_index = index; }
+    uint16_t Kind() const { return m_kind; }
+
+    std::string Name() const { return m_name.GetText(0, kNameWidth); }
+    std::string Desc() const { return m_block.Desc(); }
+    std::string CanChannel() const { return m_canChannel.GetText(0, kCanChannelWidth); }
+    uint16_t FrameSize() const { return m_block.FrameSize(); }
+    uint16_t GroupSize() const { return m_block.GroupSize(); }
+    uint16_t GroupRepeat() const { return m_block.GroupRepeat(); }
+    uint16_t DataReduction() const { return m_block.DataReduction(); }
+    uint16_t ByteOrder() const { return m_block.ByteOrder(); }
+    uint32_t CanBaudrate() const { return m_block.CanBaudrate(); }
+    int32_t FrequencyHz() const { return m_frequencyHz; }
+
+    void SetName(std::string_view text);
+    void SetDesc(std::string_view text);
+    // A real change of the name first closes the open channel.
+    void SetCanChannel(std::string_view text);
+    void SetFrameSize(uint16_t value);
+    void SetGroupSize(uint16_t value);
+    void SetGroupRepeat(uint16_t value);
+    void SetByteOrder(uint16_t value);
+    // These also recalculate.
+    void SetDataReduction(uint16_t value);
+    void SetFrequencyHz(int32_t value);
+    void SetCanBaudrate(uint32_t value);
+
+    std::string DataReductionText() const;
+    void SetDataReductionText(std::string_view text);
+    std::string ByteOrderText() const;
+    void SetByteOrderText(std::string_view text);
+    std::string BaudrateText() const;
+    void SetBaudrateText(std::string_view text);
+
+    CZelConfigBlock& ConfigBlock() { return m_block; }
+    const CZelConfigBlock& ConfigBlock() const { return m_block; }
+    CZelSignals& Signals() { return m_signals; }
+    const CZelSignals& Signals() const { return m_signals; }
+    CZelTaskList* TaskList() { return m_taskList.get(); }
+    const CZelTaskList* TaskList() const { return m_taskList.get(); }
+    CZelCanIdTable& CanIdTable() { return m_canIdTable; }
+    const CZelCanIdTable& CanIdTable() const { return m_canIdTable; }
+
+    // Re-links the signals, rebuilds the task list (kind 1), stores the counts, bus load and frame frequency.
+    void Recalculate();
+    double BusLoad() const { return m_busLoad; }
+    double FrameFrequency() const { return m_frameFrequency; }
+    // False when the bit rate is 0 and the bus load therefore unknown (shown as 0).
+    bool BusLoadKnown() const { return m_busLoadKnown; }
+    // Whether a write must ask first: a bus load above 100 % or an unknown one with frames to send.
+    bool BusLoadNeedsConfirmation() const;
+
+    bool IsModified() const;
+    void SetModified() { m_modified = true; }
+    void ClearModified();
+    // CRC over the persistent fields, continued over the signals.
+    uint16_t ChangeChecksum() const;
+    // 1 the device changed; 2 only its signals changed; 0 unchanged.
+    int Changed() const;
+    void StoreChecksum();
+
+    // Stores the checksum compared with the module's and clears the modified flags.
+    uint16_t ComputeConfigurationChecksum();
+    uint16_t ConfigurationChecksum() const { return m_configurationChecksum; }
+    uint16_t ModuleChecksum() const { return m_moduleChecksum; }
+    void SetModuleChecksum(uint16_t checksum) { m_moduleChecksum = checksum; }
+    // -1 no comparison possible (a checksum is 0); 1 different; 0 equal.
+    int CompareChecksums();
+    bool ParametersEqual() const { return m_parametersEqual; }
+
+    CCanChannel* Channel() const { return m_channel; }
+    void SetChannel(CCanChannel* channel) { m_channel = channel; }
+    // Stops and forgets the channel: 1 closed; -1 no channel or the stop failed.
+    int CloseChannel();
+    // Decodes up to 10 waiting frames into the signals; -1 without channel, 0 when not bus-on, else 1.
+    int Receive();
+
+    // Device file section; -1 empty path is the collection's, -2 empty section, -3 element failure.
+    int ReadSection(const CPrivateProfile& profile, const std::string& section, bool withSystem,
+                    uint32_t signalCapacity);
+    int WriteSection(CPrivateProfile& profile, const std::string& section, bool withSystem) const;
+
+private:
+    int BuildTaskList();
+
+    uint32_t m_reserved = 0;
+    ByteImage<kNameWidth> m_name;
+    ByteImage<kCanChannelWidth> m_canChannel;
+    CZelConfigBlock m_block;
+    int32_t m_frequencyHz = kDefaultFrequencyHz;
+    std::unique_ptr<CZelTaskList> m_taskList;
+    uint32_t m_index = 0;
+    CZelSignals m_signals;
+    uint16_t m_kind = kUserKind;
+    CCanChannel* m_channel = nullptr;
+    uint16_t m_savedChecksum = 0;
+    uint16_t m_configurationChecksum = 0;
+    uint16_t m_moduleChecksum = 0;
+    bool m_parametersEqual = false;
+    bool m_modified = true;
+    CZelCanIdTable m_canIdTable;
+    double m_busLoad = 0.0;
+    double m_frameFrequency = 0.0;
+    bool m_busLoadKnown = true;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "ErrorText.h"
+#include "Platform.h"
+#include "ZelDevice.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The devices of one configuration (kind 1) or the hardware models (kind 2).
+class CZelDevices : public CErrorText {
+public:
+    // Above this a device count in a device file is refused.
+    static constexpr uint32_t kMaxFileDevices = 1000;
+
+    uint32_t Count() const { return static_cast<uint32_t>(m_devices.size()); }
+    CZelDevice* GetAt(uint32_t n);
+    const CZelDevice* GetAt(uint32_t n) const;
+    // Appends a device of the given kind, a copy of the template's settings when given; the new count.
+    uint32_t Add(const CZelDevice* templateDevice, uint16_t kind);
+    // -1 when nothing valid is selected, else 1.
+    int RemoveSelected();
+    // 1 selection changed; 0 already selected; -1 outside 1..Count.
+    int Select(uint32_t n);
+    uint32_t SelectedNumber() const { return m_selected; }
+    CZelDevice* Selected() { return GetAt(m_selected); }
+    void Renumber();
+    void Clear();
+
+    // 0 unchanged; otherwise how much changed, CCP settings included.
+    uint32_t ConfigurationChanged() const;
+    void StoreAll();
+
+    // 0 loaded; -1 empty path; -3 missing or unreadable file, bad device count or a device that fails.
+    int Load(const std::string& path, uint16_t kind, bool withSystem);
+    // 1 saved; -1 empty path; -3 a device or the file could not be written.
+    int Save(const std::string& path, bool withSystem);
+
+    // One item per device with its settings as children; -1 without tree or parent.
+    int FillSummary(ITreeSink* tree, TreeItem parent) const;
+
+private:
+    int LoadDevices(const CPrivateProfile& profile, uint32_t numDevices, uint16_t kind, bool withSystem,
+                    uint32_t signalCapacity);
+
+    std::vector<std::unique_ptr<CZelDevice>> m_devices;
+    uint32_t m_selected = 0;
+    uint32_t m_savedCount = 0;
+};

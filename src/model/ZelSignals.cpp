@@ -1,0 +1,473 @@
+#include "ZelSignals.h"
+
+#include "CRCTools.h"
+#include "PrivateProfile.h"
+#include "ReportFile.h"
+#include "ZelDevice.h"
+#include "ZelText.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+
+using R = CZelSignalRecord;
+
+void CZelSignalRecord::SetDefaults()
+{
+    Clear();
+    Set<uint16_t>(kDataLength, 16);
+    Set<uint32_t>(kCanId, 100);
+    Set<uint8_t>(kOn, 1);
+}
+
+float CZelSignalRecord::GetFloat(std::size_t offset) const
+{
+    return std::bit_cast<float>(Get<uint32_t>(offset));
+}
+
+void CZelSignalRecord::SetFloat(std::size_t offset, float value)
+{
+    Set(offset, std::bit_cast<uint32_t>(value));
+}
+
+CZelSignal::CZelSignal(uint32_t number) : m_number(number)
+{
+    RecomputeDerived();
+}
+
+void CZelSignal::SetRecord(const ByteImage<143>& record)
+{
+    static_cast<ByteImage<143>&>(m_record) = record;
+    RecomputeDerived();
+}
+
+void CZelSignal::SetText(std::size_t offset, std::size_t width, std::string_view text)
+{
+    m_record.SetText(offset, width, FitText(text, width), width);
+}
+
+void CZelSignal::SetName(std::string_view text) { SetText(R::kName, R::kNameWidth, text); }
+void CZelSignal::SetInfo(std::string_view text) { SetText(R::kInfo, R::kInfoWidth, text); }
+void CZelSignal::SetUnit(std::string_view text) { SetText(R::kUnit, R::kUnitWidth, text); }
+void CZelSignal::SetComment(std::string_view text) { SetText(R::kComment, R::kCommentWidth, text); }
+void CZelSignal::SetOn(uint8_t on) { m_record.Set<uint8_t>(R::kOn, on != 0 ? 1 : 0); }
+
+void CZelSignal::SetFrom(double value)
+{
+    m_record.SetFloat(R::kFrom, static_cast<float>(value));
+    RecomputeDerived();
+}
+
+void CZelSignal::SetTo(double value)
+{
+    m_record.SetFloat(R::kTo, static_cast<float>(value));
+    RecomputeDerived();
+}
+
+void CZelSignal::SetDataLength(uint16_t length)
+{
+    m_record.Set(R::kDataLength, length);
+    RecomputeDerived();
+}
+
+void CZelSignal::SetSigned(uint16_t isSigned)
+{
+    m_record.Set(R::kSigned, isSigned);
+    RecomputeDerived();
+}
+
+void CZelSignal::SetSlot(uint16_t slot)
+{
+    m_record.Set(R::kSlot, slot);
+    m_modified = 1;
+}
+
+void CZelSignal::SetScaleMode(uint16_t mode)
+{
+    m_record.Set(R::kScaleMode, mode);
+    m_modified = 1;
+}
+
+void CZelSignal::SetCanId(uint32_t canId)
+{
+    m_record.Set(R::kCanId, canId);
+    m_modified = 1;
+    RecalculateDevice();
+}
+
+void CZelSignal::SetCanOffset(uint16_t offset)
+{
+    m_record.Set(R::kCanOffset, offset);
+    RecomputeDerived();
+    RecalculateDevice();
+}
+
+void CZelSignal::SetCanOffsetText(std::string_view text)
+{
+    const long value = TrimBlanks(text).empty() ? 0 : ParseLeadingInt(text);
+    SetCanOffset(static_cast<uint16_t>(std::clamp(value, 0L, 63L)));
+}
+
+void CZelSignal::RecalculateDevice()
+{
+    if (m_device)
+        m_device->Recalculate();
+}
+
+void CZelSignal::RecomputeDerived()
+{
+    m_frameCounter = 0;
+    m_displayCounter = 0;
+    m_value = 0.0;
+    m_rawValue = m_rawMax = m_rawMin = 0;
+    m_signedValue = m_signedMax = m_signedMin = 0;
+    m_firstValue = 1;
+    m_offset = From();
+    m_unsigned = Signed() == 0 ? 1 : 0;
+    m_dataLength = DataLength();
+    double n = 0.0;
+    switch (m_dataLength) {
+    case 1: n = 2.0; break;
+    case 2: n = 4.0; break;
+    case 4: n = 16.0; break;
+    case 8: n = 256.0; break;
+    case 16: n = 65536.0; break;
+    default: break;
+    }
+    const double range = static_cast<double>(To()) - static_cast<double>(From());
+    // A length without a step count keeps the factor it has, rather than dividing by zero.
+    if (ScaleMode() == 1 && n != 0.0)
+        m_factor = range / n;
+    else if (ScaleMode() == 2)
+        m_factor = range / 16.0;
+    m_byteIndex = static_cast<uint16_t>(CanOffset() >> 3);
+    m_bitIndex = static_cast<uint8_t>(CanOffset() & 7);
+    m_modified = 1;
+}
+
+namespace {
+
+// Bytes beyond the frame's eight data bytes read as zero.
+uint32_t ReadBytes(const uint8_t data[8], uint32_t index, uint32_t count, bool motorola)
+{
+    uint32_t value = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t byte = index + i < 8 ? data[index + i] : 0;
+        value = motorola ? (value << 8) | byte : value | (byte << (8 * i));
+    }
+    return value;
+}
+
+} // namespace
+
+void CZelSignal::Decode(const uint8_t data[8], uint16_t byteOrder)
+{
+    m_frameCounter = m_firstValue ? 0 : m_frameCounter + 1;
+    const bool motorola = byteOrder == 1;
+    if (m_unsigned)
+        DecodeUnsigned(data, motorola);
+    else
+        DecodeSigned(data, motorola);
+    TrackMinMax();
+    m_firstValue = 0;
+}
+
+void CZelSignal::DecodeUnsigned(const uint8_t data[8], bool motorola)
+{
+    const uint32_t count = m_dataLength <= 8 ? 1 : m_dataLength <= 16 ? 2 : 4;
+    m_rawValue = ReadBytes(data, m_byteIndex, count, motorola) >> m_bitIndex;
+}
+
+void CZelSignal::DecodeSigned(const uint8_t data[8], bool motorola)
+{
+    switch (m_dataLength) {
+    case 8: m_signedValue = static_cast<int8_t>(ReadBytes(data, m_byteIndex, 1, motorola)); break;
+    case 16: m_signedValue = static_cast<int16_t>(ReadBytes(data, m_byteIndex, 2, motorola)); break;
+    case 32: m_signedValue = static_cast<int32_t>(ReadBytes(data, m_byteIndex, 4, motorola)); break;
+    default: break;
+    }
+}
+
+void CZelSignal::TrackMinMax()
+{
+    if (m_unsigned) {
+        if (m_firstValue || m_rawValue <= m_rawMin)
+            m_rawMin = m_rawValue;
+        if (m_firstValue || m_rawValue >= m_rawMax)
+            m_rawMax = m_rawValue;
+    } else {
+        if (m_firstValue || m_signedValue <= m_signedMin)
+            m_signedMin = m_signedValue;
+        if (m_firstValue || m_signedValue >= m_signedMax)
+            m_signedMax = m_signedValue;
+    }
+}
+
+std::string CZelSignal::ValueText(uint32_t rawUnsigned, int32_t rawSigned, const SignalView& view) const
+{
+    const uint32_t bits = m_unsigned ? rawUnsigned : static_cast<uint32_t>(rawSigned);
+    char text[32];
+    switch (view.mode) {
+    case 1:
+        return m_unsigned ? std::to_string(rawUnsigned) : std::to_string(rawSigned);
+    case 2:
+        std::snprintf(text, sizeof(text), "0x%X", bits);
+        return text;
+    case 3:
+        std::snprintf(text, sizeof(text), "H %d-%d L", static_cast<int>(bits & 0xFF),
+                      static_cast<int>((bits >> 8) & 0xFF));
+        return text;
+    default:
+        return FormatFixed(Scaled(m_unsigned ? static_cast<double>(rawUnsigned) : static_cast<double>(rawSigned)),
+                           static_cast<int>(std::min<uint32_t>(view.decPlaces, 10)));
+    }
+}
+
+std::string CZelSignal::CurrentText(const SignalView& view)
+{
+    ++m_displayCounter;
+    if (On() == 0)
+        return "--";
+    m_value = Scaled(m_unsigned ? static_cast<double>(m_rawValue) : static_cast<double>(m_signedValue));
+    return ValueText(m_rawValue, m_signedValue, view);
+}
+
+std::string CZelSignal::CountText() const
+{
+    return On() == 0 ? "--" : std::to_string(static_cast<int32_t>(m_frameCounter));
+}
+
+std::string CZelSignal::MinText(const SignalView& view) const
+{
+    return On() == 0 ? "--" : ValueText(m_rawMin, m_signedMin, view);
+}
+
+std::string CZelSignal::MaxText(const SignalView& view) const
+{
+    return On() == 0 ? "--" : ValueText(m_rawMax, m_signedMax, view);
+}
+
+uint16_t CZelSignal::Checksum(uint16_t start) const
+{
+    const uint8_t reserved[4] = {};
+    uint16_t crc = start;
+    CRC16(reserved, sizeof(reserved), &crc, false);
+    CRC16(m_record.Data(), static_cast<uint16_t>(m_record.Size()), &crc, false);
+    return crc;
+}
+
+std::string CZelSignal::SignalLine() const
+{
+    return Name() + ", " + Unit() + ", " + FormatFixed(From(), 6) + ", " + FormatFixed(To(), 6) + ", " +
+           std::to_string(ScaleMode()) + ", " + std::to_string(DataLength()) + ", " + std::to_string(Slot()) +
+           ", " + std::to_string(Signed());
+}
+
+std::string CZelSignal::UserLine() const
+{
+    return std::to_string(On()) + ", " + Comment() + ", " + std::to_string(CanId()) + ", " +
+           std::to_string(CanOffset());
+}
+
+int CZelSignal::ReadSignalLine(std::string_view line)
+{
+    if (line.empty())
+        return 0;
+    m_record.SetDefaults();
+    const auto tokens = SplitTokens(line, ',');
+    static constexpr int kMissing[] = {-4, -6, -7, -8, -9, -10, -11};
+    if (tokens.size() < std::size(kMissing))
+        return kMissing[tokens.size()];
+    SetName(TrimBlanks(tokens[0]));
+    SetUnit(TrimBlanks(tokens[1]));
+    m_record.SetFloat(R::kFrom, static_cast<float>(ParseLeadingDouble(tokens[2])));
+    m_record.SetFloat(R::kTo, static_cast<float>(ParseLeadingDouble(tokens[3])));
+    m_record.Set(R::kScaleMode, static_cast<uint16_t>(ParseLeadingInt(tokens[4])));
+    m_record.Set(R::kDataLength, static_cast<uint16_t>(ParseLeadingInt(tokens[5])));
+    m_record.Set(R::kSlot, static_cast<uint16_t>(ParseLeadingInt(tokens[6])));
+    // The signed flag came later; files without it read as unsigned.
+    if (tokens.size() > 7)
+        m_record.Set(R::kSigned, static_cast<uint16_t>(ParseLeadingInt(tokens[7])));
+    return 1;
+}
+
+int CZelSignal::ReadUserLine(std::string_view line)
+{
+    if (line.empty())
+        return 0;
+    const auto tokens = SplitTokens(line, ',');
+    static constexpr int kMissing[] = {-4, -5, -6, -7};
+    if (tokens.size() < std::size(kMissing))
+        return kMissing[tokens.size()];
+    SetOn(ParseLeadingInt(tokens[0]) != 0 ? 1 : 0);
+    SetComment(TrimBlanks(tokens[1]));
+    m_record.Set(R::kCanId, static_cast<uint32_t>(ParseLeadingInt(tokens[2])));
+    m_record.Set(R::kCanOffset, static_cast<uint16_t>(ParseLeadingInt(tokens[3])));
+    return 1;
+}
+
+CZelSignal* CZelSignals::GetAt(uint32_t n)
+{
+    return n >= 1 && n <= Count() ? m_signals[n - 1].get() : nullptr;
+}
+
+const CZelSignal* CZelSignals::GetAt(uint32_t n) const
+{
+    return n >= 1 && n <= Count() ? m_signals[n - 1].get() : nullptr;
+}
+
+uint32_t CZelSignals::Add(const CZelSignal* templateSignal)
+{
+    auto signal = std::make_unique<CZelSignal>(Count() + 1);
+    signal->SetDevice(m_device);
+    if (templateSignal)
+        signal->SetRecord(templateSignal->Record());
+    m_signals.push_back(std::move(signal));
+    m_modified = 1;
+    return Count();
+}
+
+void CZelSignals::Clear()
+{
+    m_signals.clear();
+    m_modified = 1;
+}
+
+void CZelSignals::CopyFrom(const CZelSignals& other)
+{
+    if (&other == this)
+        return;
+    Clear();
+    for (const auto& signal : other.m_signals)
+        Add(signal.get());
+    Relink();
+}
+
+uint32_t CZelSignals::CountOn() const
+{
+    uint32_t on = 0;
+    for (const auto& signal : m_signals)
+        on += signal->On() == 1 ? 1 : 0;
+    return on;
+}
+
+void CZelSignals::ResetMinMax()
+{
+    for (auto& signal : m_signals)
+        signal->ResetMinMax();
+}
+
+void CZelSignals::Relink()
+{
+    if (m_device)
+        m_device->CanIdTable().Clear();
+    for (auto& signal : m_signals) {
+        signal->SetDevice(m_device);
+        signal->RecomputeDerived();
+        // Refusals (identifier out of range, identifier full) leave the signal undecoded.
+        if (m_device && signal->On() == 1)
+            m_device->CanIdTable().Register(signal->CanId(), signal.get());
+    }
+}
+
+bool CZelSignals::IsModified() const
+{
+    if (m_modified)
+        return true;
+    for (const auto& signal : m_signals)
+        if (signal->IsModified())
+            return true;
+    return false;
+}
+
+void CZelSignals::ClearModified()
+{
+    m_modified = 0;
+    for (auto& signal : m_signals)
+        signal->ClearModified();
+}
+
+uint32_t CZelSignals::Changed() const
+{
+    if (Count() != m_savedCount)
+        return 1;
+    uint32_t changed = 0;
+    for (const auto& signal : m_signals)
+        changed += signal->ChecksumChanged() ? 1 : 0;
+    return changed;
+}
+
+void CZelSignals::StoreChecksum()
+{
+    m_savedCount = Count();
+    for (auto& signal : m_signals)
+        signal->StoreChecksum();
+}
+
+uint16_t CZelSignals::ContinueChecksum(uint16_t crc) const
+{
+    for (const auto& signal : m_signals)
+        crc = signal->Checksum(crc);
+    return crc;
+}
+
+uint16_t CZelSignals::ModuleChecksum()
+{
+    uint16_t crc = 0xFFFF;
+    for (const auto& signal : m_signals)
+        CRC16(signal->Record().Data(), static_cast<uint16_t>(signal->Record().Size()), &crc, false);
+    m_moduleChecksum = crc;
+    return crc;
+}
+
+namespace {
+
+std::string NumberedKey(const char* prefix, uint32_t number)
+{
+    return prefix + std::to_string(number);
+}
+
+} // namespace
+
+int CZelSignals::Load(const CPrivateProfile& profile, const std::string& section, long numSignals, uint16_t kind,
+                      uint32_t capacity)
+{
+    if (section.empty())
+        return ZEL_REPORT(-2, "Signal list: section missing");
+    if (numSignals < 1)
+        return ZEL_REPORT(-3, "Signal list: no signals in " + section);
+    if (static_cast<unsigned long>(numSignals) > std::min(kMaxFileSignals, capacity)) {
+        ZEL_REPORT(-3, "Signal list: NumSignals " + std::to_string(numSignals) + " impossible in " + section);
+        return -3;
+    }
+    Clear();
+    for (long n = 0; n < numSignals; ++n)
+        Add();
+    int result = 1;
+    for (auto& signal : m_signals) {
+        const uint32_t number = signal->Number();
+        int read = signal->ReadSignalLine(profile.GetString(section, NumberedKey("SIGNAL_", number), "", 199));
+        if (read >= 1 && kind != CZelDevice::kModelKind)
+            read = signal->ReadUserLine(profile.GetString(section, NumberedKey("SIGNAL_USER_", number), "", 199));
+        if (read < 1) {
+            ZEL_REPORT(read, "Signal list: signal " + std::to_string(number) + " unreadable in " + section);
+            result = -3;
+            break;
+        }
+    }
+    Relink();
+    return result;
+}
+
+int CZelSignals::Save(CPrivateProfile& profile, const std::string& section, uint16_t kind) const
+{
+    if (section.empty())
+        return ZEL_REPORT(-2, "Signal list: section missing");
+    profile.WriteInt(section, "NumSignals", Count());
+    for (const auto& signal : m_signals) {
+        profile.WriteString(section, NumberedKey("SIGNAL_", signal->Number()), signal->SignalLine());
+        if (kind != CZelDevice::kModelKind)
+            profile.WriteString(section, NumberedKey("SIGNAL_USER_", signal->Number()), signal->UserLine());
+    }
+    return 1;
+}

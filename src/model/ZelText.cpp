@@ -1,0 +1,82 @@
+#include "ZelText.h"
+
+#include "ByteImage.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+namespace {
+
+std::string_view SkipSpace(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    return text.substr(i);
+}
+
+} // namespace
+
+std::string_view TrimBlanks(std::string_view text)
+{
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+std::string FitText(std::string_view text, std::size_t width)
+{
+    return std::string(TrimBlanks(ByteImage<1>::Utf8Prefix(text, width)));
+}
+
+std::vector<std::string_view> SplitTokens(std::string_view text, char separator)
+{
+    std::vector<std::string_view> tokens;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t end = std::min(text.find(separator, pos), text.size());
+        if (end > pos)
+            tokens.push_back(text.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return tokens;
+}
+
+long ParseLeadingInt(std::string_view text)
+{
+    text = SkipSpace(text);
+    bool negative = false;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    long value = 0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec == std::errc::result_out_of_range)
+        value = std::numeric_limits<long>::max();
+    else if (ec != std::errc())
+        return 0;
+    return negative ? -value : value;
+}
+
+double ParseLeadingDouble(std::string_view text)
+{
+    text = SkipSpace(text);
+    if (!text.empty() && text[0] == '+')
+        text.remove_prefix(1);
+    double value = 0.0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() ? value : 0.0;
+}
+
+std::string FormatFixed(double value, int decimals)
+{
+    char buffer[400];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, decimals);
+    if (ec != std::errc())
+        return std::to_string(value);
+    return std::string(buffer, end);
+}

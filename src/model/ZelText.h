@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Text helpers of the device file and the record fields; all independent of the C locale,
+// so a German desktop locale never turns "0.500000" into "0,500000".
+
+// Removes leading and trailing space characters.
+std::string_view TrimBlanks(std::string_view text);
+// At most width bytes (never a partial UTF-8 character), then trimmed of spaces.
+std::string FitText(std::string_view text, std::size_t width);
+// Splits at every separator; runs of separators count as one and empty tokens are skipped.
+std::vector<std::string_view> SplitTokens(std::string_view text, char separator);
+// The leading decimal integer after optional white space and sign; 0 without digits.
+long ParseLeadingInt(std::string_view text);
+// The leading decimal floating-point number after optional white space; 0.0 without one.
+double ParseLeadingDouble(std::string_view text);
+// The value with a fixed number of decimals, like "%.*f".
+std::string FormatFixed(double value, int decimals);
