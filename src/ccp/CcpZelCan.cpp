@@ -1,0 +1,433 @@
+#include "CcpZelCan.h"
+
+#include "CRCTools.h"
+#include "CcpSettings.h"
+#include "Platform.h"
+#include "ReportFile.h"
+#include "ZelDevice.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
+namespace {
+
+template <class... Args>
+std::string Format(const char* format, Args... args)
+{
+    const int size = std::snprintf(nullptr, 0, format, args...);
+    std::string text(static_cast<std::size_t>(std::max(size, 0)), '\0');
+    std::snprintf(text.data(), text.size() + 1, format, args...);
+    return text;
+}
+
+void ShowError(const std::string& text)
+{
+    Platform().prompt->Show(text, PromptButtons::Ok, PromptIcon::Error);
+}
+
+std::string AreaText(const char* step, const ZelMemoryArea& area, uint32_t element)
+{
+    return Format("%s (Ext=%d Adr=%u)", step, area.extension, element);
+}
+
+// Codes of the verified transfers, in the order of their steps.
+constexpr ZelStepCodes kReadBlockCodes{-11, -12, -13, -14, -15, -16};
+constexpr ZelStepCodes kReadSignalCodes{-17, -18, -19, -20, -21, -22};
+constexpr ZelStepCodes kWriteBlockCodes{-5, -6, -7, -8, -9, -10};
+constexpr ZelStepCodes kWriteSignalCodes{-12, -13, -14, -15, -16, -17};
+constexpr ZelStepCodes kWriteFrameCodes{-20, -21, -22, -23, -24, -25};
+constexpr ZelStepCodes kWriteTaskCodes{-30, -31, -32, -33, -34, -35};
+
+} // namespace
+
+#define SESSION_FAIL(code, step) Fail((code), (step), __LINE__)
+
+CCcpZelCan::~CCcpZelCan()
+{
+    Release();
+}
+
+int CCcpZelCan::Fail(int code, const std::string& step, int line)
+{
+    Append(step);
+    Report(code, step, line, __FILE__);
+    return code;
+}
+
+int CCcpZelCan::Create(CCanChannel* channel)
+{
+    if (channel == nullptr) {
+        m_statusLine = "Invalid Pointer\n";
+        return SESSION_FAIL(-2, m_statusLine);
+    }
+    Release();
+    m_channel = channel;
+    m_master.reset(new (std::nothrow) CCcpMaster(channel, m_dtoId, m_croId));
+    if (m_master == nullptr) {
+        m_statusLine = Format("CCPMaster Failed - DTO=%d CRO=%d\n", m_dtoId, m_croId);
+        return SESSION_FAIL(-1, m_statusLine);
+    }
+    m_statusLine = Format("CCPMaster - DTO=%d CRO=%d\n", m_dtoId, m_croId);
+    return 1;
+}
+
+void CCcpZelCan::Release()
+{
+    if (m_master != nullptr) {
+        m_master->Disconnect(false);
+        m_master.reset();
+    }
+    m_channel = nullptr;
+}
+
+void CCcpZelCan::SetCcpName(const char* name)
+{
+    if (name != nullptr)
+        m_ccpName = std::string(ByteImage<1>::Utf8Prefix(name, kMaxCcpNameLength));
+}
+
+void CCcpZelCan::SetStationAddress(uint16_t address)
+{
+    m_stationAddress = std::clamp<uint16_t>(address, 1, kMaxStationAddress);
+}
+
+void CCcpZelCan::EndSession()
+{
+    if (m_master != nullptr)
+        m_master->Disconnect(false);
+}
+
+int CCcpZelCan::Connect()
+{
+    if (m_master == nullptr)
+        return SESSION_FAIL(-1, "Error: Invalid Pointer");
+    if (m_ccpName.empty())
+        return SESSION_FAIL(-2, "Error: CCP Name not defined");
+    const int result = m_master->ConnectAndIdentify(m_stationAddress, m_ccpName, m_connectTimeout);
+    if (result < 0)
+        Append(m_master->FirstText());
+    m_statusLine = Format("CCP Connect - DudaZiv - Timeout=%d Result=%d\n", m_connectTimeout, result);
+    return result;
+}
+
+bool CCcpZelCan::SetMta(const ZelMemoryArea& area, uint32_t element)
+{
+    return m_master->SetMta(ZelMemoryMap::kMta, area.extension, element);
+}
+
+int CCcpZelCan::Upload(const ZelMemoryArea& area, uint32_t element, uint8_t* into, const ZelStepCodes& codes)
+{
+    if (!SetMta(area, element))
+        return SESSION_FAIL(codes.setMta, AreaText("SET_MTA failed", area, element));
+    if (into == nullptr)
+        return SESSION_FAIL(codes.missing, AreaText("No record for", area, element));
+    if (m_master->Upload(area.size, into) != 1)
+        return SESSION_FAIL(codes.transfer, AreaText("UPLOAD failed", area, element));
+    return 1;
+}
+
+int CCcpZelCan::Download(const ZelMemoryArea& area, uint32_t element, const uint8_t* bytes, const ZelStepCodes& codes)
+{
+    if (!SetMta(area, element))
+        return SESSION_FAIL(codes.setMta, AreaText("SET_MTA failed", area, element));
+    if (bytes == nullptr)
+        return SESSION_FAIL(codes.missing, AreaText("No record for", area, element));
+    if (m_master->Download(area.size, bytes) != 1)
+        return SESSION_FAIL(codes.transfer, AreaText("DNLOAD failed", area, element));
+    return 1;
+}
+
+int CCcpZelCan::Verify(const ZelMemoryArea& area, uint32_t element, const uint8_t* bytes, const ZelStepCodes& codes)
+{
+    if (!SetMta(area, element))
+        return SESSION_FAIL(codes.setMtaAgain, AreaText("SET_MTA failed", area, element));
+    uint32_t moduleChecksum = 0;
+    if (m_master->BuildChecksum(area.size, moduleChecksum) != 1)
+        return SESSION_FAIL(codes.checksum, AreaText("BUILD_CHECKSUM failed", area, element));
+    const uint16_t crc = Crc16Continue(bytes, area.size);
+    if (crc == 0 || crc != moduleChecksum)
+        return SESSION_FAIL(codes.mismatch, AreaText("Checksum mismatch", area, element));
+    return 1;
+}
+
+int CCcpZelCan::WriteCount(const ZelMemoryArea& area, uint32_t count, uint32_t limit)
+{
+    if (count > limit)
+        return SESSION_FAIL(-10, AreaText("Count above limit", area, area.address));
+    if (!SetMta(area, area.address))
+        return SESSION_FAIL(-10, AreaText("SET_MTA failed", area, area.address));
+    const auto byte = static_cast<uint8_t>(count);
+    if (m_master->Download(area.size, &byte) != 1)
+        return SESSION_FAIL(-11, AreaText("DNLOAD failed", area, area.address));
+    return 1;
+}
+
+int CCcpZelCan::ReadModuleChecksum(uint16_t* checksum)
+{
+    if (checksum == nullptr)
+        return SESSION_FAIL(-1, "ReadModuleChecksum: no destination");
+    const int result = ReadModuleChecksumSteps(*checksum);
+    if (result < 0)
+        ShowError(Format("Error Reading Modul Checksum: %d", result));
+    EndSession();
+    return result;
+}
+
+int CCcpZelCan::ReadModuleChecksumSteps(uint16_t& checksum)
+{
+    if (m_master == nullptr)
+        return SESSION_FAIL(-1, "ReadModuleChecksum: no CCP master");
+    if (Connect() != 1)
+        return SESSION_FAIL(-2, "ReadModuleChecksum: connect failed");
+    const ZelMemoryArea& area = ZelMemoryMap::kModuleChecksum;
+    if (!SetMta(area, area.address))
+        return SESSION_FAIL(-10, AreaText("SET_MTA failed", area, area.address));
+    ByteImage<2> bytes;
+    if (m_master->Upload(area.size, bytes.Data()) != 1)
+        return SESSION_FAIL(-11, AreaText("UPLOAD failed", area, area.address));
+    checksum = bytes.Get<uint16_t>(0);
+    return 1;
+}
+
+int CCcpZelCan::ReadConfig()
+{
+    const int result = ReadConfigSteps();
+    if (result < 0)
+        ShowError(Format("Error Reading Modul Config: %d", result));
+    EndSession();
+    return result;
+}
+
+// The request handshakes address the header bytes they change: the address is their offset.
+int CCcpZelCan::RequestLoad()
+{
+    const ZelMemoryArea& area = ZelMemoryMap::kLoadRequest;
+    m_header.Data()[ZelMemoryMap::kLoadRequestFlag] = 1;
+    if (!SetMta(area, area.address))
+        return SESSION_FAIL(-3, AreaText("SET_MTA failed", area, area.address));
+    if (m_master->Download(area.size, m_header.Data() + area.address) != 1)
+        return SESSION_FAIL(-4, AreaText("DNLOAD failed", area, area.address));
+    Platform().clock->Sleep(ZelMemoryMap::kLoadWaitMs);
+    if (!SetMta(area, area.address))
+        return SESSION_FAIL(-5, AreaText("SET_MTA failed", area, area.address));
+    if (m_master->Upload(area.size, m_header.Data() + area.address) != 1)
+        return SESSION_FAIL(-6, AreaText("UPLOAD failed", area, area.address));
+    if (m_header.Data()[ZelMemoryMap::kLoadRequestFlag] == 1) {
+        ShowError("Modul doesnt accept Read!");
+        return SESSION_FAIL(-7, "Modul doesnt accept Read!");
+    }
+    return 1;
+}
+
+int CCcpZelCan::ReadConfigSteps()
+{
+    if (m_master == nullptr)
+        return SESSION_FAIL(-1, "ReadConfig: no CCP master");
+    if (Connect() != 1)
+        return SESSION_FAIL(-2, "ReadConfig: connect failed");
+    if (const int result = RequestLoad(); result != 1)
+        return result;
+    const ZelMemoryArea& header = ZelMemoryMap::kHeader;
+    if (!SetMta(header, header.address))
+        return SESSION_FAIL(-8, AreaText("SET_MTA failed", header, header.address));
+    if (m_master->Upload(header.size, m_header.Data()) != 1)
+        return SESSION_FAIL(-9, AreaText("UPLOAD failed", header, header.address));
+    if (m_device == nullptr)
+        return SESSION_FAIL(-10, "ReadConfig: no device");
+
+    const ZelMemoryArea& area = ZelMemoryMap::kConfigBlock;
+    CZelConfigBlock fromModule;
+    if (const int result = Upload(area, area.address, fromModule.Data(), kReadBlockCodes); result != 1)
+        return result;
+    fromModule.ClearTransferFields();
+    if (const int result = Verify(area, area.address, fromModule.Data(), kReadBlockCodes); result != 1)
+        return result;
+    m_device->ConfigBlock().TakeOver(fromModule);
+    return ReadSignals();
+}
+
+int CCcpZelCan::ReadSignals()
+{
+    const ZelMemoryArea& area = ZelMemoryMap::kSignal;
+    CZelSignals& signals = m_device->Signals();
+    const uint32_t count = std::min(signals.Count(), ZelMemoryMap::kMaxSignals);
+    for (uint32_t k = 1; k <= count; ++k) {
+        CZelSignal* signal = signals.GetAt(k);
+        CZelSignalRecord fromModule;
+        uint8_t* into = signal != nullptr ? fromModule.Data() : nullptr;
+        if (const int result = Upload(area, k, into, kReadSignalCodes); result != 1)
+            return result;
+        if (const int result = Verify(area, k, fromModule.Data(), kReadSignalCodes); result != 1)
+            return result;
+        signal->SetRecord(fromModule);
+    }
+    return 1;
+}
+
+int CCcpZelCan::WriteConfig()
+{
+    const int result = WriteConfigSteps();
+    if (result < 0)
+        ShowError(Format("Error Writing Modul: %d", result));
+    EndSession();
+    return result;
+}
+
+int CCcpZelCan::WriteConfigSteps()
+{
+    if (m_master == nullptr)
+        return SESSION_FAIL(-1, "WriteConfig: no CCP master");
+    if (Connect() != 1)
+        return SESSION_FAIL(-1, "WriteConfig: connect failed");
+    if (m_device == nullptr)
+        return SESSION_FAIL(-4, "WriteConfig: no device");
+
+    const ZelMemoryArea& area = ZelMemoryMap::kConfigBlock;
+    CZelConfigBlock& block = m_device->ConfigBlock();
+    block.ClearTransferFields();
+    if (const int result = Download(area, area.address, block.Data(), kWriteBlockCodes); result != 1)
+        return result;
+    if (const int result = Verify(area, area.address, block.Data(), kWriteBlockCodes); result != 1)
+        return result;
+    if (const int result = WriteSignals(); result != 1)
+        return result;
+    if (const int result = WriteTaskList(); result != 1)
+        return result;
+    return RequestStore();
+}
+
+template <class RecordOf>
+int CCcpZelCan::WriteRecords(const ZelMemoryArea& area, uint32_t count, const ZelStepCodes& codes, RecordOf recordOf)
+{
+    for (uint32_t k = 1; k <= count; ++k) {
+        const uint8_t* bytes = recordOf(k);
+        if (const int result = Download(area, k, bytes, codes); result != 1)
+            return result;
+        if (const int result = Verify(area, k, bytes, codes); result != 1)
+            return result;
+    }
+    return 1;
+}
+
+int CCcpZelCan::WriteSignals()
+{
+    const uint32_t count = m_device->ConfigBlock().SignalCount();
+    if (const int result = WriteCount(ZelMemoryMap::kSignalCount, count, ZelMemoryMap::kMaxSignals); result != 1)
+        return result;
+    const CZelSignals& signals = m_device->Signals();
+    return WriteRecords(ZelMemoryMap::kSignal, count, kWriteSignalCodes, [&](uint32_t k) -> const uint8_t* {
+        const CZelSignal* signal = signals.GetAt(k);
+        return signal != nullptr ? signal->Record().Data() : nullptr;
+    });
+}
+
+int CCcpZelCan::WriteTaskList()
+{
+    const CZelTaskList* taskList = m_device->TaskList();
+    if (taskList == nullptr)
+        return SESSION_FAIL(-1, "WriteConfig: no task list");
+    const CZelConfigBlock& block = m_device->ConfigBlock();
+
+    const uint32_t frameCount = block.FrameCount();
+    if (const int result = WriteCount(ZelMemoryMap::kFrameCount, frameCount, ZelMemoryMap::kMaxCanFrames);
+        result != 1)
+        return result;
+    ByteImage<6> frameRecord;
+    const int framesWritten =
+        WriteRecords(ZelMemoryMap::kCanFrame, frameCount, kWriteFrameCodes, [&](uint32_t k) -> const uint8_t* {
+            const CZelCanFrame* frame = taskList->GetFrame(k);
+            if (frame == nullptr)
+                return nullptr;
+            frameRecord = frame->Record();
+            return frameRecord.Data();
+        });
+    if (framesWritten != 1)
+        return framesWritten;
+
+    const uint32_t taskCount = block.TaskCount();
+    if (const int result = WriteCount(ZelMemoryMap::kTaskCount, taskCount, ZelMemoryMap::kMaxTasks); result != 1)
+        return result;
+    return WriteRecords(ZelMemoryMap::kTask, taskCount, kWriteTaskCodes, [&](uint32_t k) -> const uint8_t* {
+        const CZelTask* task = taskList->GetEntry(k);
+        return task != nullptr ? task->Data() : nullptr;
+    });
+}
+
+int CCcpZelCan::RequestStore()
+{
+    const ZelMemoryArea& area = ZelMemoryMap::kStoreRequest;
+    m_header.Data()[ZelMemoryMap::kStoreRequestFlag] = 1;
+    if (!SetMta(area, area.address))
+        return SESSION_FAIL(-40, AreaText("SET_MTA failed", area, area.address));
+    if (m_master->Download(area.size, m_header.Data() + area.address) != 1)
+        return SESSION_FAIL(-41, AreaText("DNLOAD failed", area, area.address));
+    Platform().clock->Sleep(ZelMemoryMap::kStoreWaitMs);
+    if (!SetMta(area, area.address))
+        return SESSION_FAIL(-42, AreaText("SET_MTA failed", area, area.address));
+    if (m_master->Upload(area.size, m_header.Data() + area.address) != 1)
+        return SESSION_FAIL(-43, AreaText("UPLOAD failed", area, area.address));
+    if (m_header.Data()[ZelMemoryMap::kStoreRequestFlag] == 1) {
+        ShowError("Modul doesnt accept Write");
+        return SESSION_FAIL(-44, "Modul doesnt accept Write");
+    }
+    return 1;
+}
+
+int CCcpZelCan::WriteCommand(uint16_t word)
+{
+    if (m_master == nullptr)
+        return SESSION_FAIL(-1, "WriteCommand: no CCP master");
+    if (word == 0)
+        return SESSION_FAIL(-1, "WriteCommand: no command");
+    if (Connect() != 1)
+        return SESSION_FAIL(-1, "WriteCommand: connect failed");
+    const ZelMemoryArea& area = ZelMemoryMap::kCommandWord;
+    if (!SetMta(area, area.address))
+        return SESSION_FAIL(-2, AreaText("SET_MTA failed", area, area.address));
+    ByteImage<2> bytes;
+    bytes.Set<uint16_t>(0, word);
+    if (m_master->Download(area.size, bytes.Data()) != 1)
+        return SESSION_FAIL(-3, AreaText("DNLOAD failed", area, area.address));
+    m_commandWord = word;
+    EndSession();
+    return 0;
+}
+
+int CCcpZelCan::ReadServiceBlock()
+{
+    if (m_device == nullptr)
+        return SESSION_FAIL(-1, "ReadServiceBlock: no device");
+    if (m_master == nullptr)
+        return SESSION_FAIL(-3, "ReadServiceBlock: no CCP master");
+    if (Connect() != 1)
+        return SESSION_FAIL(-1, "ReadServiceBlock: connect failed");
+    const ZelMemoryArea& area = ZelMemoryMap::kServiceBlock;
+    if (!SetMta(area, area.address))
+        return SESSION_FAIL(-1, AreaText("SET_MTA failed", area, area.address));
+    // Taken over only when complete: a half-read block must never be written back.
+    ServiceParameterBlock fromModule;
+    if (m_master->Upload(area.size, fromModule.Data()) != 1)
+        return SESSION_FAIL(-1, AreaText("UPLOAD failed", area, area.address));
+    CcpSettings().ServiceBlock() = fromModule;
+    EndSession();
+    return 0;
+}
+
+int CCcpZelCan::WriteServiceBlock()
+{
+    if (m_device == nullptr)
+        return SESSION_FAIL(-1, "WriteServiceBlock: no device");
+    if (m_master == nullptr)
+        return SESSION_FAIL(-3, "WriteServiceBlock: no CCP master");
+    if (Connect() != 1)
+        return SESSION_FAIL(-1, "WriteServiceBlock: connect failed");
+    const ZelMemoryArea& area = ZelMemoryMap::kServiceBlock;
+    if (!SetMta(area, area.address))
+        return SESSION_FAIL(-1, AreaText("SET_MTA failed", area, area.address));
+    if (m_master->Download(area.size, CcpSettings().ServiceBlock().Data()) != 1)
+        return SESSION_FAIL(-1, AreaText("DNLOAD failed", area, area.address));
+    EndSession();
+    WriteCommand(kCommandStoreServiceBlock);
+    return 0;
+}

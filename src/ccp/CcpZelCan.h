@@ -1,0 +1,145 @@
+#pragma once
+
+#include "ByteImage.h"
+#include "CcpMaster.h"
+#include "ErrorText.h"
+#include "ProgramWide.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CCanChannel;
+class CZelDevice;
+
+// Where one area of a Zel module lies: every transfer uses MTA 0, the extension selects
+// the area and the address the element (1-based for the listed records).
+struct ZelMemoryArea {
+    uint8_t extension;
+    uint32_t address;
+    uint32_t size;
+};
+
+// The module's memory map.
+struct ZelMemoryMap {
+    static constexpr uint8_t kMta = 0;
+    static constexpr ZelMemoryArea kHeader{1, 0, 42};
+    static constexpr ZelMemoryArea kLoadRequest{1, 2, 2};
+    static constexpr ZelMemoryArea kStoreRequest{1, 3, 3};
+    static constexpr ZelMemoryArea kConfigBlock{4, 0, 83};
+    static constexpr ZelMemoryArea kSignal{5, 1, 143};
+    static constexpr ZelMemoryArea kCanFrame{2, 1, 6};
+    static constexpr ZelMemoryArea kTask{3, 1, 17};
+    static constexpr ZelMemoryArea kModuleChecksum{9, 1, 2};
+    static constexpr ZelMemoryArea kSignalCount{9, 2, 1};
+    static constexpr ZelMemoryArea kTaskCount{9, 3, 1};
+    static constexpr ZelMemoryArea kFrameCount{9, 4, 1};
+    static constexpr ZelMemoryArea kCommandWord{6, 1, 2};
+    static constexpr ZelMemoryArea kServiceBlock{13, 0, 78};
+
+    static constexpr uint32_t kMaxSignals = 32;
+    static constexpr uint32_t kMaxCanFrames = 10;
+    static constexpr uint32_t kMaxTasks = 32;
+
+    // Header bytes the module clears when it accepts a request.
+    static constexpr std::size_t kLoadRequestFlag = 2;
+    static constexpr std::size_t kStoreRequestFlag = 3;
+    static constexpr uint32_t kLoadWaitMs = 100;
+    static constexpr uint32_t kStoreWaitMs = 250;
+};
+
+// Error codes of the steps of one verified record transfer, in step order.
+struct ZelStepCodes {
+    int setMta;
+    int missing;
+    int transfer;
+    int setMtaAgain;
+    int checksum;
+    int mismatch;
+};
+
+// The conversation with one Zel module: connects and identifies it and moves its
+// parameter areas in and out of the bound device, verifying every record with the
+// module's BUILD_CHECKSUM against the CRC-16 of the bytes just transferred.
+class CCcpZelCan : public CErrorText {
+public:
+    static constexpr uint32_t kDefaultDtoId = 2017;
+    static constexpr uint32_t kDefaultCroId = 1639;
+    static constexpr uint32_t kDefaultConnectTimeout = 10;
+    static constexpr std::size_t kMaxCcpNameLength = 31;
+    static constexpr uint16_t kMaxStationAddress = 2048;
+    // Tells the module to take over the service block just written.
+    static constexpr uint16_t kCommandStoreServiceBlock = 3;
+
+    CCcpZelCan() = default;
+    ~CCcpZelCan();
+    CCcpZelCan(const CCcpZelCan&) = delete;
+    CCcpZelCan& operator=(const CCcpZelCan&) = delete;
+
+    int Create(CCanChannel* channel);
+    void Release();
+
+    void SetDevice(CZelDevice* device) { m_device = device; }
+    void SetCcpName(const char* name);
+    void SetStationAddress(uint16_t address);
+    void SetDtoId(uint32_t id) { m_dtoId = id; }
+    void SetCroId(uint32_t id) { m_croId = id; }
+    void SetConnectTimeout(uint32_t milliseconds) { m_connectTimeout = milliseconds; }
+
+    int Connect();
+    bool IsConnected() const { return m_master != nullptr && m_master->IsConnected(); }
+    int ReadModuleChecksum(uint16_t* checksum);
+    int ReadConfig();
+    int WriteConfig();
+    int WriteCommand(uint16_t word);
+    int ReadServiceBlock();
+    int WriteServiceBlock();
+
+    uint16_t StationAddress() const { return m_stationAddress; }
+    uint32_t ConnectTimeout() const { return m_connectTimeout; }
+    const std::string& CcpName() const { return m_ccpName; }
+    uint32_t DtoId() const { return m_dtoId; }
+    uint32_t CroId() const { return m_croId; }
+    uint16_t CommandWord() const { return m_commandWord; }
+    const std::string& StatusLine() const { return m_statusLine; }
+    CCanChannel* Channel() const { return m_channel; }
+    CZelDevice* Device() const { return m_device; }
+    const CCcpMaster* Master() const { return m_master.get(); }
+    const ByteImage<42>& ModuleHeader() const { return m_header; }
+
+private:
+    int Fail(int code, const std::string& step, int line);
+    void EndSession();
+    bool SetMta(const ZelMemoryArea& area, uint32_t element);
+    // SET_MTA, then UPLOAD into a present target (null: the target is missing).
+    int Upload(const ZelMemoryArea& area, uint32_t element, uint8_t* into, const ZelStepCodes& codes);
+    // SET_MTA, then DNLOAD of a present source (null: the source is missing).
+    int Download(const ZelMemoryArea& area, uint32_t element, const uint8_t* bytes, const ZelStepCodes& codes);
+    // SET_MTA again, BUILD_CHECKSUM, and the CRC-16 of the bytes must be non-zero and equal it.
+    int Verify(const ZelMemoryArea& area, uint32_t element, const uint8_t* bytes, const ZelStepCodes& codes);
+    template <class RecordOf>
+    int WriteRecords(const ZelMemoryArea& area, uint32_t count, const ZelStepCodes& codes, RecordOf recordOf);
+    int WriteCount(const ZelMemoryArea& area, uint32_t count, uint32_t limit);
+    int RequestLoad();
+    int RequestStore();
+    int ReadConfigSteps();
+    int ReadSignals();
+    int WriteConfigSteps();
+    int WriteSignals();
+    int WriteTaskList();
+    int ReadModuleChecksumSteps(uint16_t& checksum);
+
+    uint16_t m_stationAddress = 0;
+    uint32_t m_connectTimeout = kDefaultConnectTimeout;
+    CCanChannel* m_channel = nullptr;
+    std::unique_ptr<CCcpMaster> m_master;
+    CZelDevice* m_device = nullptr;
+    ByteImage<42> m_header;
+    std::string m_ccpName;
+    uint16_t m_commandWord = 0;
+    uint32_t m_dtoId = kDefaultDtoId;
+    uint32_t m_croId = kDefaultCroId;
+    std::string m_statusLine;
+};
+
+inline CCcpZelCan& CcpSession() { return ProgramWide<CCcpZelCan>::Get(); }

@@ -1,0 +1,259 @@
+#include "CRCTools.h"
+#include "CcpSessionScript.h"
+#include "CcpSettings.h"
+#include "CcpZelCan.h"
+#include "TestPlatform.h"
+#include "ZelDevice.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using CcpScript::kDisconnect;
+
+// CONNECT, EXCHANGE_ID and two UPLOADs of "ZEL_CAN".
+constexpr std::size_t kIdentifyFrames = 4;
+
+class CcpZelCanTest : public ::testing::Test {
+protected:
+    CcpZelCanTest()
+    {
+        session.SetCcpName("ZEL_CAN");
+        session.SetStationAddress(100);
+        session.SetConnectTimeout(100);
+    }
+
+    int Bind()
+    {
+        const int created = session.Create(&channel);
+        channel.written.clear();
+        return created;
+    }
+
+    CTestPlatform platform;
+    CCcpSettings settings;
+    ProgramWide<CCcpSettings>::Scope settingsScope{settings};
+    CScriptedCanChannel channel;
+    CCcpZelCan session;
+    CZelDevice device{1, CZelDevice::kUserKind};
+};
+
+TEST(CcpZelCanSetters, StationAddressIsKeptIn1To2048AndNameIn31Characters)
+{
+    CCcpZelCan session;
+    const std::pair<uint16_t, uint16_t> addresses[] = {{0, 1}, {1, 1}, {100, 100}, {2048, 2048}, {5000, 2048}};
+    for (const auto& [given, stored] : addresses) {
+        session.SetStationAddress(given);
+        EXPECT_EQ(session.StationAddress(), stored) << given;
+    }
+    session.SetCcpName("ZEL_CAN");
+    session.SetCcpName(nullptr);
+    EXPECT_EQ(session.CcpName(), "ZEL_CAN");
+    session.SetCcpName(std::string(40, 'N').c_str());
+    EXPECT_EQ(session.CcpName(), std::string(31, 'N'));
+}
+
+TEST_F(CcpZelCanTest, CreateUsesTheIdentifiersHeldAtThatMoment)
+{
+    EXPECT_EQ(session.Create(nullptr), -2);
+    EXPECT_EQ(session.StatusLine(), "Invalid Pointer\n");
+    EXPECT_NE(platform.report.Line().find("(-2) - Datei: CcpZelCan"), std::string::npos);
+
+    EXPECT_EQ(session.Create(&channel), 1);
+    EXPECT_EQ(session.StatusLine(), "CCPMaster - DTO=2017 CRO=1639\n");
+    session.SetDtoId(0x10);
+    session.SetCroId(0x20);
+    EXPECT_EQ(session.Master()->DtoId(), 2017u);
+    EXPECT_EQ(session.Master()->CroId(), 1639u);
+
+    EXPECT_EQ(session.Create(&channel), 1);
+    EXPECT_EQ(channel.Sent(0), kDisconnect) << "the previous master ends its session";
+    EXPECT_EQ(channel.written[0].id, 1639u);
+    EXPECT_EQ(session.Master()->DtoId(), 0x10u);
+    EXPECT_EQ(session.Master()->CroId(), 0x20u);
+}
+
+TEST_F(CcpZelCanTest, ConnectNeedsAMasterAndANameBeforeAnyFrame)
+{
+    EXPECT_EQ(session.Connect(), -1);
+    EXPECT_EQ(session.FirstText(), "Error: Invalid Pointer");
+    EXPECT_FALSE(session.IsConnected());
+
+    Bind();
+    session.SetCcpName("");
+    EXPECT_EQ(session.Connect(), -2);
+    EXPECT_EQ(session.Take(), "Error: Invalid Pointer\nError: CCP Name not defined\n");
+    EXPECT_TRUE(channel.written.empty());
+}
+
+TEST_F(CcpZelCanTest, ConnectIdentifiesTheModuleWithTheConnectTimeout)
+{
+    Bind();
+    CcpScript::Identify(channel);
+    EXPECT_EQ(session.Connect(), 1);
+    EXPECT_TRUE(session.IsConnected());
+    EXPECT_EQ(channel.Sent(0), "01 00 64 00 00 00 00 00");
+    EXPECT_EQ(channel.timeouts.front(), 100u);
+    EXPECT_EQ(session.StatusLine(), "CCP Connect - DudaZiv - Timeout=100 Result=1\n");
+}
+
+TEST_F(CcpZelCanTest, ConnectToAnotherModuleOrASilentOneFails)
+{
+    Bind();
+    CcpScript::Identify(channel, "ZEL_CA");
+    EXPECT_EQ(session.Connect(), 0);
+    EXPECT_FALSE(session.HasError());
+
+    channel.QueueTimeout();
+    EXPECT_EQ(session.Connect(), -1);
+    EXPECT_EQ(session.Take(), "Error CCP Connect - Timeout Reading from Device\n\n");
+    EXPECT_EQ(session.StatusLine(), "CCP Connect - DudaZiv - Timeout=100 Result=-1\n");
+}
+
+TEST_F(CcpZelCanTest, WriteCommandZeroSendsNothing)
+{
+    Bind();
+    EXPECT_EQ(session.WriteCommand(0), -1);
+    EXPECT_TRUE(channel.written.empty());
+}
+
+TEST_F(CcpZelCanTest, WriteCommandSendsTheWordAndEndsTheSession)
+{
+    Bind();
+    CcpScript::Identify(channel);
+    EXPECT_EQ(session.WriteCommand(0x1234), 0);
+    EXPECT_EQ(CcpScript::SentFrom(channel, kIdentifyFrames),
+              (std::vector<std::string>{"02 00 00 06 01 00 00 00", "03 00 02 34 12 00 00 00", kDisconnect}));
+    EXPECT_EQ(session.CommandWord(), 0x1234);
+}
+
+TEST_F(CcpZelCanTest, FailedWriteCommandSendsNoDisconnect)
+{
+    Bind();
+    CcpScript::Identify(channel);
+    channel.QueueAcks(1);
+    channel.QueueTimeout();
+    EXPECT_EQ(session.WriteCommand(3), -3);
+    EXPECT_EQ(channel.written.size(), kIdentifyFrames + 2);
+}
+
+TEST_F(CcpZelCanTest, RefusedLoadIsOneRequestOneWaitOneReread)
+{
+    Bind();
+    session.SetDevice(&device);
+    CcpScript::Identify(channel);
+    channel.QueueAcks(3);
+    channel.QueueReply("FF 00 00 01 00 00 00 00");
+    EXPECT_EQ(session.ReadConfig(), -7);
+    EXPECT_EQ(CcpScript::SentFrom(channel, kIdentifyFrames),
+              (std::vector<std::string>{"02 00 00 01 02 00 00 00", "03 00 02 01 00 00 00 00",
+                                        "02 00 00 01 02 00 00 00", "04 00 02 00 00 00 00 00", kDisconnect}));
+    EXPECT_EQ(platform.clock.Sleeps(), std::vector<uint32_t>{100});
+    EXPECT_EQ(platform.prompt.Shown(),
+              (std::vector<std::string>{"Modul doesnt accept Read!", "Error Reading Modul Config: -7"}));
+}
+
+TEST_F(CcpZelCanTest, ReadModuleChecksumIsLittleEndianAndEndsTheSession)
+{
+    uint16_t checksum = 0;
+    EXPECT_EQ(session.ReadModuleChecksum(nullptr), -1);
+    EXPECT_EQ(session.ReadModuleChecksum(&checksum), -1);
+    EXPECT_EQ(platform.prompt.Shown(), std::vector<std::string>{"Error Reading Modul Checksum: -1"});
+
+    Bind();
+    CcpScript::Identify(channel);
+    channel.QueueAcks(1);
+    channel.QueueReply("FF 00 00 34 12 00 00 00");
+    EXPECT_EQ(session.ReadModuleChecksum(&checksum), 1);
+    EXPECT_EQ(checksum, 0x1234);
+    EXPECT_EQ(CcpScript::SentFrom(channel, kIdentifyFrames),
+              (std::vector<std::string>{"02 00 00 09 01 00 00 00", "04 00 02 00 00 00 00 00", kDisconnect}));
+}
+
+TEST_F(CcpZelCanTest, ReadModuleChecksumOfASilentModuleShowsTheCode)
+{
+    Bind();
+    channel.QueueTimeout();
+    uint16_t checksum = 7;
+    EXPECT_EQ(session.ReadModuleChecksum(&checksum), -2);
+    EXPECT_EQ(checksum, 7);
+    EXPECT_EQ(platform.prompt.Shown(), std::vector<std::string>{"Error Reading Modul Checksum: -2"});
+}
+
+// A block whose CRC-16 is 0: the CRC of the first 81 bytes appended low byte first.
+CZelConfigBlock BlockWithZeroCrc()
+{
+    CZelConfigBlock block;
+    block.SetDesc("zero");
+    const uint16_t crc = Crc16Continue(block.Data(), 81);
+    block.Set<uint16_t>(81, crc);
+    return block;
+}
+
+TEST_F(CcpZelCanTest, ABlockWhoseCrcIsZeroFailsEvenAgainstChecksumZero)
+{
+    const CZelConfigBlock fromModule = BlockWithZeroCrc();
+    ASSERT_EQ(Crc16Continue(fromModule.Data(), 83), 0);
+    const CZelConfigBlock before = device.ConfigBlock();
+    Bind();
+    session.SetDevice(&device);
+    CcpScript::Identify(channel);
+    channel.QueueAcks(3);
+    channel.QueueReply("FF 00 00 00 00 00 00 00"); // load accepted
+    channel.QueueAcks(1);
+    CcpScript::UploadData(channel, std::vector<uint8_t>(42, 0));
+    channel.QueueAcks(1);
+    CcpScript::UploadData(channel, std::vector<uint8_t>(fromModule.Data(), fromModule.Data() + 83));
+    channel.QueueAcks(1);
+    CcpScript::Checksum(channel, 0);
+    EXPECT_EQ(session.ReadConfig(), -16);
+    EXPECT_EQ(device.ConfigBlock(), before);
+    EXPECT_EQ(channel.Sent(channel.written.size() - 1), kDisconnect);
+}
+
+TEST_F(CcpZelCanTest, WriteWith33SignalsStopsAfterTheVerifiedBlock)
+{
+    device.ConfigBlock().SetCounts(33, 0, 0);
+    Bind();
+    session.SetDevice(&device);
+    CcpScript::Identify(channel);
+    channel.QueueAcks(1 + CcpScript::DownloadFrames(83) + 1);
+    CcpScript::Checksum(channel, device.ConfigBlock().Checksum());
+    EXPECT_EQ(session.WriteConfig(), -10);
+    const auto sent = CcpScript::SentFrom(channel, kIdentifyFrames);
+    ASSERT_EQ(sent.size(), 1u + 14 + 2 + 1);
+    EXPECT_EQ(sent[15], "02 00 00 04 00 00 00 00");
+    EXPECT_EQ(sent[16], "0E 00 53 00 00 00 00 00");
+    EXPECT_EQ(sent[17], kDisconnect);
+    EXPECT_EQ(platform.prompt.Shown(), std::vector<std::string>{"Error Writing Modul: -10"});
+}
+
+TEST_F(CcpZelCanTest, ServiceBlockNeedsADeviceAndAFailedReadKeepsTheCopy)
+{
+    Bind();
+    EXPECT_EQ(session.ReadServiceBlock(), -1);
+    EXPECT_EQ(session.WriteServiceBlock(), -1);
+    EXPECT_TRUE(channel.written.empty());
+
+    session.SetDevice(&device);
+    const ServiceParameterBlock before = settings.ServiceBlock();
+    CcpScript::Identify(channel);
+    channel.QueueAcks(1);
+    CcpScript::UploadData(channel, std::vector<uint8_t>(20, 0x55));
+    channel.QueueTimeout();
+    EXPECT_EQ(session.ReadServiceBlock(), -1);
+    EXPECT_EQ(settings.ServiceBlock(), before);
+}
+
+TEST_F(CcpZelCanTest, FailedServiceBlockDownloadSendsNoCommandWord)
+{
+    Bind();
+    session.SetDevice(&device);
+    CcpScript::Identify(channel);
+    channel.QueueAcks(2);
+    channel.QueueTimeout();
+    EXPECT_EQ(session.WriteServiceBlock(), -1);
+    EXPECT_EQ(channel.written.size(), kIdentifyFrames + 3);
+}
+
+} // namespace
