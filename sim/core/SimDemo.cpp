@@ -1,0 +1,6 @@
+#include "SimWorld.h"
+
+bool LoadDemoContent(SimPersisted*, uint32_t*)
+{
+    return false;
+}
