@@ -110,6 +110,8 @@ public:
     int CloseChannel();
     // Decodes up to 10 waiting frames into the signals; -1 without channel, 0 when not bus-on, else 1.
     int Receive();
+    // Recalculates and writes the DBC file of the device: 0 written, -1 failed.
+    int ExportDbc(const std::string& path);
 
     // Device file section; -1 empty path is the collection's, -2 empty section, -3 element failure.
     int ReadSection(const CPrivateProfile& profile, const std::string& section, bool withSystem,

@@ -135,6 +135,8 @@ void CZelTaskList::SortFrames()
 
 int CZelTaskList::Build(const CZelSignals& signals, CErrorText& deviceStatus)
 {
+    m_frames.clear();
+    m_entries.clear();
     const uint32_t on = signals.CountOn();
     if (on > kMaxEntries || CreateEntries(on) != static_cast<int>(on))
         return Fail(-1, "Too many signals switched on");

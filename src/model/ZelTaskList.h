@@ -87,7 +87,7 @@ public:
     uint32_t BitsPerCycle() const;
     std::string PictureText(uint32_t n) const;
 
-    // Derives frames and entries from the switched-on signals. 1 built; 0 no frame;
+    // Derives frames and entries anew from the switched-on signals. 1 built; 0 no frame;
     // -1 too many signals; -2 missing signal; -3 frame limit or bit range; -5 data length,
     // which also leaves "Datalength invalid" in deviceStatus.
     int Build(const CZelSignals& signals, CErrorText& deviceStatus);

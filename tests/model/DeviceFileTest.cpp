@@ -1,0 +1,268 @@
+#include "ModelTestSupport.h"
+#include "ZelDevices.h"
+
+#include "gtest/gtest.h"
+
+namespace {
+
+class DeviceFile : public ::testing::Test {
+protected:
+    // Two devices that use every field the file carries.
+    void BuildConfiguration()
+    {
+        devices.Add(nullptr, CZelDevice::kUserKind);
+        CZelDevice& first = *devices.GetAt(1);
+        first.SetName("Motor links");
+        first.SetDesc("Zylinderkopf °C");
+        first.SetCanChannel("Kvaser_Leaf_1_1");
+        first.SetFrameSize(16);
+        first.SetGroupSize(8);
+        first.SetGroupRepeat(2);
+        first.SetDataReduction(3);
+        first.SetFrequencyHz(1000);
+        first.SetCanBaudrate(125000);
+        first.SetByteOrder(1);
+        CZelSignal& temperature = AddSignal(first, 0x120, 0);
+        temperature.SetName("T1");
+        temperature.SetUnit("°C");
+        temperature.SetFrom(-40.5);
+        temperature.SetTo(215.25);
+        temperature.SetScaleMode(1);
+        temperature.SetSlot(4);
+        temperature.SetComment("Einlass");
+        CZelSignal& pressure = AddSignal(first, 0x121, 8, 8);
+        pressure.SetName("P1");
+        pressure.SetUnit("bar");
+        pressure.SetSigned(1);
+        pressure.SetOn(0);
+        devices.Add(nullptr, CZelDevice::kUserKind);
+        devices.GetAt(2)->SetName("Leer");
+        devices.GetAt(2)->SetDesc("ohne Signale");
+        CcpSettings().SetStationAddress(7);
+        CcpSettings().SetCroId(0x600);
+        CcpSettings().SetDtoId(0x601);
+        devices.Renumber(); // switching a signal off does not recalculate by itself
+    }
+
+    CModelTestEnvironment environment;
+    CZelDevices devices;
+};
+
+TEST_F(DeviceFile, SaveAndLoadGiveTheSameRecords)
+{
+    BuildConfiguration();
+    const std::string path = environment.PathOf("round.cfg");
+    ASSERT_EQ(1, devices.Save(path, true));
+    EXPECT_EQ(0u, devices.ConfigurationChanged());
+
+    CcpSettings().Reset();
+    CZelDevices loaded;
+    ASSERT_EQ(0, loaded.Load(path, CZelDevice::kUserKind, true));
+    ASSERT_EQ(2u, loaded.Count());
+    for (uint32_t n = 1; n <= 2; ++n) {
+        const CZelDevice& saved = *devices.GetAt(n);
+        const CZelDevice& read = *loaded.GetAt(n);
+        EXPECT_EQ(saved.Name(), read.Name());
+        EXPECT_EQ(saved.CanChannel(), read.CanChannel());
+        EXPECT_EQ(saved.ConfigBlock(), read.ConfigBlock());
+        EXPECT_EQ(saved.FrequencyHz(), read.FrequencyHz());
+        ASSERT_EQ(saved.Signals().Count(), read.Signals().Count());
+        for (uint32_t s = 1; s <= saved.Signals().Count(); ++s)
+            EXPECT_EQ(saved.Signals().GetAt(s)->Record(), read.Signals().GetAt(s)->Record()) << n << "/" << s;
+        EXPECT_EQ(saved.ChangeChecksum(), read.ChangeChecksum());
+    }
+    EXPECT_EQ(7, CcpSettings().GetStationAddress());
+    EXPECT_EQ(0x600u, CcpSettings().GetCroId());
+    EXPECT_EQ(0x601u, CcpSettings().GetDtoId());
+    EXPECT_EQ(0u, loaded.ConfigurationChanged());
+    EXPECT_EQ(1u, loaded.SelectedNumber());
+}
+
+TEST_F(DeviceFile, SavedTextHasTheKeyOrderAndNumberFormats)
+{
+    devices.Add(nullptr, CZelDevice::kUserKind);
+    CZelDevice& device = *devices.GetAt(1);
+    device.SetName("Dev");
+    device.SetDesc("Test");
+    device.SetCanChannel("Kvaser_Leaf_1_1");
+    CZelSignal& signal = AddSignal(device, 256, 16);
+    signal.SetName("Temp");
+    signal.SetUnit("degC");
+    signal.SetTo(10);
+    signal.SetScaleMode(1);
+    signal.SetSlot(3);
+    const std::string path = environment.PathOf("small.cfg");
+    ASSERT_EQ(1, devices.Save(path, true));
+    EXPECT_EQ("[SYSTEM]\r\n"
+              "NumDevices=1\r\n"
+              "CCPAdress=100\r\n"
+              "CROId=1639\r\n"
+              "DTOId=2017\r\n"
+              "[DEVICE_1]\r\n"
+              "Name=Dev\r\n"
+              "Desc=Test\r\n"
+              "CanChannel=Kvaser_Leaf_1_1\r\n"
+              "FrameSize=32\r\n"
+              "GroupSize=32\r\n"
+              "GroupRepeat=1\r\n"
+              "DataReduction=0\r\n"
+              "FrequencyHz=1570\r\n"
+              "CanBaudrate=500000\r\n"
+              "ByteOrder=0\r\n"
+              "NumSignals=1\r\n"
+              "SIGNAL_1=Temp, degC, 0.000000, 10.000000, 1, 16, 3, 0\r\n"
+              "SIGNAL_USER_1=1, , 256, 16\r\n",
+              CModelTestEnvironment::ReadFile(path));
+}
+
+TEST_F(DeviceFile, WithoutSystemKeysSettingsAndBaudrateStay)
+{
+    const std::string path = environment.WriteFile("system.cfg", "[SYSTEM]\nNumDevices=1\nCCPAdress=5\n"
+                                                                 "[DEVICE_1]\nName=a\nDesc=b\nCanBaudrate=125000\n");
+    ASSERT_EQ(0, devices.Load(path, CZelDevice::kUserKind, false));
+    EXPECT_EQ(500000u, devices.GetAt(1)->CanBaudrate());
+    EXPECT_EQ(CCcpSettings::kDefaultStationAddress, CcpSettings().GetStationAddress());
+    ASSERT_EQ(0, devices.Load(path, CZelDevice::kUserKind, true));
+    EXPECT_EQ(125000u, devices.GetAt(1)->CanBaudrate());
+    EXPECT_EQ(5, CcpSettings().GetStationAddress());
+    EXPECT_EQ(1639u, CcpSettings().GetCroId());
+    EXPECT_FALSE(CcpSettings().IsChanged());
+
+    const std::string models = environment.PathOf("models.ini");
+    ASSERT_EQ(1, devices.Save(models, false));
+    const std::string text = CModelTestEnvironment::ReadFile(models);
+    EXPECT_EQ(std::string::npos, text.find("CanBaudrate"));
+    EXPECT_EQ(std::string::npos, text.find("CROId"));
+}
+
+TEST_F(DeviceFile, OlderFilesWithoutByteOrderAndSignedFlag)
+{
+    const std::string path = environment.WriteFile(
+        "old.cfg", "[SYSTEM]\nNumDevices=1\n[DEVICE_1]\nName=a\nDesc=b\nFrameSize=8\nNumSignals=1\n"
+                   "SIGNAL_1=U1, V, -5.000000, 5.000000, 1, 16, 2\nSIGNAL_USER_1=0, Kommentar, 300, 32\n");
+    ASSERT_EQ(0, devices.Load(path, CZelDevice::kUserKind, true));
+    const CZelDevice& device = *devices.GetAt(1);
+    EXPECT_EQ(0, device.ByteOrder());
+    EXPECT_EQ(8, device.FrameSize());
+    EXPECT_EQ(1, device.GroupSize()); // file default differs from the new-device default
+    const CZelSignal& signal = *device.Signals().GetAt(1);
+    EXPECT_EQ(0, signal.Signed());
+    EXPECT_EQ(-5.0f, signal.From());
+    EXPECT_EQ(0, signal.On());
+    EXPECT_EQ("Kommentar", signal.Comment());
+    EXPECT_EQ(300u, signal.CanId());
+    EXPECT_EQ(32, signal.CanOffset());
+}
+
+struct MalformedCase {
+    const char* what;
+    std::string content;
+    int result;
+    uint32_t count;    // devices afterwards
+    bool keptPrevious; // the configuration before the load is untouched
+};
+
+std::string Padding(std::size_t bytes)
+{
+    return ";" + std::string(bytes, 'x') + "\n";
+}
+
+std::string BinaryJunk()
+{
+    std::string junk;
+    uint32_t state = 12345;
+    for (int i = 0; i < 4096; ++i) {
+        state = state * 1103515245 + 12345;
+        junk += static_cast<char>(state >> 16);
+    }
+    return junk + "\n[SYSTEM]\0NumDevices=\xff\n=\n[\n";
+}
+
+const std::string kDevice1 = "[DEVICE_1]\nName=a\nDesc=b\n";
+
+TEST_F(DeviceFile, MalformedFilesFailCleanly)
+{
+    const MalformedCase cases[] = {
+        {"NumDevices missing", "[SYSTEM]\n" + kDevice1, -3, 1, true},
+        {"NumDevices 0", "[SYSTEM]\nNumDevices=0\n" + kDevice1, -3, 1, true},
+        {"NumDevices negative", "[SYSTEM]\nNumDevices=-5\n" + kDevice1, -3, 1, true},
+        {"garbage text", "hello world\n==\n[[[\n", -3, 1, true},
+        {"binary file", BinaryJunk(), -3, 1, true},
+        {"huge NumDevices", "[SYSTEM]\nNumDevices=2000000000\n" + kDevice1, -3, 1, true},
+        {"more devices than the file holds", "[SYSTEM]\nNumDevices=500\n" + kDevice1, -3, 1, true},
+        {"above the device ceiling", "[SYSTEM]\nNumDevices=1001\n" + kDevice1 + Padding(20000), -3, 1, true},
+        {"empty Desc", "[SYSTEM]\nNumDevices=1\n[DEVICE_1]\nName=a\nDesc=\n", -3, 1, false},
+        {"Name missing", "[SYSTEM]\nNumDevices=1\n[DEVICE_1]\nDesc=b\n", -3, 1, false},
+        {"second device missing", "[SYSTEM]\nNumDevices=2\n" + kDevice1 + Padding(40), -3, 2, false},
+    };
+    for (const MalformedCase& c : cases) {
+        CZelDevices loaded;
+        loaded.Add(nullptr, CZelDevice::kUserKind);
+        loaded.GetAt(1)->SetName("keep");
+        const uint32_t reports = environment.platform.report.EntryCount();
+        EXPECT_EQ(c.result, loaded.Load(environment.WriteFile("bad.cfg", c.content), 1, true)) << c.what;
+        EXPECT_EQ(c.count, loaded.Count()) << c.what;
+        EXPECT_EQ(c.keptPrevious, loaded.GetAt(1)->Name() == "keep") << c.what;
+        EXPECT_GT(environment.platform.report.EntryCount(), reports) << c.what;
+    }
+}
+
+TEST_F(DeviceFile, BrokenSignalLinesKeepTheDevice)
+{
+    const struct {
+        const char* what;
+        std::string signals;
+        uint32_t count;
+        const char* firstName;
+    } cases[] = {
+        {"broken second line",
+         "NumSignals=3\nSIGNAL_1=A, V, 0, 1, 1, 16, 0\nSIGNAL_USER_1=1, , 100, 0\nSIGNAL_2=B, V\n", 3, "A"},
+        {"missing user line", "NumSignals=1\nSIGNAL_1=A, V, 0, 1, 1, 16, 0\n", 1, "A"},
+        {"huge NumSignals", "NumSignals=99999999\nSIGNAL_1=A, V, 0, 1, 1, 16, 0\n", 0, nullptr},
+        {"NumSignals beyond the file", "NumSignals=900\nSIGNAL_1=A, V, 0, 1, 1, 16, 0\n", 0, nullptr},
+        {"binary signal line", "NumSignals=1\nSIGNAL_1=\x01\xfe,\x80\x81,\x7f\n", 1, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string path = environment.WriteFile("signals.cfg", "[SYSTEM]\nNumDevices=1\n" + kDevice1 + c.signals);
+        EXPECT_EQ(0, devices.Load(path, CZelDevice::kUserKind, true)) << c.what;
+        ASSERT_EQ(1u, devices.Count());
+        const CZelSignals& signals = devices.GetAt(1)->Signals();
+        EXPECT_EQ(c.count, signals.Count()) << c.what;
+        if (c.firstName) {
+            EXPECT_EQ(c.firstName, signals.GetAt(1)->Name()) << c.what;
+        }
+    }
+}
+
+TEST_F(DeviceFile, PathsAndSaveFailures)
+{
+    EXPECT_EQ(-1, devices.Load("", 1, true));
+    EXPECT_EQ(-3, devices.Load(environment.PathOf("missing.cfg"), 1, true));
+    EXPECT_EQ(-3, devices.Load(environment.PathOf(""), 1, true)); // a folder
+    devices.Add(nullptr, 1);
+    EXPECT_EQ(-1, devices.Save("", true));
+    EXPECT_EQ(-3, devices.Save(environment.PathOf("no/such/folder.cfg"), true));
+    EXPECT_NE(0u, devices.ConfigurationChanged());
+}
+
+TEST_F(DeviceFile, ShippedModelsLoadWithoutSystemKeys)
+{
+    CcpSettings().SetCroId(0x555);
+    ASSERT_EQ(0, devices.Load(ZELCAN_MODELS_FILE, CZelDevice::kModelKind, false));
+    EXPECT_EQ(0x555u, CcpSettings().GetCroId());
+    ASSERT_GE(devices.Count(), 2u);
+    for (uint32_t n = 1; n <= devices.Count(); ++n) {
+        const CZelDevice& model = *devices.GetAt(n);
+        EXPECT_EQ(CZelDevice::kModelKind, model.Kind());
+        EXPECT_FALSE(model.Name().empty());
+        EXPECT_GE(model.Signals().Count(), 4u) << model.Name();
+        EXPECT_EQ(16, model.Signals().GetAt(1)->DataLength());
+        EXPECT_EQ(nullptr, model.TaskList());
+    }
+    CZelDevices configuration;
+    configuration.Add(devices.GetAt(2), CZelDevice::kUserKind);
+    EXPECT_EQ(devices.GetAt(2)->Signals().Count(), configuration.GetAt(1)->Signals().Count());
+    EXPECT_NE(nullptr, configuration.GetAt(1)->TaskList());
+}
+
+} // namespace

@@ -1,0 +1,302 @@
+#include "ModelTestSupport.h"
+#include "ZelSignals.h"
+
+#include "gtest/gtest.h"
+
+#include <cmath>
+
+namespace {
+
+struct DecodeCase {
+    const char* what;
+    uint16_t byteOrder;
+    uint16_t isSigned;
+    uint16_t length;
+    uint16_t offset;
+    std::array<uint8_t, 8> data;
+    int64_t raw;
+};
+
+TEST(SignalDecode, ByteOrdersLengthsAndShifts)
+{
+    const DecodeCase cases[] = {
+        {"Motorola 16 bit", 1, 0, 16, 16, {0, 0, 0x12, 0x34}, 0x1234},
+        {"Intel 16 bit", 0, 0, 16, 16, {0, 0, 0x12, 0x34}, 0x3412},
+        {"8 bit at offset 4 shifts byte 0", 0, 0, 8, 4, {0xF0, 0xAA}, 0x0F},
+        {"12 bit reads two bytes, no mask", 0, 0, 12, 0, {0xFF, 0xFF}, 0xFFFF},
+        {"unsigned 32 bit", 0, 0, 32, 32, {0, 0, 0, 0, 1, 2, 3, 4}, 0x04030201},
+        {"signed 16 bit Intel", 0, 1, 16, 0, {0xFE, 0xFF}, -2},
+        {"signed 8 bit Motorola", 1, 1, 8, 8, {0, 0x80}, -128},
+        {"signed 32 bit ignores the bit index", 0, 1, 32, 3, {0x01, 0, 0, 0x80}, INT32_MIN + 1},
+        {"signed 12 bit is not decoded", 0, 1, 12, 0, {0x34, 0x12}, 0},
+        {"bytes past the frame read as zero", 1, 0, 16, 56, {0, 0, 0, 0, 0, 0, 0, 0xAB}, 0xAB00},
+        {"start beyond the frame reads zero", 0, 0, 16, 200, {1, 2, 3, 4, 5, 6, 7, 8}, 0},
+    };
+    for (const DecodeCase& c : cases) {
+        CZelSignal signal(1);
+        signal.SetSigned(c.isSigned);
+        signal.SetDataLength(c.length);
+        signal.SetCanOffset(c.offset);
+        signal.Decode(c.data.data(), c.byteOrder);
+        const int64_t raw = c.isSigned ? signal.RawSigned() : static_cast<int64_t>(signal.RawUnsigned());
+        EXPECT_EQ(c.raw, raw) << c.what;
+    }
+}
+
+TEST(SignalDecode, MinimumMaximumAndResetMinMax)
+{
+    CZelSignal signal(1);
+    const SignalView raw{1, 0};
+    for (uint8_t value : {5, 3, 9}) {
+        const uint8_t data[8] = {value, 0};
+        signal.Decode(data, 0);
+    }
+    EXPECT_EQ("3", signal.MinText(raw));
+    EXPECT_EQ("9", signal.MaxText(raw));
+    EXPECT_EQ("2", signal.CountText());
+    signal.ResetMinMax();
+    const uint8_t data[8] = {7, 0};
+    signal.Decode(data, 0);
+    EXPECT_EQ("7", signal.MinText(raw));
+    EXPECT_EQ("7", signal.MaxText(raw));
+    EXPECT_EQ("0", signal.CountText());
+}
+
+struct ScaleCase {
+    uint16_t scaleMode;
+    uint16_t length;
+    double from;
+    double to;
+    double factor;
+};
+
+TEST(SignalScaling, FactorAndOffset)
+{
+    const ScaleCase cases[] = {
+        {1, 16, 0, 65536, 1.0},       {1, 8, -10, 10, 20.0 / 256}, {1, 1, 0, 1, 0.5},
+        {2, 16, 0, 160, 10.0},        {0, 16, 0, 100, 1.0},         {7, 8, 0, 100, 1.0},
+        {1, 12, 0, 100, 1.0}, // no step count: factor stays
+    };
+    for (const ScaleCase& c : cases) {
+        CZelSignal signal(1);
+        signal.SetScaleMode(c.scaleMode);
+        signal.SetDataLength(c.length);
+        signal.SetFrom(c.from);
+        signal.SetTo(c.to);
+        EXPECT_DOUBLE_EQ(c.factor, signal.Factor()) << c.scaleMode << "/" << c.length;
+        EXPECT_DOUBLE_EQ(c.from, signal.Offset());
+        EXPECT_TRUE(std::isfinite(signal.Factor()));
+    }
+}
+
+TEST(SignalTexts, AllFourViewModes)
+{
+    CZelSignal signal(1);
+    signal.SetScaleMode(2);
+    signal.SetFrom(-100);
+    signal.SetTo(60); // factor 10
+    const uint8_t data[8] = {0x02, 0x01};
+    signal.Decode(data, 0);
+    const struct {
+        SignalView view;
+        const char* text;
+    } cases[] = {{{0, 2}, "2480.00"}, {{0, 0}, "2480"}, {{1, 2}, "258"}, {{2, 2}, "0x102"}, {{3, 2}, "H 2-1 L"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.text, signal.CurrentText(c.view)) << c.view.mode;
+        EXPECT_EQ(c.text, signal.MinText(c.view)) << c.view.mode;
+    }
+    EXPECT_DOUBLE_EQ(2480.0, signal.Value());
+    EXPECT_EQ(5u, signal.DisplayCounter());
+}
+
+TEST(SignalTexts, NegativeSignedValueInEveryMode)
+{
+    CZelSignal signal(1);
+    signal.SetSigned(1);
+    const uint8_t data[8] = {0xFE, 0xFF};
+    signal.Decode(data, 0);
+    EXPECT_EQ("-2.0", signal.CurrentText({0, 1}));
+    EXPECT_EQ("-2", signal.CurrentText({1, 0}));
+    EXPECT_EQ("0xFFFFFFFE", signal.CurrentText({2, 0}));
+    EXPECT_EQ("H 254-255 L", signal.CurrentText({3, 0}));
+}
+
+TEST(SignalTexts, SwitchedOffShowsDashes)
+{
+    CZelSignal signal(1);
+    signal.SetOn(0);
+    EXPECT_EQ("--", signal.CurrentText({}));
+    EXPECT_EQ("--", signal.CountText());
+    EXPECT_EQ("--", signal.MinText({}));
+    EXPECT_EQ("--", signal.MaxText({}));
+}
+
+TEST(SignalSetters, CanOffsetTextAndDerivedIndexes)
+{
+    const struct {
+        const char* text;
+        uint16_t offset;
+    } cases[] = {{"70", 63}, {"", 0}, {"17", 17}, {"-4", 0}, {"abc", 0}};
+    for (const auto& c : cases) {
+        CZelSignal signal(1);
+        signal.SetCanOffsetText(c.text);
+        EXPECT_EQ(c.offset, signal.CanOffset()) << c.text;
+        EXPECT_EQ(c.offset / 8, signal.ByteIndex());
+        EXPECT_EQ(c.offset % 8, signal.BitIndex());
+    }
+}
+
+TEST(SignalSetters, TextsAreCutAndTrimmedWithoutSettingModified)
+{
+    CZelSignal signal(1);
+    signal.ClearModified();
+    signal.SetName("Temperatur Zylinderkopf  ");
+    signal.SetUnit(" °C ");
+    signal.SetOn(5);
+    EXPECT_EQ("Temperatur Zylinderk", signal.Name());
+    EXPECT_EQ("°C", signal.Unit());
+    EXPECT_EQ(1, signal.On());
+    EXPECT_FALSE(signal.IsModified());
+    signal.SetSlot(2);
+    EXPECT_TRUE(signal.IsModified());
+}
+
+TEST(SignalLines, WrittenInTheFileFormat)
+{
+    CZelSignal signal(3);
+    signal.SetName("Temp");
+    signal.SetUnit("degC");
+    signal.SetTo(10);
+    signal.SetScaleMode(1);
+    signal.SetSlot(3);
+    signal.SetComment("front");
+    signal.SetCanId(256);
+    signal.SetCanOffset(16);
+    EXPECT_EQ("Temp, degC, 0.000000, 10.000000, 1, 16, 3, 0", signal.SignalLine());
+    EXPECT_EQ("1, front, 256, 16", signal.UserLine());
+}
+
+TEST(SignalLines, ReadBackTheSameRecord)
+{
+    CZelSignal signal(1);
+    signal.SetName("Druck");
+    signal.SetFrom(-1.5);
+    signal.SetTo(250.25);
+    signal.SetScaleMode(2);
+    signal.SetDataLength(8);
+    signal.SetSigned(1);
+    signal.SetSlot(7);
+    signal.SetOn(0);
+    signal.SetCanId(1234);
+    signal.SetCanOffset(40);
+    CZelSignal copy(1);
+    ASSERT_EQ(1, copy.ReadSignalLine(signal.SignalLine()));
+    ASSERT_EQ(1, copy.ReadUserLine(signal.UserLine()));
+    EXPECT_EQ(signal.Record(), copy.Record()); // empty Unit and Comment survive
+}
+
+TEST(SignalLines, SevenTokenLinesReadAsUnsigned)
+{
+    CZelSignal signal(1);
+    signal.SetSigned(1);
+    ASSERT_EQ(1, signal.ReadSignalLine("A, V, 0.000000, 5.000000, 1, 16, 2"));
+    EXPECT_EQ(0, signal.Signed());
+    EXPECT_EQ(2, signal.Slot());
+}
+
+TEST(SignalLines, MissingTokensGiveTheirPositionCode)
+{
+    const struct {
+        const char* line;
+        int result;
+    } signalLines[] = {
+        {"", 0},         {",", -4},           {"N", -6},           {"N, U", -7},
+        {"N, U, 1", -8}, {"N, U, 1, 2", -9}, {"N, U, 1, 2, 1", -10}, {"N, U, 1, 2, 1, 16", -11},
+        {", U, 0.0, 1.0, 1, 16, 3", -11}, // empty name shifts the tokens
+        {"\x01\xff,,,,\x80", -7},
+    };
+    for (const auto& c : signalLines) {
+        CZelSignal signal(1);
+        EXPECT_EQ(c.result, signal.ReadSignalLine(c.line)) << c.line;
+    }
+    const struct {
+        const char* line;
+        int result;
+    } userLines[] = {{"", 0}, {",,", -4}, {"1", -5}, {"1, c", -6}, {"1, c, 5", -7}, {"1, , 5, 9", 1}};
+    for (const auto& c : userLines) {
+        CZelSignal signal(1);
+        EXPECT_EQ(c.result, signal.ReadUserLine(c.line)) << c.line;
+    }
+}
+
+TEST(SignalList, RelinkRegistersSwitchedOnSignalsOnly)
+{
+    CModelTestEnvironment environment;
+    CZelDevice device(1, CZelDevice::kModelKind); // no task list to refuse the crowd
+    for (int i = 0; i < 9; ++i)
+        AddSignal(device, 0x200, 0);
+    AddSignal(device, 0x300, 0).SetOn(0);
+    AddSignal(device, 2048, 0);
+    AddSignal(device, 0, 0);
+    device.Recalculate();
+    const CZelCanIdTable& table = device.CanIdTable();
+    EXPECT_EQ(8, table.Count(0x200)); // the ninth is refused
+    EXPECT_EQ(device.Signals().GetAt(8), table.At(0x200, 7));
+    EXPECT_EQ(0, table.Count(0x300));
+    EXPECT_EQ(0, table.Count(0));
+    device.Signals().GetAt(1)->SetCanId(0x300);
+    EXPECT_EQ(8, table.Count(0x200));
+    EXPECT_EQ(1, table.Count(0x300));
+}
+
+TEST(SignalList, ChecksumsCountChangedSignals)
+{
+    CZelSignals signals;
+    signals.Add();
+    signals.Add();
+    signals.StoreChecksum();
+    EXPECT_EQ(0u, signals.Changed());
+    signals.GetAt(1)->SetName("a");
+    signals.GetAt(2)->SetComment("b");
+    EXPECT_EQ(2u, signals.Changed());
+    signals.StoreChecksum();
+    signals.Add();
+    EXPECT_EQ(1u, signals.Changed());
+}
+
+TEST(SignalList, CopyFromRenumbersAndCopiesRecords)
+{
+    CZelSignals source;
+    source.Add();
+    source.Add();
+    source.GetAt(2)->SetName("second");
+    CZelSignals copy;
+    copy.Add();
+    copy.CopyFrom(source);
+    ASSERT_EQ(2u, copy.Count());
+    EXPECT_EQ(2u, copy.GetAt(2)->Number());
+    EXPECT_EQ(source.GetAt(2)->Record(), copy.GetAt(2)->Record());
+    copy.CopyFrom(copy);
+    EXPECT_EQ(2u, copy.Count());
+}
+
+TEST(DeviceReceive, DecodesWaitingFramesIntoRegisteredSignals)
+{
+    CModelTestEnvironment environment;
+    CZelDevice device(1, CZelDevice::kUserKind);
+    CZelSignal& signal = AddSignal(device, 0x120, 16);
+    device.SetByteOrder(1);
+    CFakeChannel channel;
+    EXPECT_EQ(-1, device.Receive());
+    device.SetChannel(&channel);
+    for (int i = 0; i < 12; ++i)
+        channel.queue.push_back({0x120, {0, 0, 0x12, static_cast<uint8_t>(i)}, 8, 0, 0});
+    channel.queue.insert(channel.queue.begin(), {-1, {}, 8, 0, 0});
+    EXPECT_EQ(1, device.Receive());
+    EXPECT_EQ(10, channel.reads);
+    EXPECT_EQ(0x1208u, signal.RawUnsigned()); // frames 0..8 decoded, the rest flushed
+    EXPECT_TRUE(channel.queue.empty());
+    EXPECT_EQ(1, channel.flushes);
+}
+
+} // namespace
