@@ -1,0 +1,93 @@
+// A full write of a 32-signal, 10-frame, 32-task configuration and a full read, against the
+// zero-latency simulated module through the Kvaser adapter and the stand-in CANlib. Prints the
+// number of CCP exchanges and the tool's time per exchange; the module's mandatory waits are
+// left out by a clock whose Sleep returns at once.
+#include "CcpSettings.h"
+#include "CcpZelCan.h"
+#include "Platform.h"
+#include "ReportFile.h"
+#include "SimBus.h"
+#include "ZelDevice.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+constexpr int kRounds = 50;
+constexpr double kTargetMicroseconds = 25.0;
+
+class CNoWaitClock : public CSystemClock {
+public:
+    void Sleep(uint32_t) override {}
+};
+
+class CSilentPrompt : public IPrompt {
+public:
+    PromptAnswer Show(const std::string& text, PromptButtons, PromptIcon) override
+    {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        return PromptAnswer::Cancel;
+    }
+};
+
+} // namespace
+
+int main()
+{
+    CNoWaitClock clock;
+    CSilentPrompt prompt;
+    CPlatform platform;
+    platform.clock = &clock;
+    platform.prompt = &prompt;
+    ProgramWide<CPlatform>::Scope platformScope(platform);
+    CReportFile report;
+    ProgramWide<CReportFile>::Scope reportScope(report);
+
+    CSimBus bus;
+    if (!bus.Failure().empty()) {
+        std::fprintf(stderr, "simulated bus not ready: %s\n", bus.Failure().c_str());
+        return 1;
+    }
+    CZelDevice device(1, CZelDevice::kUserKind);
+    FillDevice(device, 32, 10);
+    CCcpZelCan session;
+    session.Create(bus.Channel());
+    session.SetDevice(&device);
+    session.SetCcpName("ZEL_CAN");
+    session.SetStationAddress(CSimBus::kStation);
+    session.SetConnectTimeout(100);
+
+    using Clock = std::chrono::steady_clock;
+    double writeSeconds = 0;
+    double readSeconds = 0;
+    std::size_t writeExchanges = 0;
+    std::size_t readExchanges = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        bus.World().ClearFrameLog();
+        const auto writeStart = Clock::now();
+        const int written = session.WriteConfig();
+        writeSeconds += std::chrono::duration<double>(Clock::now() - writeStart).count();
+        writeExchanges += bus.ToolFrames().size();
+
+        bus.World().ClearFrameLog();
+        const auto readStart = Clock::now();
+        const int read = session.ReadConfig();
+        readSeconds += std::chrono::duration<double>(Clock::now() - readStart).count();
+        readExchanges += bus.ToolFrames().size();
+        if (written != 1 || read != 1) {
+            std::fprintf(stderr, "transfer failed: write %d, read %d\n", written, read);
+            return 1;
+        }
+    }
+
+    const double writeUs = writeSeconds * 1e6 / static_cast<double>(writeExchanges);
+    const double readUs = readSeconds * 1e6 / static_cast<double>(readExchanges);
+    const double allUs = (writeSeconds + readSeconds) * 1e6 / static_cast<double>(writeExchanges + readExchanges);
+    std::printf("CCP exchanges: write %zu, read %zu (per round)\n", writeExchanges / kRounds,
+                readExchanges / kRounds);
+    std::printf("time per exchange: write %.2f us, read %.2f us, all %.2f us (target <= %.0f us)\n", writeUs,
+                readUs, allUs, kTargetMicroseconds);
+    std::printf("%s\n", allUs <= kTargetMicroseconds ? "target met" : "target missed");
+    return 0;
+}

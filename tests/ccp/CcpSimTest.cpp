@@ -1,0 +1,366 @@
+// The session end to end: the real Kvaser adapter, the stand-in CANlib and the simulated module.
+#include "CRCTools.h"
+#include "CcpSettings.h"
+#include "CcpZelCan.h"
+#include "ScriptedCanChannel.h"
+#include "SimBus.h"
+#include "TestPlatform.h"
+#include "ZelDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* kDisconnect = "07 00 01 00 27 00 00 00";
+
+std::string Hex(const ZelSimFrame& frame)
+{
+    return HexText(frame.data, 8);
+}
+
+std::string SetMtaHex(uint8_t extension, uint8_t address)
+{
+    const uint8_t bytes[8] = {0x02, 0, 0, extension, address, 0, 0, 0};
+    return HexText(bytes, 8);
+}
+
+long CountFrames(const std::vector<ZelSimFrame>& frames, const std::string& hex)
+{
+    return std::count_if(frames.begin(), frames.end(), [&](const ZelSimFrame& f) { return Hex(f) == hex; });
+}
+
+long CountCommands(const std::vector<ZelSimFrame>& frames, uint8_t code)
+{
+    return std::count_if(frames.begin(), frames.end(), [&](const ZelSimFrame& f) { return f.data[0] == code; });
+}
+
+// The bytes downloaded right after the first SET_MTA to that place.
+std::vector<uint8_t> Downloaded(const std::vector<ZelSimFrame>& frames, uint8_t extension, uint8_t address)
+{
+    std::vector<uint8_t> bytes;
+    auto at = std::find_if(frames.begin(), frames.end(),
+                           [&](const ZelSimFrame& f) { return Hex(f) == SetMtaHex(extension, address); });
+    for (++at; at < frames.end(); ++at) {
+        if (at->data[0] == 0x23)
+            bytes.insert(bytes.end(), at->data + 2, at->data + 8);
+        else if (at->data[0] == 0x03)
+            bytes.insert(bytes.end(), at->data + 3, at->data + 3 + at->data[2]);
+        else
+            break;
+    }
+    return bytes;
+}
+
+template <std::size_t N>
+std::vector<uint8_t> Bytes(const ByteImage<N>& image)
+{
+    return {image.Data(), image.Data() + N};
+}
+
+template <std::size_t N>
+std::vector<uint8_t> Bytes(const std::array<uint8_t, N>& bytes)
+{
+    return {bytes.begin(), bytes.end()};
+}
+
+// Bytes the module never interprets: the tool must carry them back unchanged.
+void FillReserved(ByteImage<83>& block, uint8_t value)
+{
+    for (std::size_t i : {8, 9, 10, 11, 12, 34, 35, 36, 37, 38, 39})
+        block.Set<uint8_t>(i, value);
+    for (std::size_t i = 43; i < 63; ++i)
+        block.Set<uint8_t>(i, value);
+}
+
+class CcpSimTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(bus.Failure(), "");
+        ASSERT_EQ(session.Create(bus.Channel()), 1);
+        session.SetDevice(&device);
+        session.SetCcpName("ZEL_CAN");
+        session.SetStationAddress(CSimBus::kStation);
+        session.SetConnectTimeout(100);
+        bus.World().ClearFrameLog();
+    }
+
+    std::vector<ZelSimFrame> Frames() const { return bus.ToolFrames(); }
+
+    // Module content with the given number of signals, each record named and with its own values.
+    ZelSimModuleMemory ModuleContent(int signalCount)
+    {
+        CZelDevice source(9, CZelDevice::kUserKind);
+        FillDevice(source, static_cast<uint32_t>(signalCount), 4);
+        source.SetDesc("Sim module");
+        FillReserved(source.ConfigBlock(), 0x5A);
+        ZelSimModuleMemory memory;
+        std::copy_n(source.ConfigBlock().Data(), 83, memory.block.begin());
+        for (int k = 0; k < signalCount; ++k)
+            std::copy_n(source.Signals().GetAt(k + 1)->Record().Data(), 143, memory.signals[k].begin());
+        memory.signalCount = static_cast<uint8_t>(signalCount);
+        return memory;
+    }
+
+    CTestPlatform platform;
+    CCcpSettings settings;
+    ProgramWide<CCcpSettings>::Scope settingsScope{settings};
+    CSimBus bus;
+    CCcpZelCan session;
+    CZelDevice device{1, CZelDevice::kUserKind};
+};
+
+TEST_F(CcpSimTest, ConnectsIdentifiesAndReadsTheModuleChecksum)
+{
+    EXPECT_EQ(session.Connect(), 1);
+    EXPECT_TRUE(session.IsConnected());
+    uint16_t checksum = 0;
+    EXPECT_EQ(session.ReadModuleChecksum(&checksum), 1);
+    EXPECT_EQ(checksum, bus.Module().Checksum());
+    EXPECT_FALSE(session.IsConnected());
+    EXPECT_FALSE(bus.Module().InSession());
+}
+
+TEST_F(CcpSimTest, ReadTakesExactlyTheDevicesSignalsAndTheWholeBlock)
+{
+    const ZelSimModuleMemory content = ModuleContent(8);
+    bus.Module().Preload(content);
+    FillDevice(device, 5, 5);
+    EXPECT_EQ(session.ReadConfig(), 1);
+
+    const auto frames = Frames();
+    for (uint8_t k = 1; k <= 5; ++k)
+        EXPECT_EQ(CountFrames(frames, SetMtaHex(5, k)), 2) << "signal " << int(k);
+    EXPECT_EQ(CountFrames(frames, SetMtaHex(5, 6)), 0);
+    EXPECT_EQ(Bytes(device.ConfigBlock()), Bytes(content.block));
+    EXPECT_EQ(device.Signals().Count(), 5u);
+    for (uint32_t k = 1; k <= 5; ++k)
+        EXPECT_EQ(Bytes(device.Signals().GetAt(k)->Record()), Bytes(content.signals[k - 1])) << k;
+    EXPECT_EQ(Hex(frames.back()), kDisconnect);
+}
+
+TEST_F(CcpSimTest, WrittenConfigurationReadsBackWithTheModulesChecksum)
+{
+    FillDevice(device, 6, 3);
+    device.SetDesc("Written");
+    ASSERT_EQ(session.WriteConfig(), 1);
+    EXPECT_EQ(Bytes(bus.Module().Stored().block), Bytes(device.ConfigBlock()));
+    EXPECT_EQ(bus.Module().Stored().signalCount, 6);
+    EXPECT_EQ(bus.Module().Stored().taskCount, 6);
+    EXPECT_EQ(bus.Module().Stored().frameCount, 3);
+
+    CZelDevice readBack(2, CZelDevice::kUserKind);
+    FillDevice(readBack, 6, 3);
+    session.SetDevice(&readBack);
+    ASSERT_EQ(session.ReadConfig(), 1);
+    uint16_t moduleChecksum = 0;
+    ASSERT_EQ(session.ReadModuleChecksum(&moduleChecksum), 1);
+    EXPECT_EQ(readBack.ComputeConfigurationChecksum(), moduleChecksum);
+    EXPECT_EQ(device.ComputeConfigurationChecksum(), moduleChecksum);
+    EXPECT_EQ(readBack.Desc(), "Written");
+}
+
+TEST_F(CcpSimTest, ClearedBytesGoAsZeroAndReservedBytesComeBackUnchanged)
+{
+    FillDevice(device, 2, 1);
+    FillReserved(device.ConfigBlock(), 0xA5);
+    for (std::size_t i : {13, 14, 15, 16, 17, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33})
+        device.ConfigBlock().Set<uint8_t>(i, 0xEE);
+    ASSERT_EQ(session.WriteConfig(), 1);
+
+    const std::vector<uint8_t> sent = Downloaded(Frames(), 4, 0);
+    ASSERT_EQ(sent.size(), 83u);
+    for (std::size_t i = 0; i < 83; ++i) {
+        const bool cleared = (i >= 13 && i <= 17) || (i >= 24 && i <= 33);
+        EXPECT_TRUE(!cleared || sent[i] == 0) << "byte " << i;
+    }
+    EXPECT_EQ(sent, Bytes(device.ConfigBlock()));
+
+    CZelDevice readBack(2, CZelDevice::kUserKind);
+    FillDevice(readBack, 2, 1);
+    session.SetDevice(&readBack);
+    ASSERT_EQ(session.ReadConfig(), 1);
+    EXPECT_EQ(Bytes(readBack.ConfigBlock()), sent);
+    EXPECT_EQ(readBack.ConfigBlock().Get<uint8_t>(50), 0xA5);
+}
+
+TEST_F(CcpSimTest, ThirtyThreeSignalsStopAfterTheVerifiedBlock)
+{
+    FillDevice(device, 33, 10);
+    ASSERT_EQ(device.ConfigBlock().SignalCount(), 33);
+    EXPECT_EQ(session.WriteConfig(), -10);
+    EXPECT_EQ(Bytes(bus.Module().Working().block), Bytes(device.ConfigBlock()));
+    const auto frames = Frames();
+    EXPECT_EQ(CountFrames(frames, SetMtaHex(9, 2)), 0);
+    EXPECT_EQ(CountFrames(frames, SetMtaHex(5, 1)), 0);
+    EXPECT_EQ(Hex(frames.back()), kDisconnect);
+    EXPECT_EQ(platform.prompt.Shown(), std::vector<std::string>{"Error Writing Modul: -10"});
+}
+
+TEST_F(CcpSimTest, TenFramesAreWrittenAndElevenRefused)
+{
+    FillDevice(device, 32, 10);
+    ASSERT_EQ(device.ConfigBlock().FrameCount(), 10);
+    ASSERT_EQ(session.WriteConfig(), 1);
+    const ZelSimModuleMemory& stored = bus.Module().Stored();
+    EXPECT_EQ(stored.frameCount, 10);
+    EXPECT_EQ(stored.taskCount, 32);
+    for (uint32_t k = 1; k <= 10; ++k)
+        EXPECT_EQ(Bytes(stored.frames[k - 1]), Bytes(device.TaskList()->GetFrame(k)->Record())) << k;
+    for (uint32_t k = 1; k <= 32; ++k)
+        EXPECT_EQ(Bytes(stored.tasks[k - 1]), Bytes(*device.TaskList()->GetEntry(k))) << k;
+
+    device.ConfigBlock().SetCounts(32, 32, 11);
+    bus.World().ClearFrameLog();
+    EXPECT_EQ(session.WriteConfig(), -10);
+    EXPECT_EQ(CountFrames(Frames(), SetMtaHex(9, 4)), 0);
+    EXPECT_EQ(CountFrames(Frames(), SetMtaHex(2, 1)), 0);
+}
+
+TEST_F(CcpSimTest, CommandWordZeroSendsNothing)
+{
+    EXPECT_EQ(session.WriteCommand(0), -1);
+    EXPECT_TRUE(Frames().empty());
+}
+
+TEST_F(CcpSimTest, ServiceBlockIsFollowedByCommandWord3InASecondConnection)
+{
+    ServiceParameterBlock& block = settings.ServiceBlock();
+    block.Set<uint32_t>(ServiceParameterBlock::SerialNumber, 4711);
+    block.SetText(ServiceParameterBlock::DeviceType, 20, "K3P", 19);
+    ASSERT_EQ(session.WriteServiceBlock(), 0);
+    EXPECT_EQ(Bytes(bus.Module().ServiceBlock()), Bytes(block));
+    EXPECT_EQ(bus.Module().CommandWord(), 3);
+
+    const auto frames = Frames();
+    std::vector<std::string> sessions;
+    for (const auto& frame : frames) {
+        if (frame.data[0] == 0x01 || frame.data[0] == 0x07)
+            sessions.push_back(Hex(frame));
+        if (Hex(frame) == SetMtaHex(6, 1) || Hex(frame) == SetMtaHex(13, 0))
+            sessions.push_back(Hex(frame));
+    }
+    EXPECT_EQ(sessions, (std::vector<std::string>{"01 00 64 00 00 00 00 00", SetMtaHex(13, 0), kDisconnect,
+                                                  "01 00 64 00 00 00 00 00", SetMtaHex(6, 1), kDisconnect}));
+
+    settings.ServiceBlock().Clear();
+    ASSERT_EQ(session.ReadServiceBlock(), 0);
+    EXPECT_EQ(settings.ServiceBlock().Get<uint32_t>(ServiceParameterBlock::SerialNumber), 4711u);
+}
+
+TEST_F(CcpSimTest, RefusedLoadIsOneRequestOneWaitOneReread)
+{
+    ZelSimFaults faults;
+    faults.refuseLoad = true;
+    bus.Module().SetFaults(faults);
+    FillDevice(device, 2, 1);
+    const auto before = Bytes(device.ConfigBlock());
+    EXPECT_EQ(session.ReadConfig(), -7);
+    const auto frames = Frames();
+    EXPECT_EQ(CountFrames(frames, SetMtaHex(1, 2)), 2);
+    EXPECT_EQ(CountCommands(frames, 0x03), 1);
+    EXPECT_EQ(platform.clock.Sleeps(), std::vector<uint32_t>{100});
+    EXPECT_EQ(platform.prompt.Shown(),
+              (std::vector<std::string>{"Modul doesnt accept Read!", "Error Reading Modul Config: -7"}));
+    EXPECT_EQ(Bytes(device.ConfigBlock()), before);
+    EXPECT_EQ(Hex(frames.back()), kDisconnect);
+}
+
+TEST_F(CcpSimTest, RefusedStoreGives44)
+{
+    ZelSimFaults faults;
+    faults.refuseStore = true;
+    bus.Module().SetFaults(faults);
+    FillDevice(device, 2, 1);
+    EXPECT_EQ(session.WriteConfig(), -44);
+    EXPECT_EQ(platform.clock.Sleeps(), std::vector<uint32_t>{250});
+    EXPECT_EQ(platform.prompt.Shown(),
+              (std::vector<std::string>{"Modul doesnt accept Write", "Error Writing Modul: -44"}));
+    EXPECT_EQ(Hex(Frames().back()), kDisconnect);
+}
+
+TEST_F(CcpSimTest, AnotherIdTextConnectsWithZeroAndReadsNothing)
+{
+    ZelSimFaults faults;
+    faults.idText = "ZEL_CAN2";
+    bus.Module().SetFaults(faults);
+    EXPECT_EQ(session.Connect(), 0);
+    EXPECT_EQ(session.ReadConfig(), -2);
+    EXPECT_EQ(platform.prompt.Shown(), std::vector<std::string>{"Error Reading Modul Config: -2"});
+    EXPECT_EQ(CountFrames(Frames(), SetMtaHex(1, 2)), 0);
+}
+
+TEST_F(CcpSimTest, SilentModuleGivesTheTimeoutTexts)
+{
+    ZelSimFaults faults;
+    faults.noReplies = true;
+    bus.Module().SetFaults(faults);
+    EXPECT_EQ(session.Connect(), -1);
+    EXPECT_EQ(session.Take(), "Error CCP Connect - Timeout Reading from Device\n\n");
+    uint16_t checksum = 0;
+    EXPECT_EQ(session.ReadModuleChecksum(&checksum), -2);
+    EXPECT_EQ(platform.prompt.Shown(), std::vector<std::string>{"Error Reading Modul Checksum: -2"});
+}
+
+TEST_F(CcpSimTest, ChecksumMismatchStopsAtThatRecordAndKeepsTheEarlierOnes)
+{
+    ZelSimModuleMemory content = ModuleContent(4);
+    // A record whose CRC-16 is 0 never verifies: its last two bytes are the CRC of the rest.
+    auto& third = content.signals[2];
+    const uint16_t crc = Crc16Continue(third.data(), 141);
+    third[141] = static_cast<uint8_t>(crc);
+    third[142] = static_cast<uint8_t>(crc >> 8);
+    bus.Module().Preload(content);
+    FillDevice(device, 4, 1);
+    const auto thirdBefore = Bytes(device.Signals().GetAt(3)->Record());
+    const auto fourthBefore = Bytes(device.Signals().GetAt(4)->Record());
+
+    EXPECT_EQ(session.ReadConfig(), -22);
+    EXPECT_EQ(Bytes(device.ConfigBlock()), Bytes(content.block));
+    EXPECT_EQ(Bytes(device.Signals().GetAt(1)->Record()), Bytes(content.signals[0]));
+    EXPECT_EQ(Bytes(device.Signals().GetAt(2)->Record()), Bytes(content.signals[1]));
+    EXPECT_EQ(Bytes(device.Signals().GetAt(3)->Record()), thirdBefore);
+    EXPECT_EQ(Bytes(device.Signals().GetAt(4)->Record()), fourthBefore);
+    EXPECT_EQ(CountFrames(Frames(), SetMtaHex(5, 4)), 0);
+}
+
+TEST_F(CcpSimTest, WrongModuleChecksumStopsTheWriteAtTheBlock)
+{
+    ZelSimFaults faults;
+    faults.wrongChecksum = true;
+    bus.Module().SetFaults(faults);
+    FillDevice(device, 2, 1);
+    EXPECT_EQ(session.WriteConfig(), -10);
+    EXPECT_EQ(Bytes(bus.Module().Working().block), Bytes(device.ConfigBlock()));
+    EXPECT_EQ(CountFrames(Frames(), SetMtaHex(9, 2)), 0);
+}
+
+TEST_F(CcpSimTest, FramesOnTheWireFollowTheMastersChunking)
+{
+    FillDevice(device, 3, 1);
+    session.SetStationAddress(CSimBus::kStation);
+    ASSERT_EQ(session.WriteConfig(), 1);
+    const auto frames = Frames();
+
+    auto block = std::find_if(frames.begin(), frames.end(),
+                              [](const ZelSimFrame& f) { return Hex(f) == SetMtaHex(4, 0); });
+    ASSERT_NE(block, frames.end());
+    for (int i = 1; i <= 13; ++i)
+        EXPECT_EQ(block[i].data[0], 0x23) << "frame " << i;
+    EXPECT_EQ(HexText(block[14].data, 3), "03 00 05");
+    EXPECT_EQ(Hex(block[15]), SetMtaHex(4, 0));
+
+    for (const auto& frame : frames) {
+        EXPECT_EQ(frame.data[1], 0) << Hex(frame);
+        EXPECT_EQ(frame.id, 1639u);
+        EXPECT_EQ(frame.dlc, 8);
+        if (frame.data[0] == 0x07) {
+            EXPECT_EQ(HexText(frame.data + 4, 2), "27 00");
+        }
+    }
+    EXPECT_EQ(Hex(frames.front()), "01 00 64 00 00 00 00 00");
+}
+
+} // namespace

@@ -1,0 +1,92 @@
+#include "SimBus.h"
+
+#include "ZelDevice.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+std::string UniqueStatePath()
+{
+    static std::atomic<int> counter{0};
+    const auto folder = std::filesystem::temp_directory_path();
+    return (folder / ("zelcan-sim-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".state")).string();
+}
+
+} // namespace
+
+CSimBus::CSimBus() : m_statePath(UniqueStatePath())
+{
+    std::filesystem::remove(m_statePath);
+    setenv("ZELCAN_SIM_STATE", m_statePath.c_str(), 1);
+    setenv("ZELCAN_KVASER_LIB", ZELCAN_SIM_CANLIB, 1);
+    m_library = dlopen(ZELCAN_SIM_CANLIB, RTLD_NOW);
+    auto entry = m_library != nullptr ? reinterpret_cast<ZelSimWorldEntry>(dlsym(m_library, kZelSimWorldEntryName))
+                                      : nullptr;
+    if (entry == nullptr) {
+        m_failure = "stand-in CANlib not loaded";
+        return;
+    }
+    m_world = entry();
+    m_world->Reset();
+    m_module = m_world->FindModule(kChannel, kStation);
+    if (m_module == nullptr) {
+        m_failure = "no demo module";
+        return;
+    }
+    if (m_driver.Open(m_list) != 0 || m_list.Count() < 1) {
+        m_failure = "driver not opened: " + m_driver.Take();
+        return;
+    }
+    std::string name;
+    m_list.NameAt(1, &name);
+    m_channel = m_list.FindChannel(name.c_str());
+    if (m_channel == nullptr || m_channel->Start(kBitRate) < 1) {
+        m_failure = "channel not started";
+        return;
+    }
+    m_world->ClearFrameLog();
+}
+
+CSimBus::~CSimBus()
+{
+    if (m_channel != nullptr)
+        m_channel->Stop();
+    m_list.Clear();
+    m_driver.Close();
+    if (m_library != nullptr)
+        dlclose(m_library);
+    std::filesystem::remove(m_statePath);
+}
+
+std::vector<ZelSimFrame> CSimBus::ToolFrames() const
+{
+    std::vector<ZelSimFrame> frames;
+    for (const auto& entry : m_world->FrameLog())
+        if (entry.origin == ZelSimOrigin::Tool)
+            frames.push_back(entry.frame);
+    return frames;
+}
+
+void FillDevice(CZelDevice& device, uint32_t signalCount, uint32_t frameCount)
+{
+    CZelSignals& signals = device.Signals();
+    signals.Clear();
+    for (uint32_t i = 0; i < signalCount; ++i) {
+        signals.Add();
+        CZelSignal* signal = signals.GetAt(i + 1);
+        signal->SetName("Signal " + std::to_string(i + 1));
+        signal->SetUnit("V");
+        signal->SetTo(10.0 + i);
+        signal->SetSlot(static_cast<uint16_t>(i));
+        signal->SetCanId(100 + i % frameCount);
+        signal->SetCanOffset(static_cast<uint16_t>(i / frameCount * 16));
+    }
+    device.Recalculate();
+}
