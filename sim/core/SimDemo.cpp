@@ -1,6 +1,74 @@
 #include "SimWorld.h"
 
-bool LoadDemoContent(SimPersisted*, uint32_t*)
+#include "ZelDevices.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+constexpr const char* kModelsFile = "Config/zelconfig_devices.ini";
+constexpr uint32_t kFirstCanId = 100;
+
+// The hardware models file of the source tree, else the one beside this library.
+std::string ModelsPath()
 {
-    return false;
+    std::error_code error;
+#ifdef ZELSIM_SOURCE_DIR
+    const std::filesystem::path inTree = std::filesystem::path(ZELSIM_SOURCE_DIR) / kModelsFile;
+    if (std::filesystem::exists(inTree, error))
+        return inTree.string();
+#endif
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&LoadDemoContent), &info) != 0 && info.dli_fname != nullptr)
+        return (std::filesystem::path(info.dli_fname).parent_path() / kModelsFile).string();
+    return kModelsFile;
+}
+
+template <std::size_t N>
+void CopyRecord(std::array<uint8_t, N>& to, const uint8_t* from)
+{
+    std::copy(from, from + N, to.begin());
+}
+
+} // namespace
+
+// The demo module holds the first hardware model as a user configures it: its signals
+// placed one after the other on consecutive identifiers, with the task list derived from them.
+bool LoadDemoContent(SimPersisted* content, uint32_t* frequencyHz)
+{
+    CZelDevices models;
+    if (models.Load(ModelsPath(), CZelDevice::kModelKind, false) != 0 || models.GetAt(1) == nullptr)
+        return false;
+    CZelDevices configuration;
+    if (configuration.Add(models.GetAt(1), CZelDevice::kUserKind) != 1)
+        return false;
+    CZelDevice& device = *configuration.GetAt(1);
+    uint32_t canId = kFirstCanId;
+    uint32_t offset = 0;
+    for (uint32_t n = 1; n <= device.Signals().Count(); ++n)
+        AutoPlace(*device.Signals().GetAt(n), canId, offset, n == 1);
+    device.Recalculate();
+    const CZelTaskList* tasks = device.TaskList();
+    if (tasks == nullptr || device.Signals().Count() > ZelSimModuleMemory::kMaxSignals)
+        return false;
+
+    ZelSimModuleMemory& memory = content->memory;
+    memory = ZelSimModuleMemory{};
+    device.ConfigBlock().ClearTransferFields();
+    CopyRecord(memory.block, device.ConfigBlock().Data());
+    for (uint32_t n = 1; n <= device.Signals().Count(); ++n)
+        CopyRecord(memory.signals[n - 1], device.Signals().GetAt(n)->Record().Data());
+    for (uint32_t n = 1; n <= tasks->FrameCount(); ++n)
+        CopyRecord(memory.frames[n - 1], tasks->GetFrame(n)->Record().Data());
+    for (uint32_t n = 1; n <= tasks->EntryCount(); ++n)
+        CopyRecord(memory.tasks[n - 1], tasks->GetEntry(n)->Data());
+    memory.signalCount = device.ConfigBlock().SignalCount();
+    memory.taskCount = device.ConfigBlock().TaskCount();
+    memory.frameCount = device.ConfigBlock().FrameCount();
+    *frequencyHz = static_cast<uint32_t>(std::max(device.FrequencyHz(), 0));
+    return true;
 }

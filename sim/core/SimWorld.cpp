@@ -279,3 +279,15 @@ bool CSimWorld::Flush(int port)
     std::erase_if(found->queue, [&](const Pending& pending) { return pending.due <= now; });
     return true;
 }
+
+bool CSimWorld::NextDue(int port, SimClock::time_point* due) const
+{
+    const auto found = m_ports.find(port);
+    if (found == m_ports.end() || found->second.queue.empty())
+        return false;
+    const auto& queue = found->second.queue;
+    *due = std::min_element(queue.begin(), queue.end(), [](const Pending& left, const Pending& right) {
+               return left.due < right.due;
+           })->due;
+    return true;
+}

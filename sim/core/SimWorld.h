@@ -59,6 +59,9 @@ public:
     // Waits at most the time-out for a visible frame with the id.
     bool WaitFor(int port, uint32_t id, uint32_t timeoutMs);
     bool Flush(int port);
+    // When the port's next queued frame becomes visible (now or past when one already is);
+    // false when none is queued. Lets a stand-in signal a waiting reader on time.
+    bool NextDue(int port, SimClock::time_point* due) const;
     // Milliseconds since the world began; the time stamp of received frames.
     uint32_t Milliseconds() const;
 

@@ -399,3 +399,24 @@ TEST_F(SimModuleTest, FrameLogHoldsBothDirections)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SimDemoModule, HoldsTheFirstHardwareModelAndSendsItsFrames)
+{
+    CSimLibrary library(ZELCAN_CANLIB_SIM);
+    const ZelSimModule& module = *library.World().FindModule(0, 100);
+    const ZelSimModuleMemory& stored = module.Stored();
+    EXPECT_EQ(stored.signalCount, 8);
+    EXPECT_EQ(stored.taskCount, 8);
+    EXPECT_EQ(stored.frameCount, 2);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stored.signals[0].data()), 3), "AI1");
+    EXPECT_EQ(module.Setup().frequencyHz, 1570u);
+
+    CanlibCalls can(library);
+    const int handle = can.OpenOnBus(0);
+    for (long id : {100L, 101L})
+        EXPECT_EQ(can.readSyncSpecific(handle, id, 100), 0) << id;
+}
+
+} // namespace
