@@ -1,8 +1,12 @@
 #include "CanDrivers.h"
 
 #include "CanKvaser.h"
+#include "CanVector.h"
 
-CCanDrivers::CCanDrivers() : kvaser(std::make_unique<CCanKvaserDriver>()) {}
+CCanDrivers::CCanDrivers()
+    : vector(std::make_unique<CCanVectorDriver>()), kvaser(std::make_unique<CCanKvaserDriver>())
+{
+}
 
 int OpenCanDrivers()
 {

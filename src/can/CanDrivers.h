@@ -9,7 +9,7 @@
 struct CCanDrivers {
     CCanDrivers();
 
-    std::unique_ptr<ICanDriver> vector; // none while no Vector adapter is built in
+    std::unique_ptr<ICanDriver> vector;
     std::unique_ptr<ICanDriver> kvaser;
 };
 

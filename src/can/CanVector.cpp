@@ -1,0 +1,434 @@
+#include "CanVector.h"
+
+#include "Platform.h"
+
+#include <dlfcn.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// Every published entry point is required, though only the first 17 are called.
+constexpr const char* kEntryPoints[] = {
+    // called
+    "xlOpenDriver", "xlCloseDriver", "xlGetDriverConfig", "xlGetChannelMask", "xlOpenPort",
+    "xlCanSetChannelBitrate", "xlResetClock", "xlSetNotification", "xlCanResetAcceptance",
+    "xlCanSetChannelAcceptance", "xlCanFlushTransmitQueue", "xlFlushReceiveQueue", "xlActivateChannel",
+    "xlDeactivateChannel", "xlClosePort", "xlCanTransmit", "xlReceive",
+    // general and CAN
+    "xlGetApplConfig", "xlSetApplConfig", "xlGetChannelIndex", "xlSetTimerRate", "xlGetReceiveQueueLevel",
+    "xlGetEventString", "xlGetErrorString", "xlGenerateSyncPulse", "xlGetSyncTime", "xlPopupHwConfig",
+    "xlSetTimerBasedNotify", "xlSetTimerRateAndChannel", "xlCanSetChannelOutput", "xlCanSetChannelMode",
+    "xlCanSetReceiveMode", "xlCanSetChannelTransceiver", "xlCanSetChannelParams", "xlCanSetChannelParamsC200",
+    "xlCanAddAcceptanceRange", "xlCanRemoveAcceptanceRange", "xlCanRequestChipState",
+    // LIN
+    "xlLinSetChannelParams", "xlLinSetDLC", "xlLinSetSlave", "xlLinSendRequest", "xlLinSetSleepMode",
+    "xlLinWakeUp", "xlLinSetChecksum", "xlLinSwitchSlave",
+    // DAIO
+    "xlDAIOSetPWMOutput", "xlDAIOSetDigitalOutput", "xlDAIOSetAnalogOutput", "xlDAIORequestMeasurement",
+    "xlDAIOSetDigitalParameters", "xlDAIOSetAnalogParameters", "xlDAIOSetAnalogTrigger",
+    "xlDAIOSetMeasurementFrequency",
+    // MOST
+    "xlMostReceive", "xlMostCtrlTransmit", "xlMostSwitchEventSources", "xlMostSetAllBypass",
+    "xlMostGetAllBypass", "xlMostSetTimingMode", "xlMostGetTimingMode", "xlMostSetFrequency",
+    "xlMostGetFrequency", "xlMostWriteRegister", "xlMostReadRegister", "xlMostWriteRegisterBit",
+    "xlMostSyncGetAllocTable", "xlMostCtrlSyncAudio", "xlMostCtrlSyncAudioEx", "xlMostSyncVolume",
+    "xlMostSyncMute", "xlMostSyncGetVolumeStatus", "xlMostSyncGetMuteStatus", "xlMostGetRxLight",
+    "xlMostSetTxLight", "xlMostGetTxLight", "xlMostSetLightPower", "xlMostGetLockStatus",
+    "xlMostGenerateLightError", "xlMostGenerateLockError", "xlMostCtrlRxBuffer", "xlMostTwinklePowerLed",
+    "xlMostAsyncTransmit", "xlMostCtrlConfigureBusload", "xlMostCtrlGenerateBusload",
+    "xlMostAsyncConfigureBusload", "xlMostAsyncGenerateBusload", "xlMostStreamOpen", "xlMostStreamClose",
+    "xlMostStreamStart", "xlMostStreamStop", "xlMostStreamBufferAllocate", "xlMostStreamBufferDeallocateAll",
+    "xlMostStreamBufferSetNext", "xlMostStreamGetInfo", "xlMostStreamBufferClearAll",
+    // FlexRay
+    "xlFrSetConfiguration", "xlFrGetChannelConfiguration", "xlFrSetMode", "xlFrInitStartupAndSync",
+    "xlFrSetupSymbolWindow", "xlFrReceive", "xlFrTransmit", "xlFrSetTransceiverMode", "xlFrSendSymbolWindow",
+    "xlFrActivateSpy",
+};
+constexpr int kEntryPointCount = static_cast<int>(std::size(kEntryPoints));
+static_assert(kEntryPointCount == 106);
+
+// A notification wait never lasts longer, so a reply that came without a signal is still seen.
+constexpr uint32_t kMaxEventWaitMs = 100;
+constexpr uint8_t kCommandReturnPacket = 0xFF;
+constexpr int kReadStatusBusOn = 255;
+
+struct HardwareTypeName {
+    uint32_t code;
+    const char* name;
+};
+constexpr HardwareTypeName kHardwareTypes[] = {
+    {1, "Virtual"},     {2, "CANCARDX"},    {6, "CANAC2PCI"},       {12, "CANCARDY"},   {15, "CANCARDXL"},
+    {21, "CANCASEXL"},  {25, "CANBOARDXL"}, {27, "CANBOARDXL_PXI"}, {43, "CANCARDXLE"},
+};
+
+const char* HardwareTypeNameOf(uint32_t code)
+{
+    for (const HardwareTypeName& type : kHardwareTypes) {
+        if (type.code == code)
+            return type.name;
+    }
+    return "Unknonwn";
+}
+
+template <class... Values>
+std::string Format(const char* format, Values... values)
+{
+    const int length = std::snprintf(nullptr, 0, format, values...);
+    std::string text(static_cast<std::size_t>(std::max(length, 0)), '\0');
+    std::snprintf(text.data(), text.size() + 1, format, values...);
+    return text;
+}
+
+template <class Function>
+void Bind(Function& slot, void* symbol)
+{
+    slot = reinterpret_cast<Function>(symbol);
+}
+
+using SteadyClock = std::chrono::steady_clock;
+
+} // namespace
+
+CVectorXlLibrary::~CVectorXlLibrary()
+{
+    Free();
+}
+
+std::string CVectorXlLibrary::ConfiguredFile()
+{
+    const char* configured = std::getenv("ZELCAN_VECTOR_LIB");
+    return (configured != nullptr && *configured != '\0') ? configured : kDefaultFile;
+}
+
+XLstatus CVectorXlLibrary::OpenDriver()
+{
+    if (!Load())
+        return VectorXl::kLibraryNotLoaded;
+    if (!LookUpEntryPoints()) {
+        Free();
+        return VectorXl::kLibraryNotLoaded;
+    }
+    return m_api.xlOpenDriver();
+}
+
+bool CVectorXlLibrary::Load()
+{
+    if (m_module != nullptr)
+        return true;
+    m_file = ConfiguredFile();
+    m_module = dlopen(m_file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (m_module == nullptr) {
+        Platform().prompt->Show(Format("Dynamic XL Driver Library - not found (%s)", m_file.c_str()),
+                                PromptButtons::Ok, PromptIcon::Warning);
+        return false;
+    }
+    return true;
+}
+
+bool CVectorXlLibrary::LookUpEntryPoints()
+{
+    void* found[kEntryPointCount] = {};
+    for (int i = 0; i < kEntryPointCount; ++i) {
+        found[i] = dlsym(m_module, kEntryPoints[i]);
+        if (found[i] == nullptr)
+            return false;
+    }
+    Bind(m_api.xlOpenDriver, found[0]);
+    Bind(m_api.xlCloseDriver, found[1]);
+    Bind(m_api.xlGetDriverConfig, found[2]);
+    Bind(m_api.xlGetChannelMask, found[3]);
+    Bind(m_api.xlOpenPort, found[4]);
+    Bind(m_api.xlCanSetChannelBitrate, found[5]);
+    Bind(m_api.xlResetClock, found[6]);
+    Bind(m_api.xlSetNotification, found[7]);
+    Bind(m_api.xlCanResetAcceptance, found[8]);
+    Bind(m_api.xlCanSetChannelAcceptance, found[9]);
+    Bind(m_api.xlCanFlushTransmitQueue, found[10]);
+    Bind(m_api.xlFlushReceiveQueue, found[11]);
+    Bind(m_api.xlActivateChannel, found[12]);
+    Bind(m_api.xlDeactivateChannel, found[13]);
+    Bind(m_api.xlClosePort, found[14]);
+    Bind(m_api.xlCanTransmit, found[15]);
+    Bind(m_api.xlReceive, found[16]);
+    return true;
+}
+
+int CVectorXlLibrary::Free()
+{
+    if (m_module == nullptr)
+        return 0;
+    const int result = dlclose(m_module);
+    m_module = nullptr;
+    m_api = VectorXlApi{};
+    return result;
+}
+
+int CCanVectorDriver::Open(CCanList& list)
+{
+    if (m_opened != 0)
+        return -1;
+    m_log.clear();
+    const XLstatus opened = m_library.OpenDriver();
+    if (opened != VectorXl::kSuccess) {
+        Append(Format("Error LoadLibrary - Dll <%s> Not Loaded %d\n", m_library.File().c_str(), opened));
+        return -2;
+    }
+    Log(Format("Vector Driver - Dll <%s> was Loaded\n", m_library.File().c_str()));
+
+    // Too large for the stack of a caller that may already be deep.
+    auto config = std::make_unique<XLdriverConfig>();
+    const XLstatus status = m_library.Api()->xlGetDriverConfig(config.get());
+    if (status != VectorXl::kSuccess) {
+        Append(Format("Error xlGetDriverConfig: %d\n", status));
+        return -3;
+    }
+    const int count = config->channelCount;
+    m_channelCount = count;
+    Log(Format("Vector Driver CanOpen - Channels Found %d\n", count));
+    if (count < 0 || count > kMaxChannels) {
+        Append(Format("Error nNumberOfChannels:  %d  Range <0..%d>\n", count, kMaxChannels));
+        return -4;
+    }
+    m_libraryVersion = config->dllVersion;
+    for (int index = 0; index < count; ++index)
+        AddChannel(list, index, config->channel[index]);
+    m_opened = 1;
+    Log("Vector Driver CanOpen - OK\n");
+    return 0;
+}
+
+void CCanVectorDriver::AddChannel(CCanList& list, int index, const XLchannelConfig& config)
+{
+    m_info = CanChannelInfo{};
+    m_info.hardwareType = config.hwType;
+    m_info.cardNumber = config.hwIndex;
+    m_info.channelNumber = config.hwChannel;
+    m_info.transceiverType = config.transceiverType;
+    m_info.serialNumber = config.serialNumber;
+    std::strncpy(m_info.hardwareTypeName, HardwareTypeNameOf(m_info.hardwareType),
+                 sizeof m_info.hardwareTypeName - 1);
+    const std::string name = Format("Vector_%s_%d_%d", m_info.hardwareTypeName,
+                                    static_cast<int>(m_info.cardNumber) + 1,
+                                    static_cast<int>(m_info.channelNumber) + 1);
+    if (static_cast<int32_t>(m_info.transceiverType) <= 0)
+        return;
+
+    Log(Format("Vector Driver CanOpen - Channel Info - Chan=%d HwType=%s CardNo=%d ChanNo=%d TransTyp=%d SerNo=%d\n",
+               index, m_info.hardwareTypeName, static_cast<int>(m_info.cardNumber),
+               static_cast<int>(m_info.channelNumber), static_cast<int>(m_info.transceiverType),
+               static_cast<int>(m_info.serialNumber)));
+    ++m_channelsListed;
+    list.Add(std::make_unique<CCanVectorChannel>(*this, name.c_str(), static_cast<uint32_t>(index)), m_info);
+}
+
+int CCanVectorDriver::Close()
+{
+    if (m_opened != 0)
+        m_library.Api()->xlCloseDriver();
+    m_opened = 0;
+    return m_library.Free() == 0 ? 0 : -2;
+}
+
+CCanVectorChannel::CCanVectorChannel(CCanVectorDriver& driver, const char* name, uint32_t channelIndex)
+    : CCanChannel(name), m_driver(driver)
+{
+    m_channelIndex = channelIndex;
+}
+
+bool CCanVectorChannel::IsReady() const
+{
+    return m_driver.Api() != nullptr && m_initialized != 0 && m_busOn != 0;
+}
+
+int CCanVectorChannel::Start(uint32_t bitsPerSecond)
+{
+    if (m_initialized != 0)
+        return 1;
+    const VectorXlApi* api = m_driver.Api();
+    if (api == nullptr)
+        return 0;
+    return OpenPort(*api, bitsPerSecond);
+}
+
+int CCanVectorChannel::OpenPort(const VectorXlApi& api, uint32_t bitsPerSecond)
+{
+    m_channelMask = api.xlGetChannelMask(static_cast<int>(m_info.hardwareType), static_cast<int>(m_info.cardNumber),
+                                         static_cast<int>(m_info.channelNumber));
+    if (m_channelMask == 0)
+        return FailStart(api);
+    m_accessMask = m_channelMask;
+    m_permissionMask = m_channelMask;
+    XLportHandle port = VectorXl::kNoPort;
+    const XLstatus opened = api.xlOpenPort(&port, kUserName, m_accessMask, &m_permissionMask, kReceiveQueueSize,
+                                           VectorXl::kInterfaceVersion, VectorXl::kBusTypeCan);
+    m_handle = port;
+    if (port == VectorXl::kNoPort || opened == VectorXl::kInvalidAccess)
+        return FailStart(api);
+
+    api.xlCanSetChannelBitrate(port, m_accessMask, bitsPerSecond);
+    api.xlResetClock(port);
+    api.xlSetNotification(port, &m_notification, 1);
+    api.xlCanResetAcceptance(port, m_accessMask, VectorXl::kStandardIdentifiers);
+    if (api.xlCanFlushTransmitQueue(port, m_accessMask) != VectorXl::kSuccess)
+        return FailStart(api);
+    if (api.xlFlushReceiveQueue(port) != VectorXl::kSuccess)
+        return FailStart(api);
+    api.xlActivateChannel(port, m_accessMask, VectorXl::kBusTypeCan, VectorXl::kActivateResetClock);
+    m_busOn = 1;
+    m_initialized = 1;
+    m_started = 1;
+    return 1;
+}
+
+// A port opened by a failed start is closed again; nothing else would ever close it.
+int CCanVectorChannel::FailStart(const VectorXlApi& api)
+{
+    if (m_handle != VectorXl::kNoPort)
+        api.xlClosePort(m_handle);
+    m_handle = VectorXl::kNoPort;
+    m_notification = -1;
+    Stop();
+    return 0;
+}
+
+int CCanVectorChannel::Stop()
+{
+    if (m_initialized == 0)
+        return 1;
+    XLstatus deactivated = VectorXl::kSuccess;
+    const VectorXlApi* api = m_driver.Api();
+    if (api != nullptr && m_handle != VectorXl::kNoPort) {
+        deactivated = api->xlDeactivateChannel(m_handle, m_accessMask);
+        api->xlClosePort(m_handle);
+    }
+    m_handle = VectorXl::kNoPort;
+    m_notification = -1;
+    m_initialized = 0;
+    m_busOn = 0;
+    m_started = 0;
+    return deactivated == VectorXl::kSuccess ? 1 : -1;
+}
+
+int CCanVectorChannel::Write(uint32_t id, const uint8_t* data, uint8_t dlc, uint8_t flags, uint32_t)
+{
+    if (!IsReady())
+        return -1;
+    if (m_started == 0)
+        return -2;
+    if (data == nullptr)
+        return -3;
+    if (dlc > 8) {
+        m_dlcError = 1;
+        return 1;
+    }
+    XLevent event{};
+    event.tag = VectorXl::kTagTransmitMessage;
+    event.msg.id = id;
+    event.msg.dlc = dlc;
+    event.msg.flags = flags;
+    std::memcpy(event.msg.data, data, dlc);
+    unsigned count = 1;
+    const XLstatus status = m_driver.Api()->xlCanTransmit(m_handle, m_accessMask, &count, &event);
+    m_transmitReport = Format("Transmit, mc: %d, channel: %d, stat: %d", static_cast<int>(count), 1, status);
+    return status;
+}
+
+void CCanVectorChannel::WaitForEvents(uint32_t milliseconds) const
+{
+    pollfd notification{m_notification, POLLIN, 0};
+    poll(&notification, 1, static_cast<int>(milliseconds));
+}
+
+int CCanVectorChannel::ReadSpecific(uint32_t id, uint32_t timeoutMs, CanMessage* out)
+{
+    if (!IsReady() || out == nullptr)
+        return -1;
+    const VectorXlApi& api = *m_driver.Api();
+    // The driver's own wait, like the other vendor's blocking read: real time, not the program's clock.
+    const SteadyClock::time_point deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
+        WaitForEvents(static_cast<uint32_t>(std::clamp<long long>(left, 0, kMaxEventWaitMs)));
+        for (;;) {
+            XLevent event{};
+            unsigned count = 1;
+            const XLstatus status = api.xlReceive(m_handle, &count, &event);
+            if (status == VectorXl::kSuccess && count == 1 && event.tag == VectorXl::kTagReceiveMessage &&
+                event.msg.id == id && event.msg.dlc > 0 && event.msg.data[0] == kCommandReturnPacket) {
+                const uint32_t dlc = std::min<uint32_t>(event.msg.dlc, sizeof out->data);
+                std::memcpy(out->data, event.msg.data, dlc);
+                out->dlc = event.msg.dlc;
+                out->flags = event.msg.flags;
+                out->time = static_cast<uint32_t>(event.timeStamp);
+                return 0;
+            }
+            if (status != VectorXl::kSuccess && status != VectorXl::kQueueIsEmpty)
+                return -1;
+            if (SteadyClock::now() >= deadline)
+                return -2;
+            if (status == VectorXl::kQueueIsEmpty)
+                break;
+        }
+    }
+}
+
+int CCanVectorChannel::Read(CanRxFrame* out)
+{
+    if (!IsReady() || out == nullptr)
+        return -1;
+    XLevent event{};
+    unsigned count = 1;
+    const XLstatus status = m_driver.Api()->xlReceive(m_handle, &count, &event);
+    if (status == VectorXl::kQueueIsEmpty || (status == VectorXl::kSuccess && count == 0))
+        return -2;
+    // An event that came with an error status is no frame.
+    if (status != VectorXl::kSuccess)
+        return -status;
+    out->id = static_cast<int32_t>(event.msg.id);
+    out->dlc = event.msg.dlc;
+    out->flags = event.msg.flags;
+    out->time = static_cast<uint32_t>(event.timeStamp);
+    if (event.msg.dlc == 0 || event.msg.dlc > 8)
+        return -3;
+    std::memcpy(out->data, event.msg.data, event.msg.dlc);
+    return 0;
+}
+
+int CCanVectorChannel::ReadStatus(uint32_t*)
+{
+    if (m_initialized == 0)
+        return -1;
+    return m_busOn != 0 ? kReadStatusBusOn : -1;
+}
+
+int CCanVectorChannel::ResetAcceptance()
+{
+    const VectorXlApi* api = m_driver.Api();
+    if (api == nullptr)
+        return -1;
+    return api->xlCanResetAcceptance(m_handle, m_accessMask, VectorXl::kStandardIdentifiers);
+}
+
+int CCanVectorChannel::SetAcceptance(uint32_t code, uint32_t mask)
+{
+    const VectorXlApi* api = m_driver.Api();
+    if (api == nullptr)
+        return -1;
+    api->xlCanSetChannelAcceptance(m_handle, m_accessMask, 0xFFF, 0xFFF, VectorXl::kStandardIdentifiers);
+    return api->xlCanSetChannelAcceptance(m_handle, m_accessMask, code, mask, VectorXl::kStandardIdentifiers);
+}
+
+int CCanVectorChannel::FlushReceive()
+{
+    const VectorXlApi* api = m_driver.Api();
+    if (api == nullptr)
+        return -1;
+    return api->xlFlushReceiveQueue(m_handle);
+}

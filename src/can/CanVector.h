@@ -1,0 +1,130 @@
+#pragma once
+
+#include "CanChannel.h"
+#include "CanList.h"
+#include "CanVectorXl.h"
+
+#include <cstdint>
+#include <string>
+
+// The XL entry points the adapter calls.
+struct VectorXlApi {
+    XlOpenDriverFn xlOpenDriver = nullptr;
+    XlCloseDriverFn xlCloseDriver = nullptr;
+    XlGetDriverConfigFn xlGetDriverConfig = nullptr;
+    XlGetChannelMaskFn xlGetChannelMask = nullptr;
+    XlOpenPortFn xlOpenPort = nullptr;
+    XlCanSetChannelBitrateFn xlCanSetChannelBitrate = nullptr;
+    XlResetClockFn xlResetClock = nullptr;
+    XlSetNotificationFn xlSetNotification = nullptr;
+    XlCanResetAcceptanceFn xlCanResetAcceptance = nullptr;
+    XlCanSetChannelAcceptanceFn xlCanSetChannelAcceptance = nullptr;
+    XlCanFlushTransmitQueueFn xlCanFlushTransmitQueue = nullptr;
+    XlFlushReceiveQueueFn xlFlushReceiveQueue = nullptr;
+    XlActivateChannelFn xlActivateChannel = nullptr;
+    XlDeactivateChannelFn xlDeactivateChannel = nullptr;
+    XlClosePortFn xlClosePort = nullptr;
+    XlCanTransmitFn xlCanTransmit = nullptr;
+    XlReceiveFn xlReceive = nullptr;
+};
+
+// Loads the XL Driver Library, requires every published entry point and opens the driver.
+class CVectorXlLibrary {
+public:
+    static constexpr const char* kDefaultFile = "libvxlapi.so";
+
+    CVectorXlLibrary() = default;
+    ~CVectorXlLibrary();
+    CVectorXlLibrary(const CVectorXlLibrary&) = delete;
+    CVectorXlLibrary& operator=(const CVectorXlLibrary&) = delete;
+
+    // The library file to load: ZELCAN_VECTOR_LIB when set, else the vendor's name.
+    static std::string ConfiguredFile();
+
+    // The status of xlOpenDriver, or kLibraryNotLoaded when the library or an entry point
+    // is missing (a missing library is also shown in a message box).
+    XLstatus OpenDriver();
+    // Forgets every entry point; 0, or the loader's error when the library stays loaded.
+    int Free();
+
+    bool IsLoaded() const { return m_module != nullptr; }
+    const std::string& File() const { return m_file; }
+    // Null while the library is not loaded.
+    const VectorXlApi* Api() const { return m_module != nullptr ? &m_api : nullptr; }
+
+private:
+    bool Load();
+    bool LookUpEntryPoints();
+
+    std::string m_file;
+    void* m_module = nullptr;
+    VectorXlApi m_api;
+};
+
+// Opens the XL driver, reads its configuration and puts the usable channels into the list.
+class CCanVectorDriver : public ICanDriver {
+public:
+    static constexpr int kMaxChannels = 64;
+
+    int Open(CCanList& list) override;
+    int Close() override;
+
+    bool IsOpened() const { return m_opened != 0; }
+    bool IsLoaded() const { return m_library.IsLoaded(); }
+    uint32_t ChannelsListed() const { return m_channelsListed; }
+    int32_t ChannelCount() const { return m_channelCount; }
+    uint32_t LibraryVersion() const { return m_libraryVersion; }
+    const std::string& DriverLog() const { return m_log; }
+    // Null while the library is not loaded.
+    const VectorXlApi* Api() const { return m_library.Api(); }
+
+    void Log(const std::string& line) { m_log += line; }
+
+private:
+    void AddChannel(CCanList& list, int index, const XLchannelConfig& config);
+
+    uint32_t m_opened = 0;
+    uint32_t m_channelsListed = 0;
+    int32_t m_channelCount = 0;
+    uint32_t m_libraryVersion = 0;
+    CanChannelInfo m_info;
+    std::string m_log;
+    CVectorXlLibrary m_library;
+};
+
+// One XL channel, reached through a port of its own.
+class CCanVectorChannel : public CCanChannel {
+public:
+    static constexpr const char* kUserName = "ZELCAN";
+    static constexpr unsigned kReceiveQueueSize = 256;
+
+    CCanVectorChannel(CCanVectorDriver& driver, const char* name, uint32_t channelIndex);
+
+    int Write(uint32_t id, const uint8_t* data, uint8_t dlc, uint8_t flags, uint32_t waitMs) override;
+    int ReadSpecific(uint32_t id, uint32_t timeoutMs, CanMessage* out) override;
+    int Start(uint32_t bitsPerSecond) override;
+    int Stop() override;
+    int ReadStatus(uint32_t* statusFlags) override;
+    int Read(CanRxFrame* out) override;
+    int ResetAcceptance() override;
+    int SetAcceptance(uint32_t code, uint32_t mask) override;
+    int FlushReceive() override;
+
+    XLaccess ChannelMask() const { return m_channelMask; }
+    XLaccess PermissionMask() const { return m_permissionMask; }
+    const std::string& TransmitReport() const { return m_transmitReport; }
+
+private:
+    bool IsReady() const;
+    int OpenPort(const VectorXlApi& api, uint32_t bitsPerSecond);
+    int FailStart(const VectorXlApi& api);
+    // Waits until the notification signals or the time has passed.
+    void WaitForEvents(uint32_t milliseconds) const;
+
+    CCanVectorDriver& m_driver;
+    XLaccess m_channelMask = 0;
+    XLaccess m_accessMask = 0;
+    XLaccess m_permissionMask = 0;
+    XLhandle m_notification = -1;
+    std::string m_transmitReport;
+};

@@ -1,0 +1,406 @@
+#include "CanDrivers.h"
+#include "CanKvaser.h"
+#include "CanVector.h"
+#include "SimLibrary.h"
+#include "TestPlatform.h"
+#include "ZelSimVector.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr uint32_t kDtoId = 2017;
+
+ZelSimFrame Frame(uint32_t id, std::initializer_list<uint8_t> bytes)
+{
+    ZelSimFrame frame;
+    frame.id = id;
+    for (uint8_t byte : bytes)
+        frame.data[frame.dlc++] = byte;
+    return frame;
+}
+
+// The adapter on a stand-in XL library, loaded by the adapter itself through ZELCAN_VECTOR_LIB.
+class CanVectorTest : public ::testing::Test {
+protected:
+    explicit CanVectorTest(const char* library = ZELCAN_VXLAPI_SIM) : sim(library)
+    {
+        ::setenv("ZELCAN_VECTOR_LIB", library, 1);
+        xl = sim.Entry<ZelSimVectorEntry>(kZelSimVectorEntryName)();
+        xl->Reset();
+    }
+    ~CanVectorTest() override
+    {
+        driver.Close();
+        xl->Reset();
+    }
+
+    CCanVectorChannel& Channel(const char* name = "Vector_CANCASEXL_1_1")
+    {
+        if (!driver.IsOpened()) {
+            EXPECT_EQ(driver.Open(list), 0) << driver.Text();
+        }
+        CCanChannel* channel = list.FindChannel(name);
+        EXPECT_NE(channel, nullptr) << name;
+        return static_cast<CCanVectorChannel&>(*channel);
+    }
+
+    std::string Names() const
+    {
+        std::string text;
+        list.ChannelNamesText(&text);
+        return text;
+    }
+
+    CTestPlatform platform;
+    CSimLibrary sim;
+    ZelSimVector* xl = nullptr;
+    CCanVectorDriver driver;
+    CCanList list;
+};
+
+// Bus 1 has no module, so only injected frames arrive there.
+constexpr const char* kQuietChannel = "Vector_CANCASEXL_1_2";
+constexpr int kQuietBus = 1;
+
+TEST_F(CanVectorTest, ListsTheChannelsWithATransceiverUnderTheirHardwarePosition)
+{
+    EXPECT_EQ(driver.Open(list), 0);
+    EXPECT_EQ(Names(), "Vector_CANCASEXL_1_1\nVector_CANCASEXL_1_2\n");
+    EXPECT_EQ(driver.ChannelCount(), 3);
+    EXPECT_EQ(driver.ChannelsListed(), 2u);
+    EXPECT_NE(driver.LibraryVersion(), 0u);
+
+    const CCanChannel& second = *list.FindChannel(kQuietChannel);
+    EXPECT_EQ(second.ChannelIndex(), 2u);
+    EXPECT_EQ(second.Info().hardwareType, 21u);
+    EXPECT_EQ(second.Info().cardNumber, 0u);
+    EXPECT_EQ(second.Info().channelNumber, 1u);
+    EXPECT_EQ(second.Info().serialNumber, 40001u);
+    EXPECT_EQ(second.Info().channelCapabilities, 0u);
+    EXPECT_STREQ(second.Info().hardwareTypeName, "CANCASEXL");
+    EXPECT_EQ(second.Handle(), -1);
+    EXPECT_NE(driver.DriverLog().find("Vector Driver CanOpen - Channel Info - Chan=2 HwType=CANCASEXL CardNo=0 "
+                                      "ChanNo=1 TransTyp=257 SerNo=40001\n"),
+              std::string::npos)
+        << driver.DriverLog();
+    EXPECT_NE(driver.DriverLog().find("Vector Driver CanOpen - Channels Found 3\n"), std::string::npos);
+    EXPECT_EQ(driver.Open(list), -1);
+    EXPECT_EQ(list.Count(), 2);
+}
+
+TEST_F(CanVectorTest, NamesUseTheHardwareTypeTableAndOneBasedPositions)
+{
+    xl->SetChannels({{43, 2, 3, 1, 7, 0}, {99, 0, 0, 1, 8, 1}, {1, 0, 1, 1, 9, 1}});
+    EXPECT_EQ(driver.Open(list), 0);
+    EXPECT_EQ(Names(), "Vector_CANCARDXLE_3_4\nVector_Unknonwn_1_1\nVector_Virtual_1_2\n");
+}
+
+TEST_F(CanVectorTest, ChannelCountIsLimitedTo64)
+{
+    struct Case {
+        int channels;
+        int result;
+        int listed;
+    };
+    for (const Case& test : {Case{0, 0, 0}, Case{64, 0, 64}, Case{65, -4, 0}}) {
+        CCanVectorDriver fresh;
+        CCanList freshList;
+        std::vector<ZelSimXlChannel> channels(static_cast<std::size_t>(test.channels));
+        for (std::size_t i = 0; i < channels.size(); ++i)
+            channels[i].hwChannel = static_cast<uint32_t>(i);
+        xl->SetChannels(channels);
+        EXPECT_EQ(fresh.Open(freshList), test.result) << test.channels;
+        EXPECT_EQ(freshList.Count(), test.listed) << test.channels;
+        if (test.result < 0) {
+            EXPECT_EQ(fresh.FirstText(), "Error nNumberOfChannels:  65  Range <0..64>\n");
+        }
+        fresh.Close();
+    }
+}
+
+TEST_F(CanVectorTest, MissingLibraryIsShownAndTheOtherDriverStillOpens)
+{
+    const std::string missing = sim.StatePath() + ".missing/libvxlapi.so";
+    ::setenv("ZELCAN_VECTOR_LIB", missing.c_str(), 1);
+    struct CountingDriver : ICanDriver {
+        int Open(CCanList&) override { return ++opened, 0; }
+        int Close() override { return 0; }
+        int opened = 0;
+    } kvaser;
+
+    EXPECT_EQ(OpenCanDrivers(&driver, kvaser, list), 0);
+    EXPECT_EQ(kvaser.opened, 1);
+    EXPECT_FALSE(driver.IsLoaded());
+    EXPECT_EQ(platform.prompt.Shown(),
+              (std::vector<std::string>{"Dynamic XL Driver Library - not found (" + missing + ")",
+                                        "Error Opening Vector CAN Driver!\nError LoadLibrary - Dll <" + missing +
+                                            "> Not Loaded 201\n\n"}));
+}
+
+class CanVectorWithoutAnEntryPointTest : public CanVectorTest {
+protected:
+    CanVectorWithoutAnEntryPointTest() : CanVectorTest(ZELCAN_VXLAPI_SIM_NOSPY) {}
+};
+
+TEST_F(CanVectorWithoutAnEntryPointTest, LibraryIsRefusedWithoutAMessageBoxOfItsOwn)
+{
+    EXPECT_EQ(driver.Open(list), -2);
+    EXPECT_EQ(driver.FirstText(),
+              "Error LoadLibrary - Dll <" + std::string(ZELCAN_VXLAPI_SIM_NOSPY) + "> Not Loaded 201\n");
+    EXPECT_FALSE(driver.IsLoaded());
+    EXPECT_TRUE(platform.prompt.Shown().empty());
+    EXPECT_EQ(xl->OpenDriverCount(), 0);
+}
+
+TEST_F(CanVectorTest, CloseClosesTheDriverAndLeavesItsChannelsHarmless)
+{
+    CCanVectorChannel& channel = Channel();
+    ASSERT_EQ(channel.Start(500000), 1);
+    EXPECT_EQ(xl->OpenDriverCount(), 1);
+    EXPECT_EQ(driver.Close(), 0);
+    EXPECT_EQ(xl->OpenDriverCount(), 0);
+    EXPECT_FALSE(driver.IsLoaded());
+    const uint8_t data[8] = {};
+    CanRxFrame frame;
+    CanMessage reply;
+    EXPECT_EQ(channel.Write(1, data, 8, 0, 0), -1);
+    EXPECT_EQ(channel.Read(&frame), -1);
+    EXPECT_EQ(channel.ReadSpecific(kDtoId, 10, &reply), -1);
+    EXPECT_EQ(channel.FlushReceive(), -1);
+    EXPECT_EQ(channel.Stop(), 1);
+}
+
+TEST_F(CanVectorTest, StartOpensAnActivePortOnceAndStopClosesIt)
+{
+    CCanVectorChannel& channel = Channel();
+    EXPECT_EQ(channel.Start(250000), 1);
+    EXPECT_TRUE(channel.IsStarted());
+    EXPECT_TRUE(channel.IsBusOn());
+    EXPECT_NE(channel.Handle(), -1);
+    EXPECT_EQ(channel.ChannelMask(), 1u);
+    EXPECT_EQ(channel.PermissionMask(), 1u);
+    const int port = channel.Handle();
+    EXPECT_EQ(channel.Start(500000), 1);
+    EXPECT_EQ(channel.Handle(), port);
+    EXPECT_EQ(xl->OpenPortCount(), 1);
+
+    EXPECT_EQ(channel.Stop(), 1);
+    EXPECT_EQ(channel.Handle(), -1);
+    EXPECT_FALSE(channel.IsStarted());
+    EXPECT_FALSE(channel.IsInitialized());
+    EXPECT_EQ(xl->OpenPortCount(), 0);
+}
+
+TEST_F(CanVectorTest, StopOfANeverStartedChannelSucceedsWithoutTheDriver)
+{
+    CCanVectorChannel& channel = Channel();
+    EXPECT_EQ(channel.Stop(), 1);
+    EXPECT_EQ(xl->OpenPortCount(), 0);
+}
+
+TEST_F(CanVectorTest, ChannelHeldByAnotherOpenerFailsToStartAndClosesItsPort)
+{
+    CCanVectorChannel& first = Channel();
+    ASSERT_EQ(first.Start(500000), 1);
+    CCanVectorChannel second(driver, first.Name(), first.ChannelIndex());
+    second.SetInfo(first.Info());
+
+    EXPECT_EQ(second.Start(500000), 0);
+    EXPECT_FALSE(second.IsInitialized());
+    EXPECT_FALSE(second.IsStarted());
+    EXPECT_EQ(second.Handle(), -1);
+    EXPECT_FALSE(second.HasError());
+    EXPECT_EQ(xl->OpenPortCount(), 1);
+
+    const uint8_t connect[8] = {0x01, 0x01, 100, 0};
+    EXPECT_EQ(first.Write(1639, connect, 8, 0, 0), 0);
+}
+
+TEST_F(CanVectorTest, StartFailsForAChannelTheDriverNoLongerHas)
+{
+    CCanVectorChannel& channel = Channel();
+    xl->SetChannels({});
+    EXPECT_EQ(channel.Start(500000), 0);
+    EXPECT_EQ(xl->OpenPortCount(), 0);
+}
+
+TEST_F(CanVectorTest, WriteRefusesBeforeSendingAndReportsTheTransmission)
+{
+    CCanVectorChannel& channel = Channel();
+    const uint8_t data[8] = {1, 2, 3};
+    EXPECT_EQ(channel.Write(5, data, 3, 0, 0), -1);
+    ASSERT_EQ(channel.Start(500000), 1);
+    EXPECT_EQ(channel.Write(5, nullptr, 3, 0, 0), -3);
+    EXPECT_EQ(channel.Write(5, data, 9, 0, 0), 1);
+    EXPECT_TRUE(channel.DlcError());
+    sim.World().ClearFrameLog();
+
+    EXPECT_EQ(channel.Write(5, data, 3, 0, 20), 0);
+    EXPECT_EQ(channel.TransmitReport(), "Transmit, mc: 1, channel: 1, stat: 0");
+    const std::vector<ZelSimLogEntry> log = sim.World().FrameLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].channel, 0);
+    EXPECT_EQ(log[0].origin, ZelSimOrigin::Tool);
+    EXPECT_EQ(log[0].frame.id, 5u);
+    EXPECT_EQ(log[0].frame.dlc, 3);
+    EXPECT_EQ(log[0].frame.data[2], 3);
+}
+
+TEST_F(CanVectorTest, ReadSpecificTakesOnlyCommandReturnsOfTheIdentifier)
+{
+    CCanVectorChannel& channel = Channel(kQuietChannel);
+    ASSERT_EQ(channel.Start(500000), 1);
+    sim.World().Inject(kQuietBus, Frame(kDtoId, {0xFE, 0, 1}));
+    sim.World().Inject(kQuietBus, Frame(kDtoId + 1, {0xFF, 0, 2}));
+    sim.World().Inject(kQuietBus, Frame(kDtoId, {0xFF, 0, 3, 4}));
+
+    CanMessage reply;
+    reply.id = 7;
+    EXPECT_EQ(channel.ReadSpecific(kDtoId, 1000, &reply), 0);
+    EXPECT_EQ(reply.id, 7u);
+    EXPECT_EQ(reply.dlc, 4u);
+    EXPECT_EQ(reply.data[2], 3);
+    EXPECT_EQ(reply.data[3], 4);
+
+    sim.World().Inject(kQuietBus, Frame(kDtoId, {0xFE, 0, 5}));
+    EXPECT_EQ(channel.ReadSpecific(kDtoId, 30, &reply), -2);
+    EXPECT_EQ(reply.data[2], 3);
+    EXPECT_FALSE(channel.HasError());
+}
+
+TEST_F(CanVectorTest, ReadSpecificNeedsAStartedChannel)
+{
+    CanMessage reply;
+    EXPECT_EQ(Channel().ReadSpecific(kDtoId, 10, &reply), -1);
+}
+
+TEST_F(CanVectorTest, ReadTakesEveryFrameUntilTheQueueIsEmpty)
+{
+    CCanVectorChannel& channel = Channel(kQuietChannel);
+    CanRxFrame frame;
+    EXPECT_EQ(channel.Read(&frame), -1);
+    ASSERT_EQ(channel.Start(500000), 1);
+    EXPECT_EQ(channel.Read(&frame), -2);
+
+    sim.World().Inject(kQuietBus, Frame(300, {9, 8}));
+    sim.World().Inject(kQuietBus, Frame(301, {}));
+    EXPECT_EQ(channel.Read(&frame), 0);
+    EXPECT_EQ(frame.id, 300);
+    EXPECT_EQ(frame.dlc, 2u);
+    EXPECT_EQ(frame.data[1], 8);
+    EXPECT_EQ(channel.Read(&frame), -3);
+    EXPECT_EQ(frame.id, 301);
+    EXPECT_EQ(channel.Read(&frame), -2);
+}
+
+TEST_F(CanVectorTest, AcceptanceFilterAndFlushReachTheDriver)
+{
+    CCanVectorChannel& channel = Channel(kQuietChannel);
+    ASSERT_EQ(channel.Start(500000), 1);
+    EXPECT_EQ(channel.SetAcceptance(kDtoId, 2047), 0);
+    sim.World().Inject(kQuietBus, Frame(100, {1}));
+    sim.World().Inject(kQuietBus, Frame(kDtoId, {2}));
+    CanRxFrame frame;
+    EXPECT_EQ(channel.Read(&frame), 0);
+    EXPECT_EQ(frame.id, static_cast<int32_t>(kDtoId));
+    EXPECT_EQ(channel.Read(&frame), -2);
+
+    EXPECT_EQ(channel.ResetAcceptance(), 0);
+    sim.World().Inject(kQuietBus, Frame(100, {1}));
+    EXPECT_EQ(channel.FlushReceive(), 0);
+    EXPECT_EQ(channel.Read(&frame), -2);
+    sim.World().Inject(kQuietBus, Frame(100, {1}));
+    EXPECT_EQ(channel.Read(&frame), 0);
+    EXPECT_EQ(frame.id, 100);
+
+    EXPECT_EQ(channel.Stop(), 1);
+    EXPECT_NE(channel.FlushReceive(), 0);
+    EXPECT_NE(channel.ResetAcceptance(), 0);
+}
+
+TEST_F(CanVectorTest, ReadStatusTellsWhetherTheChannelIsOnTheBus)
+{
+    CCanVectorChannel& channel = Channel();
+    uint32_t flags = 77;
+    EXPECT_EQ(channel.ReadStatus(&flags), -1);
+    ASSERT_EQ(channel.Start(500000), 1);
+    EXPECT_EQ(channel.ReadStatus(&flags), 255);
+    EXPECT_EQ(flags, 77u);
+}
+
+TEST_F(CanVectorTest, ModuleAnswersACcpConnectOverTheVectorChannel)
+{
+    CCanVectorChannel& channel = Channel();
+    ASSERT_EQ(channel.Start(500000), 1);
+    ASSERT_EQ(channel.SetAcceptance(kDtoId, 2047), 0);
+    const uint8_t connect[8] = {0x01, 0x2A, 100, 0, 0, 0, 0, 0};
+    ASSERT_EQ(channel.Write(1639, connect, 8, 0, 0), 0);
+    CanMessage reply;
+    ASSERT_EQ(channel.ReadSpecific(kDtoId, 1000, &reply), 0);
+    EXPECT_EQ(reply.dlc, 8u);
+    EXPECT_EQ(reply.data[0], 0xFF);
+    EXPECT_EQ(reply.data[1], 0x00);
+    EXPECT_EQ(reply.data[2], 0x2A);
+}
+
+// The stand-in's notification is what lets ReadSpecific return as soon as a reply is there.
+TEST_F(CanVectorTest, NotificationSignalsWhenAReplyBecomesVisible)
+{
+    using OpenPort = XlOpenPortFn;
+    auto openPort = sim.Entry<OpenPort>("xlOpenPort");
+    auto activate = sim.Entry<XlActivateChannelFn>("xlActivateChannel");
+    auto notify = sim.Entry<XlSetNotificationFn>("xlSetNotification");
+    auto transmit = sim.Entry<XlCanTransmitFn>("xlCanTransmit");
+    auto receive = sim.Entry<XlReceiveFn>("xlReceive");
+    auto closePort = sim.Entry<XlClosePortFn>("xlClosePort");
+    ZelSimFaults delayed;
+    delayed.replyDelayMs = 30;
+    sim.World().FindModule(0, 100)->SetFaults(delayed);
+
+    XLportHandle port = -1;
+    XLaccess permission = 1;
+    ASSERT_EQ(openPort(&port, "TEST", 1, &permission, 256, 3, 1), 0);
+    ASSERT_EQ(activate(port, 1, 1, 8), 0);
+    XLhandle notification = -1;
+    ASSERT_EQ(notify(port, &notification, 1), 0);
+    pollfd wait{notification, POLLIN, 0};
+    EXPECT_EQ(poll(&wait, 1, 0), 0);
+
+    XLevent command{};
+    command.tag = 10;
+    command.msg = {1639, 0, 8, {0x01, 0x01, 100, 0}};
+    unsigned count = 1;
+    ASSERT_EQ(transmit(port, 1, &count, &command), 0);
+    EXPECT_EQ(poll(&wait, 1, 0), 0);
+    EXPECT_EQ(poll(&wait, 1, 5000), 1);
+    XLevent event{};
+    EXPECT_EQ(receive(port, &count, &event), 0);
+    EXPECT_EQ(event.msg.id, kDtoId);
+    EXPECT_EQ(receive(port, &count, &event), VectorXl::kQueueIsEmpty);
+    EXPECT_EQ(poll(&wait, 1, 0), 0);
+    EXPECT_EQ(closePort(port), 0);
+}
+
+TEST_F(CanVectorTest, BothVendorsShareTheProgramChannelListInNameOrder)
+{
+    ::setenv("ZELCAN_KVASER_LIB", ZELCAN_CANLIB_SIM, 1);
+    xl->SetChannels({{1, 0, 0, 1, 1, 0}, {21, 1, 0, 1, 2, 1}});
+    CCanDrivers drivers;
+    CCanList programList;
+    ProgramWide<CCanDrivers>::Scope driversScope(drivers);
+    ProgramWide<CCanList>::Scope listScope(programList);
+
+    EXPECT_EQ(OpenCanDrivers(), 0);
+    EXPECT_TRUE(platform.prompt.Shown().empty());
+    std::string names;
+    programList.ChannelNamesText(&names);
+    EXPECT_EQ(names, "Kvaser_Virtual_1_1\nKvaser_Virtual_1_2\nVector_CANCASEXL_2_1\nVector_Virtual_1_1\n");
+    CloseCanDrivers();
+}
+
+} // namespace
