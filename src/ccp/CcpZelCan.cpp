@@ -65,10 +65,10 @@ int CCcpZelCan::Create(CCanChannel* channel)
     m_channel = channel;
     m_master.reset(new (std::nothrow) CCcpMaster(channel, m_dtoId, m_croId));
     if (m_master == nullptr) {
-        m_statusLine = Format("CCPMaster Failed - DTO=%d CRO=%d\n", m_dtoId, m_croId);
+        m_statusLine = Format("CCPMaster Failed - DTO=%u CRO=%u\n", m_dtoId, m_croId);
         return SESSION_FAIL(-1, m_statusLine);
     }
-    m_statusLine = Format("CCPMaster - DTO=%d CRO=%d\n", m_dtoId, m_croId);
+    m_statusLine = Format("CCPMaster - DTO=%u CRO=%u\n", m_dtoId, m_croId);
     return 1;
 }
 
@@ -107,7 +107,7 @@ int CCcpZelCan::Connect()
     const int result = m_master->ConnectAndIdentify(m_stationAddress, m_ccpName, m_connectTimeout);
     if (result < 0)
         Append(m_master->FirstText());
-    m_statusLine = Format("CCP Connect - DudaZiv - Timeout=%d Result=%d\n", m_connectTimeout, result);
+    m_statusLine = Format("CCP Connect - DudaZiv - Timeout=%u Result=%d\n", m_connectTimeout, result);
     return result;
 }
 
