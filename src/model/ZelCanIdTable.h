@@ -2,13 +2,12 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 class CZelSignal;
 
 // For every 11-bit identifier the switched-on signals a received frame is decoded into.
-// The table is allocated on first use and cleared in time proportional to what it holds.
+// Only identifiers in use hold an entry, so a device costs little and clears quickly.
 class CZelCanIdTable {
 public:
     static constexpr uint32_t kIdentifiers = 2048;
@@ -23,9 +22,12 @@ public:
 
 private:
     struct Entry {
+        uint16_t canId = 0;
         uint8_t count = 0;
         std::array<CZelSignal*, kSignalsPerId> signals{};
     };
-    std::unique_ptr<std::array<Entry, kIdentifiers>> m_entries;
-    std::vector<uint16_t> m_used;
+    const Entry* Find(uint32_t canId) const;
+
+    std::array<uint16_t, kIdentifiers> m_slot{}; // 1-based position in m_entries, 0 for none
+    std::vector<Entry> m_entries;
 };

@@ -241,21 +241,6 @@ int CZelDevice::CompareChecksums()
     return 0;
 }
 
-int CZelDevice::CloseChannel()
-{
-    if (!m_channel) {
-        ClearError();
-        Append("CAN Channel <" + CanChannel() + "> Is Not Available\n\nPlease Check <CAN Interface List>");
-        return ZEL_REPORT(-1, "Close channel: device has no CAN channel");
-    }
-    if (m_channel->Stop() < 1) {
-        Append(m_channel->Take());
-        return ZEL_REPORT(-1, "Close channel: stop failed");
-    }
-    m_channel = nullptr;
-    return 1;
-}
-
 int CZelDevice::Receive()
 {
     if (!m_channel)

@@ -13,6 +13,7 @@
 #include <string_view>
 
 class CCanChannel;
+class CCcpZelCan;
 class CPrivateProfile;
 
 // One Zel measurement module: its settings, configuration block, signals and derived task list.
@@ -106,7 +107,15 @@ public:
 
     CCanChannel* Channel() const { return m_channel; }
     void SetChannel(CCanChannel* channel) { m_channel = channel; }
-    // Stops and forgets the channel: 1 closed; -1 no channel or the stop failed.
+    // Module operations through the program's CCP session; on failure the failing
+    // component's text is left in this device's error text.
+    // 1 connected and identified; -1 failure.
+    int Connect();
+    // 1 configuration read and compared; -1 failure.
+    int ReadModule();
+    // 1 written; 0 the user declined the bus-load question; -1 failure.
+    int WriteModule();
+    // Stops the channel and ends the session: 1 closed; -1 no channel or the stop failed.
     int CloseChannel();
     // Decodes up to 10 waiting frames into the signals; -1 without channel, 0 when not bus-on, else 1.
     int Receive();
@@ -120,6 +129,9 @@ public:
 
 private:
     int BuildTaskList();
+    // Moves the component's text (or the fallback when it has none) into this device's; -1.
+    int FailWith(CErrorText& component, const std::string& fallback);
+    int ReadAndCompareModuleChecksum(CCcpZelCan& session);
 
     uint32_t m_reserved = 0;
     ByteImage<kNameWidth> m_name;

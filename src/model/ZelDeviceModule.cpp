@@ -1,0 +1,103 @@
+#include "ZelDevice.h"
+
+#include "CanList.h"
+#include "CcpSettings.h"
+#include "CcpZelCan.h"
+#include "Platform.h"
+#include "ReportFile.h"
+
+namespace {
+
+constexpr const char* kCcpName = "ZEL_CAN";
+constexpr uint32_t kConnectTimeoutMs = 100;
+
+} // namespace
+
+int CZelDevice::FailWith(CErrorText& component, const std::string& fallback)
+{
+    std::string text = component.Take();
+    Append(text.empty() ? fallback : text);
+    return -1;
+}
+
+int CZelDevice::Connect()
+{
+    Recalculate();
+    ClearError();
+    m_channel = CanList().FindChannel(CanChannel().c_str());
+    if (m_channel == nullptr)
+        return FailWith(CanList(), {});
+    if (m_channel->Start(CanBaudrate()) < 1)
+        return FailWith(*m_channel, {});
+
+    CCcpZelCan& session = CcpSession();
+    // The master is built with the identifiers the session already holds (those of the previous connect).
+    if (session.Create(m_channel) < 1)
+        return FailWith(session, session.StatusLine());
+    const CCcpSettings& settings = CcpSettings();
+    session.SetDevice(this);
+    session.SetStationAddress(settings.GetStationAddress());
+    session.SetCroId(settings.GetCroId());
+    session.SetDtoId(settings.GetDtoId());
+    session.SetCcpName(kCcpName);
+    session.SetConnectTimeout(kConnectTimeoutMs);
+    // A module with another ID text leaves no error text: the status line still tells what happened.
+    if (session.Connect() < 1)
+        return FailWith(session, session.StatusLine());
+    if (ReadAndCompareModuleChecksum(session) < 1)
+        return -1;
+    if (session.ReadServiceBlock() < 0)
+        return FailWith(session, {});
+    return 1;
+}
+
+int CZelDevice::ReadModule()
+{
+    CCcpZelCan& session = CcpSession();
+    if (session.ReadConfig() < 1)
+        return FailWith(session, {});
+    if (ReadAndCompareModuleChecksum(session) < 1)
+        return -1;
+    return 1;
+}
+
+int CZelDevice::WriteModule()
+{
+    Recalculate();
+    if (BusLoadNeedsConfirmation()
+        && Platform().prompt->Show("CAN Bus Load > 100% ! Continue Writing ?", PromptButtons::YesNo,
+                                   PromptIcon::Question)
+            != PromptAnswer::Yes)
+        return 0;
+    CCcpZelCan& session = CcpSession();
+    if (session.WriteConfig() < 1)
+        return FailWith(session, {});
+    return 1;
+}
+
+int CZelDevice::CloseChannel()
+{
+    if (m_channel == nullptr) {
+        ClearError();
+        Append("CAN Channel <" + CanChannel() + "> Is Not Available\n\nPlease Check <CAN Interface List>");
+        return ZEL_REPORT(-1, "Close channel: device has no CAN channel");
+    }
+    if (m_channel->Stop() < 1) {
+        Append(m_channel->Take());
+        return ZEL_REPORT(-1, "Close channel: stop failed");
+    }
+    CcpSession().Release();
+    m_channel = nullptr;
+    return 1;
+}
+
+int CZelDevice::ReadAndCompareModuleChecksum(CCcpZelCan& session)
+{
+    uint16_t checksum = 0;
+    if (session.ReadModuleChecksum(&checksum) < 1)
+        return FailWith(session, {});
+    SetModuleChecksum(checksum);
+    ComputeConfigurationChecksum();
+    CompareChecksums();
+    return 1;
+}
