@@ -450,7 +450,8 @@ int CZelSignals::Load(const CPrivateProfile& profile, const std::string& section
         if (read >= 1 && kind != CZelDevice::kModelKind)
             read = signal->ReadUserLine(profile.GetString(section, NumberedKey("SIGNAL_USER_", number), "", 199));
         if (read < 1) {
-            ZEL_REPORT(read, "Signal list: signal " + std::to_string(number) + " unreadable in " + section);
+            ZEL_REPORT(-3, "Signal list: signal " + std::to_string(number) + " unreadable (" + std::to_string(read) +
+                               ") in " + section);
             result = -3;
             break;
         }
