@@ -26,6 +26,7 @@ public:
     ZelSimWorld& World() { return *m_world; }
     ZelSimModule& Module() { return *m_module; }
     CCanChannel* Channel() { return m_channel; }
+    CCanList& List() { return m_list; }
     // The frames sent by the tool since the last ClearFrameLog.
     std::vector<ZelSimFrame> ToolFrames() const;
 

@@ -1,0 +1,123 @@
+// A device's module operations end to end: channel list, Kvaser adapter, stand-in CANlib, simulated module.
+#include "CanList.h"
+#include "CcpSettings.h"
+#include "CcpZelCan.h"
+#include "SimBus.h"
+#include "TestPlatform.h"
+#include "ZelDevice.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DeviceModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(bus.Failure(), "");
+        FillDevice(device, 6, 3);
+        device.SetCanChannel(bus.Channel()->Name());
+        bus.World().ClearFrameLog();
+    }
+
+    CTestPlatform platform;
+    CCcpSettings settings;
+    ProgramWide<CCcpSettings>::Scope settingsScope{settings};
+    CSimBus bus;
+    ProgramWide<CCanList>::Scope listScope{bus.List()};
+    // Destroyed before the bus, since releasing it still talks on the channel.
+    CCcpZelCan session;
+    ProgramWide<CCcpZelCan>::Scope sessionScope{session};
+    CZelDevice device{1, CZelDevice::kUserKind};
+};
+
+TEST_F(DeviceModuleTest, WriteThenReadLeavesTheParametersEqualAndCloseReleasesTheSession)
+{
+    ASSERT_EQ(device.Connect(), 1) << device.Text();
+    EXPECT_EQ(session.Device(), &device);
+    EXPECT_EQ(session.CcpName(), "ZEL_CAN");
+    EXPECT_EQ(session.ConnectTimeout(), 100u);
+    EXPECT_FALSE(device.ParametersEqual());
+
+    ASSERT_EQ(device.WriteModule(), 1) << device.Text();
+    ASSERT_EQ(device.ReadModule(), 1) << device.Text();
+    EXPECT_TRUE(device.ParametersEqual());
+    EXPECT_EQ(device.ModuleChecksum(), bus.Module().Checksum());
+    EXPECT_EQ(device.ModuleChecksum(), device.ConfigurationChecksum());
+
+    EXPECT_EQ(device.CloseChannel(), 1);
+    EXPECT_EQ(device.Channel(), nullptr);
+    EXPECT_EQ(session.Master(), nullptr);
+    EXPECT_FALSE(bus.Channel()->IsStarted());
+}
+
+TEST_F(DeviceModuleTest, ConnectTakesTheServiceBlockIntoTheCcpSettings)
+{
+    ASSERT_EQ(device.Connect(), 1) << device.Text();
+    const ZelSimServiceBlock& module = bus.Module().ServiceBlock();
+    EXPECT_TRUE(std::equal(module.begin(), module.end(), settings.ServiceBlock().Data()));
+}
+
+TEST_F(DeviceModuleTest, AnUnknownChannelFailsBeforeAnythingIsSent)
+{
+    device.SetCanChannel("Kvaser_Leaf_1_1");
+    EXPECT_EQ(device.Connect(), -1);
+    EXPECT_NE(device.Text().find("CAN Channel <Kvaser_Leaf_1_1> Is Not Available"), std::string::npos);
+    EXPECT_TRUE(bus.ToolFrames().empty());
+}
+
+TEST_F(DeviceModuleTest, AModuleWithAnotherIdTextFailsTheConnectWithAReadableText)
+{
+    ZelSimFaults faults;
+    faults.idText = "ZEL_CAN2";
+    bus.Module().SetFaults(faults);
+    EXPECT_EQ(device.Connect(), -1);
+    EXPECT_NE(device.Text().find("Result=0"), std::string::npos) << device.Text();
+}
+
+TEST_F(DeviceModuleTest, ASilentModuleLeavesTheTimeOutText)
+{
+    ZelSimFaults faults;
+    faults.noReplies = true;
+    bus.Module().SetFaults(faults);
+    EXPECT_EQ(device.Connect(), -1);
+    EXPECT_NE(device.Text().find("Error CCP Connect - Timeout Reading from Device"), std::string::npos)
+        << device.Text();
+}
+
+TEST_F(DeviceModuleTest, ChangedIdentifiersTakeEffectOnTheConnectAfterTheNext)
+{
+    ASSERT_EQ(device.Connect(), 1) << device.Text();
+    settings.SetCroId(1640);
+    // Built with the identifiers of the previous connect, so the module still hears it.
+    EXPECT_EQ(device.Connect(), 1) << device.Text();
+    EXPECT_EQ(session.CroId(), 1640u);
+    EXPECT_EQ(device.Connect(), -1);
+}
+
+TEST_F(DeviceModuleTest, AnOverloadedBusAsksAndADeclineSendsNothing)
+{
+    FillDevice(device, 32, 8);
+    device.SetCanBaudrate(10000);
+    ASSERT_GT(device.BusLoad(), 100.0);
+    ASSERT_EQ(device.Connect(), 1) << device.Text();
+    bus.World().ClearFrameLog();
+
+    platform.prompt.QueueAnswer(PromptAnswer::No);
+    EXPECT_EQ(device.WriteModule(), 0);
+    EXPECT_TRUE(bus.ToolFrames().empty());
+    ASSERT_EQ(platform.prompt.Shown().size(), 1u);
+    EXPECT_EQ(platform.prompt.Shown().back(), "CAN Bus Load > 100% ! Continue Writing ?");
+
+    platform.prompt.QueueAnswer(PromptAnswer::Yes);
+    EXPECT_EQ(device.WriteModule(), 1) << device.Text();
+    EXPECT_FALSE(bus.ToolFrames().empty());
+}
+
+TEST_F(DeviceModuleTest, ClosingTheChannelOfADeviceThatNeverConnectedFails)
+{
+    EXPECT_EQ(device.CloseChannel(), -1);
+    EXPECT_NE(device.Text().find("Is Not Available"), std::string::npos);
+}
+
+} // namespace
