@@ -7,6 +7,7 @@
 #include "ZelBusLoad.h"
 #include "ZelText.h"
 
+#include <algorithm>
 #include <cstring>
 
 CZelDevice::CZelDevice(uint32_t index, uint16_t kind)
@@ -154,6 +155,16 @@ int CZelDevice::BuildTaskList()
     return m_taskList->Build(m_signals, *this);
 }
 
+namespace {
+
+// A count byte saturates: a wrapped count would let a too-long list pass the module's limits.
+uint8_t CountByte(std::size_t count)
+{
+    return static_cast<uint8_t>(std::min<std::size_t>(count, 255));
+}
+
+} // namespace
+
 void CZelDevice::Recalculate()
 {
     m_signals.SetDevice(this);
@@ -165,15 +176,15 @@ void CZelDevice::Recalculate()
     m_busLoad = m_frameFrequency = 0.0;
     m_busLoadKnown = true;
     if (m_taskList) {
-        taskCount = static_cast<uint8_t>(m_taskList->EntryCount());
-        frameCount = static_cast<uint8_t>(m_taskList->FrameCount());
+        taskCount = CountByte(m_taskList->EntryCount());
+        frameCount = CountByte(m_taskList->FrameCount());
         const BusLoadFigures figures = ComputeBusLoad(
             {m_frequencyHz, GroupRepeat(), DataReduction(), CanBaudrate(), m_taskList->BitsPerCycle()});
         m_busLoad = figures.busLoad;
         m_frameFrequency = figures.frameFrequency;
         m_busLoadKnown = figures.busLoadKnown;
     }
-    m_block.SetCounts(static_cast<uint8_t>(m_signals.Count()), taskCount, frameCount);
+    m_block.SetCounts(CountByte(m_signals.Count()), taskCount, frameCount);
     m_modified = true;
 }
 

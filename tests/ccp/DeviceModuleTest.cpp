@@ -114,6 +114,16 @@ TEST_F(DeviceModuleTest, AnOverloadedBusAsksAndADeclineSendsNothing)
     EXPECT_FALSE(bus.ToolFrames().empty());
 }
 
+TEST_F(DeviceModuleTest, ASignalListBeyondTheCountByteIsRefusedNotWrapped)
+{
+    FillDevice(device, 256, 8);
+    EXPECT_EQ(device.ConfigBlock().SignalCount(), 255);
+    ASSERT_EQ(device.Connect(), 1) << device.Text();
+    const uint8_t storedBefore = bus.Module().Stored().signalCount;
+    EXPECT_EQ(device.WriteModule(), -1);
+    EXPECT_EQ(bus.Module().Stored().signalCount, storedBefore);
+}
+
 TEST_F(DeviceModuleTest, ClosingTheChannelOfADeviceThatNeverConnectedFails)
 {
     EXPECT_EQ(device.CloseChannel(), -1);
