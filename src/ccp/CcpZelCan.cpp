@@ -148,7 +148,15 @@ int CCcpZelCan::Verify(const ZelMemoryArea& area, uint32_t element, const uint8_
     const uint16_t crc = Crc16Continue(bytes, area.size);
     if (crc == 0 || crc != moduleChecksum)
         return SESSION_FAIL(codes.mismatch, AreaText("Checksum mismatch", area, element));
+    if (m_recordProgress)
+        m_recordProgress(++m_recordsDone, m_recordsTotal);
     return 1;
+}
+
+void CCcpZelCan::StartRecordCount(uint32_t total)
+{
+    m_recordsDone = 0;
+    m_recordsTotal = total;
 }
 
 int CCcpZelCan::WriteCount(const ZelMemoryArea& area, uint32_t count, uint32_t limit)
@@ -235,6 +243,7 @@ int CCcpZelCan::ReadConfigSteps()
         return SESSION_FAIL(-9, AreaText("UPLOAD failed", header, header.address));
     if (m_device == nullptr)
         return SESSION_FAIL(-10, "ReadConfig: no device");
+    StartRecordCount(1 + std::min(m_device->Signals().Count(), ZelMemoryMap::kMaxSignals));
 
     const ZelMemoryArea& area = ZelMemoryMap::kConfigBlock;
     CZelConfigBlock fromModule;
@@ -282,6 +291,8 @@ int CCcpZelCan::WriteConfigSteps()
         return SESSION_FAIL(-1, "WriteConfig: connect failed");
     if (m_device == nullptr)
         return SESSION_FAIL(-4, "WriteConfig: no device");
+    const CZelConfigBlock& counts = m_device->ConfigBlock();
+    StartRecordCount(1u + counts.SignalCount() + counts.FrameCount() + counts.TaskCount());
 
     const ZelMemoryArea& area = ZelMemoryMap::kConfigBlock;
     CZelConfigBlock& block = m_device->ConfigBlock();

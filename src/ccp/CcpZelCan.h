@@ -6,6 +6,7 @@
 #include "ProgramWide.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -85,6 +86,9 @@ public:
     void SetDtoId(uint32_t id) { m_dtoId = id; }
     void SetCroId(uint32_t id) { m_croId = id; }
     void SetConnectTimeout(uint32_t milliseconds) { m_connectTimeout = milliseconds; }
+    // Told after every verified record of ReadConfig and WriteConfig: records done, records in all.
+    using RecordProgress = std::function<void(uint32_t done, uint32_t total)>;
+    void SetRecordProgress(RecordProgress progress) { m_recordProgress = std::move(progress); }
 
     int Connect();
     bool IsConnected() const { return m_master != nullptr && m_master->IsConnected(); }
@@ -128,6 +132,7 @@ private:
     int WriteSignals();
     int WriteTaskList();
     int ReadModuleChecksumSteps(uint16_t& checksum);
+    void StartRecordCount(uint32_t total);
 
     uint16_t m_stationAddress = 0;
     uint32_t m_connectTimeout = kDefaultConnectTimeout;
@@ -140,6 +145,9 @@ private:
     uint32_t m_dtoId = kDefaultDtoId;
     uint32_t m_croId = kDefaultCroId;
     std::string m_statusLine;
+    RecordProgress m_recordProgress;
+    uint32_t m_recordsDone = 0;
+    uint32_t m_recordsTotal = 0;
 };
 
 inline CCcpZelCan& CcpSession() { return ProgramWide<CCcpZelCan>::Get(); }

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The command line of one run, checked against what the chosen command accepts.
+struct CliArguments {
+    std::string command;
+    std::string configPath;
+    uint32_t device = 0; // 1-based as in the device tree; 0 when not given
+    std::string channel; // overrides the device's CanChannel for this run when not empty
+    std::string output;
+    bool json = false;
+    bool yes = false;
+    bool help = false;
+};
+
+// Parses the arguments after the program name. Returns an empty text when they are usable,
+// else the usage error to show.
+std::string ParseArguments(const std::vector<std::string>& args, CliArguments& parsed);

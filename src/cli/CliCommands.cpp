@@ -1,0 +1,257 @@
+#include "CliCommands.h"
+
+#include "CanDrivers.h"
+#include "CcpSettings.h"
+#include "CcpZelCan.h"
+#include "CliDeviceReport.h"
+#include "CliFormat.h"
+#include "FileTools.h"
+#include "ProgIniFile.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <unistd.h>
+
+// Records done of records total on one line of standard error, while it is a terminal.
+class CCliProgress {
+public:
+    explicit CCliProgress(std::ostream& err) : m_err(err), m_shown(::isatty(STDERR_FILENO) == 1) {}
+    ~CCliProgress() { Finish(); }
+
+    void Attach(CCcpZelCan& session)
+    {
+        if (m_shown)
+            session.SetRecordProgress([this](uint32_t done, uint32_t total) { Show(done, total); });
+    }
+    void Finish()
+    {
+        if (m_pending)
+            m_err << '\n' << std::flush;
+        m_pending = false;
+    }
+
+private:
+    void Show(uint32_t done, uint32_t total)
+    {
+        m_err << Format("\rRecords %u of %u", done, total) << std::flush;
+        m_pending = true;
+    }
+
+    std::ostream& m_err;
+    bool m_shown;
+    bool m_pending = false;
+};
+
+namespace {
+
+std::string WithNewline(std::string text)
+{
+    if (!text.empty() && text.back() != '\n')
+        text += '\n';
+    return text;
+}
+
+} // namespace
+
+CCliCommands::CCliCommands(const CliArguments& args, std::ostream& out, std::ostream& err)
+    : m_args(args), m_out(out), m_err(err), m_progress(std::make_unique<CCliProgress>(err))
+{
+}
+
+CCliCommands::~CCliCommands()
+{
+    CcpSession().SetRecordProgress({});
+}
+
+CliExit CCliCommands::Run()
+{
+    const std::string& command = m_args.command;
+    if (command == "channels")
+        return Channels();
+    if (command == "show")
+        return Show();
+    if (command == "dbc")
+        return Dbc();
+    if (command == "identify")
+        return Identify();
+    if (command == "read")
+        return Read();
+    return Write();
+}
+
+CliExit CCliCommands::Fail(CliExit code, const std::string& text)
+{
+    m_progress->Finish();
+    m_err << WithNewline(text);
+    return code;
+}
+
+CliExit CCliCommands::Channels()
+{
+    const int opened = OpenCanDrivers();
+    CCanList& list = CanList();
+    for (int n = 1; n <= list.Count(); ++n) {
+        std::string name;
+        list.NameAt(n, &name);
+        const CanChannelInfo& info = list.FindChannel(name.c_str())->Info();
+        m_out << Format("%s\t%s\t%u\t%u\t%u\n", name.c_str(), info.hardwareTypeName, info.cardNumber,
+                        info.channelNumber, info.serialNumber);
+    }
+    CloseCanDrivers();
+    return opened < 0 && list.Count() == 0 ? CliExit::Connection : CliExit::Success;
+}
+
+CliExit CCliCommands::LoadConfiguration()
+{
+    const std::string& path = m_args.configPath;
+    if (!FileExists(path) || std::filesystem::is_directory(path))
+        return Fail(CliExit::File, "Configuration file <" + path + "> Not Found!");
+    ProgOptions().SetConfigurationPath(path);
+    const int loaded = m_configuration.Load(path, CZelDevice::kUserKind, true);
+    if (loaded != 0)
+        return Fail(CliExit::File, Format("Error loading the configuration file <%s> - Error: %d", path.c_str(), loaded));
+    return CliExit::Success;
+}
+
+CliExit CCliCommands::SelectDevice()
+{
+    m_device = m_configuration.GetAt(m_args.device);
+    if (m_device == nullptr)
+        return Fail(CliExit::Usage, Format("Device %u not found: the configuration <%s> holds %u device(s)",
+                                           m_args.device, m_args.configPath.c_str(), m_configuration.Count()));
+    m_configuration.Select(m_args.device);
+    m_runDevice = m_device;
+    if (!m_args.channel.empty()) {
+        m_runCopy.Add(m_device, CZelDevice::kUserKind);
+        m_runDevice = m_runCopy.GetAt(1);
+        m_runDevice->SetCanChannel(m_args.channel);
+    }
+    return CliExit::Success;
+}
+
+CliExit CCliCommands::Show()
+{
+    if (const CliExit loaded = LoadConfiguration(); loaded != CliExit::Success)
+        return loaded;
+    if (m_args.device != 0) {
+        if (const CliExit selected = SelectDevice(); selected != CliExit::Success)
+            return selected;
+    }
+    m_out << (m_args.json ? DevicesJson(m_configuration, m_args.device) : DevicesText(m_configuration, m_args.device));
+    return CliExit::Success;
+}
+
+CliExit CCliCommands::Dbc()
+{
+    if (const CliExit loaded = LoadConfiguration(); loaded != CliExit::Success)
+        return loaded;
+    if (const CliExit selected = SelectDevice(); selected != CliExit::Success)
+        return selected;
+    if (m_device->ExportDbc(m_args.output) != 0)
+        return Fail(CliExit::File, "Error writing the CAN DBC file <" + m_args.output + ">");
+    m_out << "CAN DBC file <" << m_args.output << "> written\n";
+    return CliExit::Success;
+}
+
+CliExit CCliCommands::Connect()
+{
+    if (const CliExit loaded = LoadConfiguration(); loaded != CliExit::Success)
+        return loaded;
+    if (const CliExit selected = SelectDevice(); selected != CliExit::Success)
+        return selected;
+    OpenCanDrivers();
+    if (m_runDevice->Connect() < 0) {
+        m_out << "CCP Connection Error\n";
+        return Fail(CliExit::Connection, "Connection Failure: \n\n" + m_runDevice->Text());
+    }
+    m_out << "Connection OK\n";
+    return CliExit::Success;
+}
+
+void CCliCommands::PrintParameterState()
+{
+    m_out << (m_runDevice->ParametersEqual() ? "Parameter OK\n" : "Parameters are Different\n");
+}
+
+void CCliCommands::CloseChannel()
+{
+    if (m_runDevice != nullptr && m_runDevice->Channel() != nullptr)
+        m_runDevice->CloseChannel();
+    CloseCanDrivers();
+}
+
+CliExit CCliCommands::Identify()
+{
+    const CliExit connected = Connect();
+    if (connected == CliExit::Success) {
+        m_out << Format("Module Checksum = %u (Hex 0x%04X)\n", m_runDevice->ModuleChecksum(),
+                        m_runDevice->ModuleChecksum());
+        m_out << Format("Configuration Checksum = %u (Hex 0x%04X)\n", m_runDevice->ConfigurationChecksum(),
+                        m_runDevice->ConfigurationChecksum());
+        PrintParameterState();
+        for (const std::string& line : HardwareInfoLines(CcpSettings().ServiceBlock()))
+            m_out << line << '\n';
+    }
+    CloseChannel();
+    return connected;
+}
+
+CliExit CCliCommands::Read()
+{
+    CliExit result = Connect();
+    if (result == CliExit::Success) {
+        m_progress->Attach(CcpSession());
+        const int state = m_runDevice->ReadModule();
+        m_progress->Finish();
+        if (state < 0) {
+            result = Fail(CliExit::Transfer, Format("Error! Data Read %d\n", state) + m_runDevice->Text());
+        } else {
+            m_out << "Data Reading OK\n";
+            PrintParameterState();
+        }
+    }
+    CloseChannel();
+    if (result != CliExit::Success)
+        return result;
+    if (m_runDevice != m_device)
+        m_device->CopySettingsFrom(*m_runDevice);
+    m_configuration.Renumber();
+    return SaveConfiguration(m_args.output.empty() ? m_args.configPath : m_args.output);
+}
+
+CliExit CCliCommands::Write()
+{
+    CliExit result = Connect();
+    if (result == CliExit::Success) {
+        m_progress->Attach(CcpSession());
+        const int state = m_runDevice->WriteModule();
+        m_progress->Finish();
+        if (state < 0)
+            result = Fail(CliExit::Transfer, Format("Error! Data Write %d\n", state) + m_runDevice->Text());
+        else if (state == 0)
+            result = CliExit::Declined;
+        else
+            m_out << "Daten Writing OK\n";
+    }
+    CloseChannel();
+    return result;
+}
+
+// Written to a fresh file beside the target and renamed over it: the result holds exactly the
+// configuration, like the desktop program's save, and the target is never half written.
+CliExit CCliCommands::SaveConfiguration(const std::string& path)
+{
+    const std::string temporary = path + ".saving-" + std::to_string(::getpid());
+    std::error_code error;
+    std::filesystem::remove(temporary, error);
+    const int saved = m_configuration.Save(temporary, true);
+    if (saved == 1)
+        std::filesystem::rename(temporary, path, error);
+    if (saved != 1 || error) {
+        std::filesystem::remove(temporary, error);
+        return Fail(CliExit::File, Format("Error at saving the configuration file <%s> - Error: %d", path.c_str(),
+                                          saved != 1 ? saved : -3));
+    }
+    m_out << "Configuration saved to <" << path << ">\n";
+    return CliExit::Success;
+}

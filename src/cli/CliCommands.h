@@ -1,0 +1,47 @@
+#pragma once
+
+#include "CliArguments.h"
+#include "CliExitCode.h"
+#include "ZelDevices.h"
+
+#include <memory>
+#include <ostream>
+
+class CCliProgress;
+
+// One run of a command on the program-wide objects: the configuration it loads, the device
+// it works on and the texts it shows. Results go to out, errors to err.
+class CCliCommands {
+public:
+    CCliCommands(const CliArguments& args, std::ostream& out, std::ostream& err);
+    ~CCliCommands();
+
+    CliExit Run();
+
+private:
+    CliExit Channels();
+    CliExit Show();
+    CliExit Dbc();
+    CliExit Identify();
+    CliExit Read();
+    CliExit Write();
+
+    CliExit LoadConfiguration();
+    CliExit SelectDevice();
+    CliExit Connect();
+    CliExit SaveConfiguration(const std::string& path);
+    void PrintParameterState();
+    void CloseChannel();
+    CliExit Fail(CliExit code, const std::string& text);
+
+    const CliArguments& m_args;
+    std::ostream& m_out;
+    std::ostream& m_err;
+    CZelDevices m_configuration;
+    CZelDevice* m_device = nullptr;
+    // With --channel the module is reached through a copy of the device, so the override
+    // never reaches the configuration that read saves.
+    CZelDevices m_runCopy;
+    CZelDevice* m_runDevice = nullptr;
+    std::unique_ptr<CCliProgress> m_progress;
+};

@@ -1,0 +1,13 @@
+#pragma once
+
+// The exit status of zelcanconfig-cli; scripts rely on these numbers.
+enum class CliExit : int {
+    Success = 0,
+    Usage = 2,      // unknown command or option, missing argument, device number outside the configuration
+    File = 3,       // configuration missing or unreadable, output file not written
+    Connection = 4, // channel not available or not started, no module answers, identification failed
+    Transfer = 5,   // reading or writing the module failed
+    Declined = 6,   // write refused: bus load above 100 % without --yes
+};
+
+inline int ExitStatus(CliExit code) { return static_cast<int>(code); }

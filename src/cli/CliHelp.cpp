@@ -1,0 +1,72 @@
+#include "CliHelp.h"
+
+#include <map>
+
+namespace {
+
+constexpr const char* kExitCodes = "Exit status:\n"
+                                   "  0  success\n"
+                                   "  2  usage error (unknown command or option, missing argument,\n"
+                                   "     device number outside the configuration)\n"
+                                   "  3  file error (configuration missing or unreadable, output not written)\n"
+                                   "  4  connection failure (channel not available, no module answers)\n"
+                                   "  5  transfer failure (reading or writing the module failed)\n"
+                                   "  6  write declined (CAN bus load above 100 % without --yes)\n";
+
+const std::map<std::string, std::string>& CommandTexts()
+{
+    static const std::map<std::string, std::string> texts = {
+        {"channels", "Usage: zelcanconfig-cli channels\n"
+                     "Lists the CAN channels of the Vector and Kvaser drivers, one per line:\n"
+                     "name, hardware type, card number, channel number, serial number (tab-separated).\n"},
+        {"show", "Usage: zelcanconfig-cli show CONFIG [--device N] [--json]\n"
+                 "Shows the devices of the configuration file CONFIG (all, or device N) with their\n"
+                 "parameters, signals, CAN frames, task entries, frame frequency and bus load.\n"
+                 "  --device N  only device N (numbered from 1 as in the device tree)\n"
+                 "  --json      one JSON document instead of text\n"},
+        {"dbc", "Usage: zelcanconfig-cli dbc CONFIG --device N --output FILE\n"
+                "Writes the CAN database (DBC) file of device N of CONFIG to FILE.\n"},
+        {"identify", "Usage: zelcanconfig-cli identify CONFIG --device N [--channel NAME]\n"
+                     "Connects to the module of device N as Connect does and prints the connection\n"
+                     "result, the module and configuration checksums, \"Parameter OK\" or\n"
+                     "\"Parameters are Different\" and the hardware info of the module.\n"
+                     "  --channel NAME  use this CAN channel instead of the device's, for this run only\n"},
+        {"read", "Usage: zelcanconfig-cli read CONFIG --device N [--channel NAME] [--output FILE]\n"
+                 "Connects, reads the module's configuration into device N and saves the\n"
+                 "configuration (with the CCP keys) to FILE, or in place when FILE is not given.\n"
+                 "The file is replaced as a whole, never left half written.\n"
+                 "  --channel NAME  use this CAN channel for this run only; it is not saved\n"
+                 "  --output FILE   save here instead of CONFIG\n"},
+        {"write", "Usage: zelcanconfig-cli write CONFIG --device N [--channel NAME] [--yes]\n"
+                  "Connects and writes device N of CONFIG into its module. A CAN bus load above\n"
+                  "100 % is refused unless --yes answers the question \"Continue Writing ?\".\n"
+                  "  --channel NAME  use this CAN channel instead of the device's, for this run only\n"
+                  "  --yes           write even with a bus load above 100 %\n"},
+    };
+    return texts;
+}
+
+} // namespace
+
+std::string ProgramHelp()
+{
+    return std::string("Usage: zelcanconfig-cli COMMAND [ARGUMENTS] [--help]\n"
+                       "Configures Zel measurement modules over CAN (CCP) from scripts.\n\n"
+                       "Commands:\n"
+                       "  channels                         list the CAN channels\n"
+                       "  show CONFIG [--device N] [--json]  show the devices of a configuration\n"
+                       "  dbc CONFIG --device N --output FILE  write the DBC file of a device\n"
+                       "  identify CONFIG --device N [--channel NAME]  connect and identify the module\n"
+                       "  read CONFIG --device N [--channel NAME] [--output FILE]  read the module\n"
+                       "  write CONFIG --device N [--channel NAME] [--yes]  write the module\n\n"
+                       "\"zelcanconfig-cli COMMAND --help\" describes one command.\n"
+                       "Results go to standard output, errors to standard error.\n"
+                       "Environment: ZELCAN_KVASER_LIB, ZELCAN_VECTOR_LIB name the CAN driver libraries.\n\n")
+        + kExitCodes;
+}
+
+std::string CommandHelp(const std::string& command)
+{
+    const auto found = CommandTexts().find(command);
+    return found == CommandTexts().end() ? std::string() : found->second + "\n" + kExitCodes;
+}
