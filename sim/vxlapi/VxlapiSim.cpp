@@ -1,12 +1,14 @@
 // Stand-in for the Vector XL Driver Library on the simulated world: a channel table of its
 // own whose channels reach the world's buses through ports, with the records and values the
-// adapter declares. A port's notification is a timer descriptor armed for the moment its next
-// frame becomes visible, so a reader waiting on it wakes as soon as a reply is there.
+// adapter declares. A port's notification is readable from the moment its next frame becomes
+// visible, so a reader waiting on it wakes as soon as a reply is there.
 
 #include "CanVectorXl.h"
 #include "SimWorld.h"
 #include "ZelSimVector.h"
 
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <type_traits>
 
 #define XL_SIM_EXPORT extern "C" __attribute__((visibility("default")))
@@ -31,6 +34,77 @@ CSimWorld& World()
     return CSimWorld::Instance();
 }
 
+// One pollable descriptor over a flag set at once (an event counter) and a wake-up at a later
+// moment (a timer); it tracks both, so a port that stays signalled costs no system call.
+class CXlNotification {
+public:
+    CXlNotification()
+        : m_set(epoll_create1(EPOLL_CLOEXEC)), m_flag(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+          m_timer(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC))
+    {
+        for (int member : {m_flag, m_timer}) {
+            epoll_event event{};
+            event.events = EPOLLIN;
+            event.data.fd = member;
+            epoll_ctl(m_set, EPOLL_CTL_ADD, member, &event);
+        }
+    }
+    ~CXlNotification()
+    {
+        for (int descriptor : {m_set, m_flag, m_timer})
+            close(descriptor);
+    }
+    CXlNotification(const CXlNotification&) = delete;
+    CXlNotification& operator=(const CXlNotification&) = delete;
+
+    XLhandle Handle() const { return m_set; }
+
+    void SignalNow()
+    {
+        if (m_signalled)
+            return;
+        const uint64_t one = 1;
+        m_signalled = write(m_flag, &one, sizeof one) == sizeof one;
+    }
+    void SignalAt(SimClock::time_point due)
+    {
+        ClearFlag();
+        const long long ns = std::max<long long>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(due - SimClock::now()).count(), 1);
+        SetTimer(ns);
+    }
+    void Clear()
+    {
+        ClearFlag();
+        if (m_timerArmed)
+            SetTimer(0);
+    }
+
+private:
+    void ClearFlag()
+    {
+        if (!m_signalled)
+            return;
+        uint64_t count = 0;
+        m_signalled = read(m_flag, &count, sizeof count) != sizeof count;
+    }
+    // Zero disarms the timer and forgets an expiry not yet read.
+    void SetTimer(long long ns)
+    {
+        itimerspec timer{};
+        timer.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
+        timer.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
+        timerfd_settime(m_timer, 0, &timer, nullptr);
+        m_timerArmed = ns != 0;
+    }
+
+    int m_set;
+    int m_flag;
+    int m_timer;
+    bool m_signalled = false;
+    bool m_timerArmed = false;
+};
+
 class CXlStandIn : public ZelSimVector {
 public:
     struct Port {
@@ -38,7 +112,7 @@ public:
         XLaccess access = 0;
         bool initAccess = false;
         int worldPort = -1;
-        XLhandle notification = -1;
+        std::unique_ptr<CXlNotification> notification;
         unsigned long bitrate = 0;
         unsigned long acceptanceCode = 0;
         unsigned long acceptanceMask = 0; // 0 accepts every identifier
@@ -143,8 +217,6 @@ public:
         const auto found = m_ports.find(handle);
         if (found == m_ports.end())
             return VectorXl::kInvalidPort;
-        if (found->second.notification >= 0)
-            close(found->second.notification);
         World().ClosePort(found->second.worldPort);
         m_ports.erase(found);
         return VectorXl::kSuccess;
@@ -179,26 +251,24 @@ public:
 
     XLhandle Notification(Port& port)
     {
-        if (port.notification < 0)
-            port.notification = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+        if (port.notification == nullptr)
+            port.notification = std::make_unique<CXlNotification>();
         Rearm(port);
-        return port.notification;
+        return port.notification->Handle();
     }
 
     // Readable from when the next queued frame becomes visible; idle while none is queued.
     static void Rearm(const Port& port)
     {
-        if (port.notification < 0)
+        if (port.notification == nullptr)
             return;
-        itimerspec timer{};
         SimClock::time_point due;
-        if (World().NextDue(port.worldPort, &due)) {
-            const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(due - SimClock::now()).count();
-            const long long ns = std::max<long long>(wait, 1);
-            timer.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
-            timer.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
-        }
-        timerfd_settime(port.notification, 0, &timer, nullptr);
+        if (!World().NextDue(port.worldPort, &due))
+            port.notification->Clear();
+        else if (due <= SimClock::now())
+            port.notification->SignalNow();
+        else
+            port.notification->SignalAt(due);
     }
 
     void RearmBus(int bus)

@@ -336,8 +336,17 @@ int CCanVectorChannel::Write(uint32_t id, const uint8_t* data, uint8_t dlc, uint
     std::memcpy(event.msg.data, data, dlc);
     unsigned count = 1;
     const XLstatus status = m_driver.Api()->xlCanTransmit(m_handle, m_accessMask, &count, &event);
-    m_transmitReport = Format("Transmit, mc: %d, channel: %d, stat: %d", static_cast<int>(count), 1, status);
+    m_transmitted = true;
+    m_transmitCount = count;
+    m_transmitStatus = status;
     return status;
+}
+
+std::string CCanVectorChannel::TransmitReport() const
+{
+    if (!m_transmitted)
+        return {};
+    return Format("Transmit, mc: %d, channel: %d, stat: %d", static_cast<int>(m_transmitCount), 1, m_transmitStatus);
 }
 
 void CCanVectorChannel::WaitForEvents(uint32_t milliseconds) const
@@ -353,28 +362,28 @@ int CCanVectorChannel::ReadSpecific(uint32_t id, uint32_t timeoutMs, CanMessage*
     const VectorXlApi& api = *m_driver.Api();
     // The driver's own wait, like the other vendor's blocking read: real time, not the program's clock.
     const SteadyClock::time_point deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
+    // Events already waiting are read before any wait, so a reply that is there costs no system call.
     for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
-        WaitForEvents(static_cast<uint32_t>(std::clamp<long long>(left, 0, kMaxEventWaitMs)));
-        for (;;) {
-            XLevent event{};
-            unsigned count = 1;
-            const XLstatus status = api.xlReceive(m_handle, &count, &event);
-            if (status == VectorXl::kSuccess && count == 1 && event.tag == VectorXl::kTagReceiveMessage &&
-                event.msg.id == id && event.msg.dlc > 0 && event.msg.data[0] == kCommandReturnPacket) {
-                const uint32_t dlc = std::min<uint32_t>(event.msg.dlc, sizeof out->data);
-                std::memcpy(out->data, event.msg.data, dlc);
-                out->dlc = event.msg.dlc;
-                out->flags = event.msg.flags;
-                out->time = static_cast<uint32_t>(event.timeStamp);
-                return 0;
-            }
-            if (status != VectorXl::kSuccess && status != VectorXl::kQueueIsEmpty)
-                return -1;
-            if (SteadyClock::now() >= deadline)
-                return -2;
-            if (status == VectorXl::kQueueIsEmpty)
-                break;
+        XLevent event{};
+        unsigned count = 1;
+        const XLstatus status = api.xlReceive(m_handle, &count, &event);
+        if (status == VectorXl::kSuccess && count == 1 && event.tag == VectorXl::kTagReceiveMessage &&
+            event.msg.id == id && event.msg.dlc > 0 && event.msg.data[0] == kCommandReturnPacket) {
+            const uint32_t dlc = std::min<uint32_t>(event.msg.dlc, sizeof out->data);
+            std::memcpy(out->data, event.msg.data, dlc);
+            out->dlc = event.msg.dlc;
+            out->flags = event.msg.flags;
+            out->time = static_cast<uint32_t>(event.timeStamp);
+            return 0;
+        }
+        if (status != VectorXl::kSuccess && status != VectorXl::kQueueIsEmpty)
+            return -1;
+        const SteadyClock::time_point now = SteadyClock::now();
+        if (now >= deadline)
+            return -2;
+        if (status == VectorXl::kQueueIsEmpty) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+            WaitForEvents(static_cast<uint32_t>(std::min<long long>(left, kMaxEventWaitMs)));
         }
     }
 }

@@ -112,7 +112,8 @@ public:
 
     XLaccess ChannelMask() const { return m_channelMask; }
     XLaccess PermissionMask() const { return m_permissionMask; }
-    const std::string& TransmitReport() const { return m_transmitReport; }
+    // "Transmit, mc: %d, channel: %d, stat: %d" of the last transmission; empty before the first.
+    std::string TransmitReport() const;
 
 private:
     bool IsReady() const;
@@ -126,5 +127,8 @@ private:
     XLaccess m_accessMask = 0;
     XLaccess m_permissionMask = 0;
     XLhandle m_notification = -1;
-    std::string m_transmitReport;
+    // Kept as numbers: the report is composed only when someone reads it.
+    bool m_transmitted = false;
+    unsigned m_transmitCount = 0;
+    XLstatus m_transmitStatus = VectorXl::kSuccess;
 };

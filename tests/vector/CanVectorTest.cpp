@@ -240,6 +240,7 @@ TEST_F(CanVectorTest, WriteRefusesBeforeSendingAndReportsTheTransmission)
     EXPECT_TRUE(channel.DlcError());
     sim.World().ClearFrameLog();
 
+    EXPECT_EQ(channel.TransmitReport(), "");
     EXPECT_EQ(channel.Write(5, data, 3, 0, 20), 0);
     EXPECT_EQ(channel.TransmitReport(), "Transmit, mc: 1, channel: 1, stat: 0");
     const std::vector<ZelSimLogEntry> log = sim.World().FrameLog();
@@ -338,14 +339,21 @@ TEST_F(CanVectorTest, ModuleAnswersACcpConnectOverTheVectorChannel)
     CCanVectorChannel& channel = Channel();
     ASSERT_EQ(channel.Start(500000), 1);
     ASSERT_EQ(channel.SetAcceptance(kDtoId, 2047), 0);
-    const uint8_t connect[8] = {0x01, 0x2A, 100, 0, 0, 0, 0, 0};
-    ASSERT_EQ(channel.Write(1639, connect, 8, 0, 0), 0);
-    CanMessage reply;
-    ASSERT_EQ(channel.ReadSpecific(kDtoId, 1000, &reply), 0);
-    EXPECT_EQ(reply.dlc, 8u);
-    EXPECT_EQ(reply.data[0], 0xFF);
-    EXPECT_EQ(reply.data[1], 0x00);
-    EXPECT_EQ(reply.data[2], 0x2A);
+    // At once, and after a delay that only the notification's wake-up ends early.
+    for (uint32_t delayMs : {0u, 30u}) {
+        ZelSimFaults faults;
+        faults.replyDelayMs = delayMs;
+        sim.World().FindModule(0, 100)->SetFaults(faults);
+        const uint8_t counter = static_cast<uint8_t>(0x2A + delayMs);
+        const uint8_t connect[8] = {0x01, counter, 100, 0, 0, 0, 0, 0};
+        ASSERT_EQ(channel.Write(1639, connect, 8, 0, 0), 0);
+        CanMessage reply;
+        ASSERT_EQ(channel.ReadSpecific(kDtoId, 1000, &reply), 0) << delayMs;
+        EXPECT_EQ(reply.dlc, 8u);
+        EXPECT_EQ(reply.data[0], 0xFF);
+        EXPECT_EQ(reply.data[1], 0x00);
+        EXPECT_EQ(reply.data[2], counter);
+    }
 }
 
 // The stand-in's notification is what lets ReadSpecific return as soon as a reply is there.
