@@ -1,0 +1,245 @@
+#include "CcpSettings.h"
+#include "SimLibrary.h"
+#include "TestPlatform.h"
+#include "ZelDevices.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+struct CliResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& content)
+{
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+// One configuration: a device of three switched-on signals on the frames 0x120 and 0x121.
+std::string Configuration(const std::string& channel, const std::string& desc = "test rig",
+                          const std::string& frequency = "100")
+{
+    return "[SYSTEM]\nNumDevices=2\nCCPAdress=100\nCROId=1639\nDTOId=2017\n"
+           "[DEVICE_1]\nName=Rig \"A\\1\"\nDesc=" + desc + "\nCanChannel=" + channel +
+           "\nFrameSize=32\nGroupSize=32\nGroupRepeat=1\nDataReduction=0\nFrequencyHz=" + frequency +
+           "\nCanBaudrate=500000\nNumSignals=3\n"
+           "SIGNAL_1=U1, V, 0.000000, 10.000000, 1, 16, 0, 0\nSIGNAL_USER_1=1, first, 288, 0\n"
+           "SIGNAL_2=U2, V, -5.000000, 5.000000, 1, 16, 1, 1\nSIGNAL_USER_2=1, , 288, 16\n"
+           "SIGNAL_3=T, degC, 0.000000, 100.000000, 1, 16, 2, 0\nSIGNAL_USER_3=1, , 289, 0\n"
+           "[DEVICE_2]\nName=Spare\nDesc=no signals\nCanChannel=Kvaser_Virtual_1_2\nNumSignals=0\n";
+}
+
+// A test folder with its own home, profile and simulated module state; runs the program in it.
+class CliProcessTest : public ::testing::Test {
+protected:
+    CliProcessTest() : sim(ZELCAN_CANLIB_SIM), folder(std::filesystem::path(sim.StatePath()).parent_path())
+    {
+        std::filesystem::create_directories(folder / "home");
+        config = Path("rig.cfg");
+        WriteFile(config, Configuration("Kvaser_Virtual_1_1"));
+    }
+
+    std::string Path(const std::string& name) const { return (folder / name).string(); }
+
+    CliResult Run(std::vector<std::string> args) const
+    {
+        args.insert(args.begin(), ZELCAN_CLI);
+        std::vector<std::string> environment = {
+            "HOME=" + Path("home"), "XDG_CONFIG_HOME=" + Path("home/.config"),
+            "ZELCAN_SIM_STATE=" + sim.StatePath(), std::string("ZELCAN_KVASER_LIB=") + ZELCAN_CANLIB_SIM,
+            std::string("ZELCAN_VECTOR_LIB=") + ZELCAN_VXLAPI_SIM, "PATH=/usr/bin:/bin"};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, Path("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, Path("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = 0;
+        const int started = posix_spawn(&pid, ZELCAN_CLI, &actions, nullptr, Pointers(args).data(),
+                                        Pointers(environment).data());
+        posix_spawn_file_actions_destroy(&actions);
+        CliResult result;
+        int status = 0;
+        if (started != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+            return result;
+        result.exitCode = WEXITSTATUS(status);
+        result.out = ReadFile(Path("stdout"));
+        result.err = ReadFile(Path("stderr"));
+        return result;
+    }
+
+    static std::vector<char*> Pointers(std::vector<std::string>& texts)
+    {
+        std::vector<char*> pointers;
+        for (std::string& text : texts)
+            pointers.push_back(text.data());
+        pointers.push_back(nullptr);
+        return pointers;
+    }
+
+    // The configuration as the library loads it in this process.
+    CZelDevice& Loaded(const std::string& path)
+    {
+        EXPECT_EQ(devices.Load(path, CZelDevice::kUserKind, true), 0);
+        return *devices.GetAt(1);
+    }
+
+    CTestPlatform platform;
+    CCcpSettings ccp;
+    ProgramWide<CCcpSettings>::Scope ccpScope{ccp};
+    CSimLibrary sim;
+    std::filesystem::path folder;
+    std::string config;
+    CZelDevices devices;
+};
+
+TEST_F(CliProcessTest, ChannelsListsEveryChannelOfBothDrivers)
+{
+    const CliResult result = Run({"channels"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "Kvaser_Virtual_1_1\tVirtual\t0\t0\t12345\n"
+                          "Kvaser_Virtual_1_2\tVirtual\t0\t1\t12345\n"
+                          "Vector_CANCASEXL_1_1\tCANCASEXL\t0\t0\t40001\n"
+                          "Vector_CANCASEXL_1_2\tCANCASEXL\t0\t1\t40001\n");
+}
+
+TEST_F(CliProcessTest, ShowJsonGivesTheDerivedFramesAndTasksOfTheLibrary)
+{
+    const CliResult result = Run({"show", config, "--device", "1", "--json"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(result.out), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << result.out;
+    const QJsonArray shown = document.object()["devices"].toArray();
+    ASSERT_EQ(shown.size(), 1);
+    const QJsonObject json = shown[0].toObject();
+    EXPECT_EQ(json["name"].toString().toStdString(), "Rig \"A\\1\"");
+
+    const QJsonArray frames = json["frames"].toArray();
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_EQ(frames[0].toObject()["canId"].toInt(), 0x120);
+    EXPECT_EQ(frames[0].toObject()["dlc"].toInt(), 4);
+    EXPECT_EQ(frames[1].toObject()["picture"].toString().toStdString(),
+              "MSB - 00000000 00000000 00000000 00000000 00000000 00000000 11111111 11111111 - LSB");
+
+    const CZelDevice& device = Loaded(config);
+    const CZelTaskList& tasks = *device.TaskList();
+    const QJsonArray entries = json["tasks"].toArray();
+    ASSERT_EQ(static_cast<uint32_t>(entries.size()), tasks.EntryCount());
+    ASSERT_EQ(entries.size(), 3);
+    for (uint32_t k = 1; k <= tasks.EntryCount(); ++k) {
+        const CZelTask& task = *tasks.GetEntry(k);
+        const QJsonObject entry = entries[k - 1].toObject();
+        const std::pair<const char*, long> fields[] = {
+            {"mode", task.Mode()},           {"canIndex", task.CanIndex()},   {"dataBytes", task.DataBytes()},
+            {"address", task.Address()},     {"address2", task.Address2()},   {"wordIndex", task.WordIndex()},
+            {"canId", task.CanId()},         {"canOffset", task.CanOffset()}, {"canTransmit", task.CanTransmit()}};
+        for (const auto& [name, value] : fields)
+            EXPECT_EQ(entry[name].toInteger(), value) << "task " << k << " " << name;
+    }
+    EXPECT_DOUBLE_EQ(json["busLoad"].toDouble(), device.BusLoad());
+    EXPECT_DOUBLE_EQ(json["frameFrequency"].toDouble(), device.FrameFrequency());
+}
+
+TEST_F(CliProcessTest, DbcIsTheLibrarysExport)
+{
+    const CliResult result = Run({"dbc", config, "--device", "1", "--output", Path("cli.dbc")});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    ASSERT_EQ(Loaded(config).ExportDbc(Path("library.dbc")), 0);
+    EXPECT_EQ(ReadFile(Path("cli.dbc")), ReadFile(Path("library.dbc")));
+    EXPECT_NE(ReadFile(Path("cli.dbc")).find("BO_ 288 "), std::string::npos);
+}
+
+TEST_F(CliProcessTest, WriteThenIdentifyReportsParameterOkAndLogsToTheUserFolder)
+{
+    std::filesystem::create_directories(folder / "home/.config/KALVOR");
+    std::filesystem::create_directories(folder / "user");
+    WriteFile(folder / "home/.config/KALVOR/ZelCanConfig.conf", "[Settings]\nUserPath=" + Path("user") + "\n");
+
+    EXPECT_NE(Run({"identify", config, "--device", "1"}).out.find("Parameters are Different\n"), std::string::npos);
+    const CliResult written = Run({"write", config, "--device", "1"});
+    EXPECT_EQ(written.exitCode, 0) << written.err;
+    EXPECT_EQ(written.out, "Connection OK\nDaten Writing OK\n");
+
+    const CliResult identified = Run({"identify", config, "--device", "1"});
+    EXPECT_EQ(identified.exitCode, 0) << identified.err;
+    EXPECT_NE(identified.out.find("Connection OK\n"), std::string::npos);
+    EXPECT_NE(identified.out.find("\nParameter OK\n"), std::string::npos) << identified.out;
+    EXPECT_NE(identified.out.find("\nCCP CRO-ID = 1639 (Hex 0x667)\n"), std::string::npos);
+    EXPECT_NE(identified.out.find("\nDevice Type = "), std::string::npos);
+    EXPECT_NE(ReadFile(folder / "user/ZelCanConfig.LOG").find("Program Start - ZELCANCONFIG - Version 1.3"),
+              std::string::npos);
+}
+
+TEST_F(CliProcessTest, ReadSavesTheModulesContentAndKeepsTheChannelOfTheFile)
+{
+    ASSERT_EQ(Run({"write", config, "--device", "1"}).exitCode, 0);
+    const std::string other = Path("other.cfg");
+    WriteFile(other, Configuration("Elsewhere", "stale text"));
+
+    const CliResult result = Run({"read", other, "--device", "1", "--channel", "Kvaser_Virtual_1_1",
+                                  "--output", Path("read.cfg")});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ReadFile(other), Configuration("Elsewhere", "stale text"));
+
+    sim.World().PowerCycle();
+    const ZelSimModuleMemory& module = sim.World().FindModule(0, 100)->Stored();
+    CZelDevice& device = Loaded(Path("read.cfg"));
+    EXPECT_EQ(device.CanChannel(), "Elsewhere");
+    EXPECT_EQ(device.Desc(), "test rig");
+    ASSERT_EQ(device.Signals().Count(), module.signalCount);
+    for (uint32_t k = 1; k <= device.Signals().Count(); ++k) {
+        const uint8_t* record = device.Signals().GetAt(k)->Record().Data();
+        EXPECT_TRUE(std::equal(module.signals[k - 1].begin(), module.signals[k - 1].end(), record)) << k;
+    }
+    device.ConfigBlock().ClearTransferFields();
+    EXPECT_TRUE(std::equal(module.block.begin(), module.block.end(), device.ConfigBlock().Data()));
+}
+
+TEST_F(CliProcessTest, FailuresGiveTheirExitCodeAndMessage)
+{
+    WriteFile(Path("busy.cfg"), Configuration("Kvaser_Virtual_1_1", "busy", "100000"));
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string message;
+    } cases[] = {
+        {{"show", Path("missing.cfg")}, 3, "Configuration file <" + Path("missing.cfg") + "> Not Found!"},
+        {{"identify", config}, 2, "missing --device for identify"},
+        {{"identify", config, "--device", "3"}, 2, "Device 3 not found"},
+        {{"identify", config, "--device", "1", "--channel", "Nope"}, 4,
+         "Connection Failure: \n\nCAN Channel <Nope> Is Not Available"},
+        {{"identify", config, "--device", "2"}, 4, "Connection Failure: \n\nError CCP Connect - Timeout"},
+        {{"write", Path("busy.cfg"), "--device", "1"}, 6, "CAN Bus Load > 100% ! Continue Writing ?\nNo"},
+        {{"frobnicate"}, 2, "unknown command <frobnicate>"},
+    };
+    for (const auto& c : cases) {
+        const CliResult result = Run(c.args);
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.message << "\n" << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    }
+    EXPECT_NE(Run({"write", Path("busy.cfg"), "--device", "1", "--yes"}).out.find("Daten Writing OK"),
+              std::string::npos);
+}
+
+} // namespace
