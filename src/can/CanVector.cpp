@@ -399,7 +399,7 @@ int CCanVectorChannel::Read(CanRxFrame* out)
         return -2;
     // An event that came with an error status is no frame.
     if (status != VectorXl::kSuccess)
-        return -status;
+        return status > 0 ? -status : status;
     out->id = static_cast<int32_t>(event.msg.id);
     out->dlc = event.msg.dlc;
     out->flags = event.msg.flags;

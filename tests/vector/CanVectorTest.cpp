@@ -299,6 +299,19 @@ TEST_F(CanVectorTest, ReadTakesEveryFrameUntilTheQueueIsEmpty)
     EXPECT_EQ(channel.Read(&frame), -2);
 }
 
+TEST_F(CanVectorTest, ReadOnAPortTheDriverLostIsAnErrorNotAFrame)
+{
+    CCanVectorChannel& channel = Channel(kQuietChannel);
+    ASSERT_EQ(channel.Start(500000), 1);
+    sim.World().Reset();
+    CanRxFrame frame;
+    frame.id = 5;
+    EXPECT_EQ(channel.Read(&frame), -VectorXl::kInvalidPort);
+    EXPECT_EQ(frame.id, 5);
+    CanMessage reply;
+    EXPECT_EQ(channel.ReadSpecific(kDtoId, 10, &reply), -1);
+}
+
 TEST_F(CanVectorTest, AcceptanceFilterAndFlushReachTheDriver)
 {
     CCanVectorChannel& channel = Channel(kQuietChannel);
