@@ -35,16 +35,24 @@ bool ParseDataReductionText(std::string_view text, uint16_t& dataReduction)
         dataReduction = 0;
         return true;
     }
-    constexpr std::string_view kPrefix = "Send 1 of ";
-    if (!text.starts_with(kPrefix))
+    // Scanned like "Send 1 of %d": a blank of the pattern takes any run of white space,
+    // and the number needs a digit after its optional sign.
+    const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    constexpr std::string_view kPattern = "Send 1 of ";
+    std::size_t pos = 0;
+    for (const char c : kPattern) {
+        if (c == ' ') {
+            while (pos < text.size() && isSpace(text[pos]))
+                ++pos;
+        } else if (pos < text.size() && text[pos] == c) {
+            ++pos;
+        } else {
+            return false;
+        }
+    }
+    const std::size_t digit = pos < text.size() && (text[pos] == '-' || text[pos] == '+') ? pos + 1 : pos;
+    if (digit >= text.size() || text[digit] < '0' || text[digit] > '9')
         return false;
-    const std::string_view number = text.substr(kPrefix.size());
-    const std::size_t digits = number.find_first_not_of(" \t");
-    if (digits == std::string_view::npos)
-        return false;
-    const char c = number[digits];
-    if (!(c >= '0' && c <= '9') && c != '-' && c != '+')
-        return false;
-    dataReduction = static_cast<uint16_t>(ParseLeadingInt(number));
+    dataReduction = static_cast<uint16_t>(ParseLeadingInt(text.substr(pos)));
     return true;
 }

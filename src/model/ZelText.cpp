@@ -53,6 +53,8 @@ long ParseLeadingInt(std::string_view text)
         negative = text[0] == '-';
         text.remove_prefix(1);
     }
+    if (text.empty() || text[0] < '0' || text[0] > '9')
+        return 0;
     long value = 0;
     const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec == std::errc::result_out_of_range)
@@ -65,8 +67,11 @@ long ParseLeadingInt(std::string_view text)
 double ParseLeadingDouble(std::string_view text)
 {
     text = SkipSpace(text);
-    if (!text.empty() && text[0] == '+')
+    if (!text.empty() && text[0] == '+') {
         text.remove_prefix(1);
+        if (!text.empty() && text[0] == '-')
+            return 0.0;
+    }
     double value = 0.0;
     const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     return ec == std::errc() ? value : 0.0;

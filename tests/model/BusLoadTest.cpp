@@ -105,7 +105,8 @@ TEST(DataReductionText, TextsAndChoices)
     const struct {
         const char* text;
         uint16_t value;
-    } cases[] = {{"Send 1 of 4", 4}, {"garbage", 4}, {"No Reduction", 0}, {"Send 1 of 12", 12}};
+    } cases[] = {{"Send 1 of 4", 4}, {"garbage", 4}, {"No Reduction", 0}, {"Send 1 of 12", 12},
+                 {"Send 1 of -", 12}, {"Send 1 of x", 12}, {"Send  1 of\t3", 3}};
     for (const auto& c : cases) {
         device.ClearModified();
         device.SetDataReductionText(c.text);

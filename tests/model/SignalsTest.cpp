@@ -136,7 +136,7 @@ TEST(SignalSetters, CanOffsetTextAndDerivedIndexes)
     const struct {
         const char* text;
         uint16_t offset;
-    } cases[] = {{"70", 63}, {"", 0}, {"17", 17}, {"-4", 0}, {"abc", 0}};
+    } cases[] = {{"70", 63}, {"", 0}, {"17", 17}, {"-4", 0}, {"abc", 0}, {"--5", 0}};
     for (const auto& c : cases) {
         CZelSignal signal(1);
         signal.SetCanOffsetText(c.text);
