@@ -1,5 +1,5 @@
 // A full write of a 32-signal, 10-frame, 32-task configuration and a full read, against the
-// zero-latency simulated module through the Kvaser adapter and the stand-in CANlib. Prints the
+// zero-latency simulated module through each vendor adapter and its stand-in library. Prints the
 // number of CCP exchanges and the tool's time per exchange; the module's mandatory waits are
 // left out by a clock whose Sleep returns at once.
 #include "CcpSettings.h"
@@ -31,9 +31,8 @@ public:
     }
 };
 
-} // namespace
-
-int main()
+// Prints the figures of one vendor's adapter; false when the transfers could not run.
+bool Measure(SimVendor vendor)
 {
     CNoWaitClock clock;
     CSilentPrompt prompt;
@@ -44,10 +43,10 @@ int main()
     CReportFile report;
     ProgramWide<CReportFile>::Scope reportScope(report);
 
-    CSimBus bus;
+    CSimBus bus(vendor);
     if (!bus.Failure().empty()) {
-        std::fprintf(stderr, "simulated bus not ready: %s\n", bus.Failure().c_str());
-        return 1;
+        std::fprintf(stderr, "%s: simulated bus not ready: %s\n", VendorName(vendor), bus.Failure().c_str());
+        return false;
     }
     CZelDevice device(1, CZelDevice::kUserKind);
     FillDevice(device, 32, 10);
@@ -76,18 +75,28 @@ int main()
         readSeconds += std::chrono::duration<double>(Clock::now() - readStart).count();
         readExchanges += bus.ToolFrames().size();
         if (written != 1 || read != 1) {
-            std::fprintf(stderr, "transfer failed: write %d, read %d\n", written, read);
-            return 1;
+            std::fprintf(stderr, "%s: transfer failed: write %d, read %d\n", VendorName(vendor), written, read);
+            return false;
         }
     }
 
     const double writeUs = writeSeconds * 1e6 / static_cast<double>(writeExchanges);
     const double readUs = readSeconds * 1e6 / static_cast<double>(readExchanges);
     const double allUs = (writeSeconds + readSeconds) * 1e6 / static_cast<double>(writeExchanges + readExchanges);
+    std::printf("%s adapter\n", VendorName(vendor));
     std::printf("CCP exchanges: write %zu, read %zu (per round)\n", writeExchanges / kRounds,
                 readExchanges / kRounds);
     std::printf("time per exchange: write %.2f us, read %.2f us, all %.2f us (target <= %.0f us)\n", writeUs,
                 readUs, allUs, kTargetMicroseconds);
     std::printf("%s\n", allUs <= kTargetMicroseconds ? "target met" : "target missed");
-    return 0;
+    return true;
+}
+
+} // namespace
+
+int main()
+{
+    const bool kvaser = Measure(SimVendor::Kvaser);
+    const bool vector = Measure(SimVendor::Vector);
+    return kvaser && vector ? 0 : 1;
 }

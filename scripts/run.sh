@@ -5,8 +5,7 @@ cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 cmake --build build -j2
-sim_lib=$(find build/sim -name 'libcanlib-sim.so' 2>/dev/null | head -n 1)
-if [ -n "$sim_lib" ]; then
-  export ZELCAN_KVASER_LIB=${ZELCAN_KVASER_LIB:-$PWD/$sim_lib}
-fi
+# Without hardware, both vendor libraries are the stand-ins on the simulated bus.
+export ZELCAN_KVASER_LIB=${ZELCAN_KVASER_LIB:-$PWD/build/sim/libcanlib-sim.so}
+export ZELCAN_VECTOR_LIB=${ZELCAN_VECTOR_LIB:-$PWD/build/sim/vxlapi/libvxlapi-sim.so}
 exec build/src/app/zelcanconfig "$@"

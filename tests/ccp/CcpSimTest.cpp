@@ -1,4 +1,4 @@
-// The session end to end: the real Kvaser adapter, the stand-in CANlib and the simulated module.
+// The session end to end over both vendor adapters, their stand-in libraries and the simulated module.
 #include "CRCTools.h"
 #include "CcpSettings.h"
 #include "CcpZelCan.h"
@@ -74,7 +74,7 @@ void FillReserved(ByteImage<83>& block, uint8_t value)
         block.Set<uint8_t>(i, value);
 }
 
-class CcpSimTest : public ::testing::Test {
+class CcpSimTest : public ::testing::TestWithParam<SimVendor> {
 protected:
     void SetUp() override
     {
@@ -107,12 +107,12 @@ protected:
     CTestPlatform platform;
     CCcpSettings settings;
     ProgramWide<CCcpSettings>::Scope settingsScope{settings};
-    CSimBus bus;
+    CSimBus bus{GetParam()};
     CCcpZelCan session;
     CZelDevice device{1, CZelDevice::kUserKind};
 };
 
-TEST_F(CcpSimTest, ConnectsIdentifiesAndReadsTheModuleChecksum)
+TEST_P(CcpSimTest, ConnectsIdentifiesAndReadsTheModuleChecksum)
 {
     EXPECT_EQ(session.Connect(), 1);
     EXPECT_TRUE(session.IsConnected());
@@ -123,7 +123,7 @@ TEST_F(CcpSimTest, ConnectsIdentifiesAndReadsTheModuleChecksum)
     EXPECT_FALSE(bus.Module().InSession());
 }
 
-TEST_F(CcpSimTest, ReadTakesExactlyTheDevicesSignalsAndTheWholeBlock)
+TEST_P(CcpSimTest, ReadTakesExactlyTheDevicesSignalsAndTheWholeBlock)
 {
     const ZelSimModuleMemory content = ModuleContent(8);
     bus.Module().Preload(content);
@@ -141,7 +141,7 @@ TEST_F(CcpSimTest, ReadTakesExactlyTheDevicesSignalsAndTheWholeBlock)
     EXPECT_EQ(Hex(frames.back()), kDisconnect);
 }
 
-TEST_F(CcpSimTest, WrittenConfigurationReadsBackWithTheModulesChecksum)
+TEST_P(CcpSimTest, WrittenConfigurationReadsBackWithTheModulesChecksum)
 {
     FillDevice(device, 6, 3);
     device.SetDesc("Written");
@@ -162,7 +162,7 @@ TEST_F(CcpSimTest, WrittenConfigurationReadsBackWithTheModulesChecksum)
     EXPECT_EQ(readBack.Desc(), "Written");
 }
 
-TEST_F(CcpSimTest, ClearedBytesGoAsZeroAndReservedBytesComeBackUnchanged)
+TEST_P(CcpSimTest, ClearedBytesGoAsZeroAndReservedBytesComeBackUnchanged)
 {
     FillDevice(device, 2, 1);
     FillReserved(device.ConfigBlock(), 0xA5);
@@ -186,7 +186,7 @@ TEST_F(CcpSimTest, ClearedBytesGoAsZeroAndReservedBytesComeBackUnchanged)
     EXPECT_EQ(readBack.ConfigBlock().Get<uint8_t>(50), 0xA5);
 }
 
-TEST_F(CcpSimTest, ThirtyThreeSignalsStopAfterTheVerifiedBlock)
+TEST_P(CcpSimTest, ThirtyThreeSignalsStopAfterTheVerifiedBlock)
 {
     FillDevice(device, 33, 10);
     ASSERT_EQ(device.ConfigBlock().SignalCount(), 33);
@@ -199,7 +199,7 @@ TEST_F(CcpSimTest, ThirtyThreeSignalsStopAfterTheVerifiedBlock)
     EXPECT_EQ(platform.prompt.Shown(), std::vector<std::string>{"Error Writing Modul: -10"});
 }
 
-TEST_F(CcpSimTest, TenFramesAreWrittenAndElevenRefused)
+TEST_P(CcpSimTest, TenFramesAreWrittenAndElevenRefused)
 {
     FillDevice(device, 32, 10);
     ASSERT_EQ(device.ConfigBlock().FrameCount(), 10);
@@ -219,13 +219,13 @@ TEST_F(CcpSimTest, TenFramesAreWrittenAndElevenRefused)
     EXPECT_EQ(CountFrames(Frames(), SetMtaHex(2, 1)), 0);
 }
 
-TEST_F(CcpSimTest, CommandWordZeroSendsNothing)
+TEST_P(CcpSimTest, CommandWordZeroSendsNothing)
 {
     EXPECT_EQ(session.WriteCommand(0), -1);
     EXPECT_TRUE(Frames().empty());
 }
 
-TEST_F(CcpSimTest, ServiceBlockIsFollowedByCommandWord3InASecondConnection)
+TEST_P(CcpSimTest, ServiceBlockIsFollowedByCommandWord3InASecondConnection)
 {
     ServiceParameterBlock& block = settings.ServiceBlock();
     block.Set<uint32_t>(ServiceParameterBlock::SerialNumber, 4711);
@@ -250,7 +250,7 @@ TEST_F(CcpSimTest, ServiceBlockIsFollowedByCommandWord3InASecondConnection)
     EXPECT_EQ(settings.ServiceBlock().Get<uint32_t>(ServiceParameterBlock::SerialNumber), 4711u);
 }
 
-TEST_F(CcpSimTest, RefusedLoadIsOneRequestOneWaitOneReread)
+TEST_P(CcpSimTest, RefusedLoadIsOneRequestOneWaitOneReread)
 {
     ZelSimFaults faults;
     faults.refuseLoad = true;
@@ -268,7 +268,7 @@ TEST_F(CcpSimTest, RefusedLoadIsOneRequestOneWaitOneReread)
     EXPECT_EQ(Hex(frames.back()), kDisconnect);
 }
 
-TEST_F(CcpSimTest, RefusedStoreGives44)
+TEST_P(CcpSimTest, RefusedStoreGives44)
 {
     ZelSimFaults faults;
     faults.refuseStore = true;
@@ -281,7 +281,7 @@ TEST_F(CcpSimTest, RefusedStoreGives44)
     EXPECT_EQ(Hex(Frames().back()), kDisconnect);
 }
 
-TEST_F(CcpSimTest, AnotherIdTextConnectsWithZeroAndReadsNothing)
+TEST_P(CcpSimTest, AnotherIdTextConnectsWithZeroAndReadsNothing)
 {
     ZelSimFaults faults;
     faults.idText = "ZEL_CAN2";
@@ -292,7 +292,7 @@ TEST_F(CcpSimTest, AnotherIdTextConnectsWithZeroAndReadsNothing)
     EXPECT_EQ(CountFrames(Frames(), SetMtaHex(1, 2)), 0);
 }
 
-TEST_F(CcpSimTest, SilentModuleGivesTheTimeoutTexts)
+TEST_P(CcpSimTest, SilentModuleGivesTheTimeoutTexts)
 {
     ZelSimFaults faults;
     faults.noReplies = true;
@@ -304,7 +304,7 @@ TEST_F(CcpSimTest, SilentModuleGivesTheTimeoutTexts)
     EXPECT_EQ(platform.prompt.Shown(), std::vector<std::string>{"Error Reading Modul Checksum: -2"});
 }
 
-TEST_F(CcpSimTest, ChecksumMismatchStopsAtThatRecordAndKeepsTheEarlierOnes)
+TEST_P(CcpSimTest, ChecksumMismatchStopsAtThatRecordAndKeepsTheEarlierOnes)
 {
     ZelSimModuleMemory content = ModuleContent(4);
     // A record whose CRC-16 is 0 never verifies: its last two bytes are the CRC of the rest.
@@ -326,7 +326,7 @@ TEST_F(CcpSimTest, ChecksumMismatchStopsAtThatRecordAndKeepsTheEarlierOnes)
     EXPECT_EQ(CountFrames(Frames(), SetMtaHex(5, 4)), 0);
 }
 
-TEST_F(CcpSimTest, WrongModuleChecksumStopsTheWriteAtTheBlock)
+TEST_P(CcpSimTest, WrongModuleChecksumStopsTheWriteAtTheBlock)
 {
     ZelSimFaults faults;
     faults.wrongChecksum = true;
@@ -337,7 +337,7 @@ TEST_F(CcpSimTest, WrongModuleChecksumStopsTheWriteAtTheBlock)
     EXPECT_EQ(CountFrames(Frames(), SetMtaHex(9, 2)), 0);
 }
 
-TEST_F(CcpSimTest, FramesOnTheWireFollowTheMastersChunking)
+TEST_P(CcpSimTest, FramesOnTheWireFollowTheMastersChunking)
 {
     FillDevice(device, 3, 1);
     session.SetStationAddress(CSimBus::kStation);
@@ -362,5 +362,8 @@ TEST_F(CcpSimTest, FramesOnTheWireFollowTheMastersChunking)
     }
     EXPECT_EQ(Hex(frames.front()), "01 00 64 00 00 00 00 00");
 }
+
+INSTANTIATE_TEST_SUITE_P(BothVendors, CcpSimTest, ::testing::Values(SimVendor::Kvaser, SimVendor::Vector),
+                         [](const ::testing::TestParamInfo<SimVendor>& info) { return VendorName(info.param); });
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "SimBus.h"
 
+#include "CanKvaser.h"
+#include "CanVector.h"
 #include "ZelDevice.h"
 
 #include <dlfcn.h>
@@ -19,18 +21,40 @@ std::string UniqueStatePath()
     return (folder / ("zelcan-sim-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".state")).string();
 }
 
+// The stand-in library of the vendor, handed to its adapter through the environment.
+const char* StandInLibrary(SimVendor vendor)
+{
+    if (vendor == SimVendor::Vector) {
+        setenv("ZELCAN_VECTOR_LIB", ZELCAN_SIM_VXLAPI, 1);
+        return ZELCAN_SIM_VXLAPI;
+    }
+    setenv("ZELCAN_KVASER_LIB", ZELCAN_SIM_CANLIB, 1);
+    return ZELCAN_SIM_CANLIB;
+}
+
+std::unique_ptr<ICanDriver> MakeDriver(SimVendor vendor)
+{
+    if (vendor == SimVendor::Vector)
+        return std::make_unique<CCanVectorDriver>();
+    return std::make_unique<CCanKvaserDriver>();
+}
+
 } // namespace
 
-CSimBus::CSimBus() : m_statePath(UniqueStatePath())
+const char* VendorName(SimVendor vendor)
+{
+    return vendor == SimVendor::Vector ? "Vector" : "Kvaser";
+}
+
+CSimBus::CSimBus(SimVendor vendor) : m_statePath(UniqueStatePath()), m_driver(MakeDriver(vendor))
 {
     std::filesystem::remove(m_statePath);
     setenv("ZELCAN_SIM_STATE", m_statePath.c_str(), 1);
-    setenv("ZELCAN_KVASER_LIB", ZELCAN_SIM_CANLIB, 1);
-    m_library = dlopen(ZELCAN_SIM_CANLIB, RTLD_NOW);
+    m_library = dlopen(StandInLibrary(vendor), RTLD_NOW);
     auto entry = m_library != nullptr ? reinterpret_cast<ZelSimWorldEntry>(dlsym(m_library, kZelSimWorldEntryName))
                                       : nullptr;
     if (entry == nullptr) {
-        m_failure = "stand-in CANlib not loaded";
+        m_failure = "stand-in library not loaded";
         return;
     }
     m_world = entry();
@@ -40,8 +64,8 @@ CSimBus::CSimBus() : m_statePath(UniqueStatePath())
         m_failure = "no demo module";
         return;
     }
-    if (m_driver.Open(m_list) != 0 || m_list.Count() < 1) {
-        m_failure = "driver not opened: " + m_driver.Take();
+    if (m_driver->Open(m_list) != 0 || m_list.Count() < 1) {
+        m_failure = "driver not opened: " + m_driver->Take();
         return;
     }
     std::string name;
@@ -59,7 +83,7 @@ CSimBus::~CSimBus()
     if (m_channel != nullptr)
         m_channel->Stop();
     m_list.Clear();
-    m_driver.Close();
+    m_driver->Close();
     if (m_library != nullptr)
         dlclose(m_library);
     std::filesystem::remove(m_statePath);

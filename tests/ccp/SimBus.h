@@ -1,14 +1,16 @@
 #pragma once
 
-#include "CanKvaser.h"
 #include "CanList.h"
 #include "ZelSimWorld.h"
 
+#include <memory>
 #include <string>
 
 class CZelDevice;
 
-// The real Kvaser adapter on the stand-in CANlib with the simulated bus: one started
+enum class SimVendor { Kvaser, Vector };
+
+// A real vendor adapter on its stand-in library with the simulated bus: one started
 // channel, the demo module on it, and a state file of the module's own for this bus.
 class CSimBus {
 public:
@@ -16,7 +18,7 @@ public:
     static constexpr uint16_t kStation = 100;
     static constexpr uint32_t kBitRate = 500000;
 
-    CSimBus();
+    explicit CSimBus(SimVendor vendor = SimVendor::Kvaser);
     ~CSimBus();
     CSimBus(const CSimBus&) = delete;
     CSimBus& operator=(const CSimBus&) = delete;
@@ -36,10 +38,12 @@ private:
     ZelSimWorld* m_world = nullptr;
     ZelSimModule* m_module = nullptr;
     CCanList m_list;
-    CCanKvaserDriver m_driver;
+    std::unique_ptr<ICanDriver> m_driver;
     CCanChannel* m_channel = nullptr;
     std::string m_failure;
 };
+
+const char* VendorName(SimVendor vendor);
 
 // A user device with n switched-on 16-bit signals spread over frameCount identifiers
 // (signal i on identifier 100 + i mod frameCount), recalculated.
