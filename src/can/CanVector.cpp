@@ -125,8 +125,8 @@ bool CVectorXlLibrary::Load()
     m_file = ConfiguredFile();
     m_module = dlopen(m_file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (m_module == nullptr) {
-        Platform().prompt->Show(Format("Dynamic XL Driver Library - not found (%s)", m_file.c_str()),
-                                PromptButtons::Ok, PromptIcon::Warning);
+        Platform().prompt->ShowTitled("XL API", Format("Dynamic XL Driver Library - not found (%s)", m_file.c_str()),
+                                      PromptButtons::Ok, PromptIcon::Warning);
         return false;
     }
     return true;

@@ -17,6 +17,12 @@ class IPrompt {
 public:
     virtual ~IPrompt() = default;
     virtual PromptAnswer Show(const std::string& text, PromptButtons buttons, PromptIcon icon) = 0;
+    // A box with its own title; prompts without titles show the text alone.
+    virtual PromptAnswer ShowTitled([[maybe_unused]] const std::string& title, const std::string& text,
+                                    PromptButtons buttons, PromptIcon icon)
+    {
+        return Show(text, buttons, icon);
+    }
 };
 
 struct LocalTime {

@@ -18,6 +18,13 @@ PromptAnswer CScriptedPrompt::Show(const std::string& text, PromptButtons button
                                                                                     : PromptAnswer::Ok;
 }
 
+PromptAnswer CScriptedPrompt::ShowTitled(const std::string& title, const std::string& text, PromptButtons buttons,
+                                         PromptIcon icon)
+{
+    m_titles.push_back(title);
+    return Show(text, buttons, icon);
+}
+
 int CRecordingProcessStarter::Start(const std::vector<std::string>& argv)
 {
     started.push_back(argv);

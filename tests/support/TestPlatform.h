@@ -28,13 +28,17 @@ private:
 class CScriptedPrompt : public IPrompt {
 public:
     PromptAnswer Show(const std::string& text, PromptButtons buttons, PromptIcon icon) override;
+    PromptAnswer ShowTitled(const std::string& title, const std::string& text, PromptButtons buttons,
+                            PromptIcon icon) override;
 
     void QueueAnswer(PromptAnswer answer) { m_answers.push_back(answer); }
     const std::vector<std::string>& Shown() const { return m_shown; }
+    const std::vector<std::string>& Titles() const { return m_titles; }
 
 private:
     std::deque<PromptAnswer> m_answers;
     std::vector<std::string> m_shown;
+    std::vector<std::string> m_titles;
 };
 
 // Records the argument vectors of started processes and answers with a set result.

@@ -140,6 +140,7 @@ TEST_F(CanVectorTest, MissingLibraryIsShownAndTheOtherDriverStillOpens)
               (std::vector<std::string>{"Dynamic XL Driver Library - not found (" + missing + ")",
                                         "Error Opening Vector CAN Driver!\nError LoadLibrary - Dll <" + missing +
                                             "> Not Loaded 201\n\n"}));
+    EXPECT_EQ(platform.prompt.Titles(), std::vector<std::string>{"XL API"});
 }
 
 class CanVectorWithoutAnEntryPointTest : public CanVectorTest {
