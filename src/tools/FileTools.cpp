@@ -33,6 +33,7 @@ int StartResultOf(int error)
 {
     switch (error) {
     case ENOMEM:
+    case EAGAIN: // no process could be created: the system is out of resources
         return kStartOutOfMemory;
     case ENOENT:
         return kStartFileNotFound;

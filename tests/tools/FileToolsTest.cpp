@@ -53,6 +53,7 @@ TEST(FileTools, RunCommandReportsTheStartFailure)
     struct Case { int error; int result; std::string text; };
     const Case cases[] = {
         {ENOMEM, 8, "Fehler (0) bei WinExec, System ist Out of memory! Call: tool a b"},
+        {EAGAIN, 8, "Fehler (0) bei WinExec, System ist Out of memory! Call: tool a b"},
         {ENOENT, 2, "Fehler (2) bei WinExec, File not found! Call: tool a b"},
         {ENOTDIR, 3, "Fehler (3) bei WinExec, Path not found! Call: tool a b"},
         {ENOEXEC, 11, "Fehler (11) bei WinExec, File is invalid! Call: tool a b"},
