@@ -87,13 +87,24 @@ canStatus CopyNumber(uint32_t value, void* buffer, std::size_t size)
     return canOK;
 }
 
-canStatus CopyVersion(uint16_t major, uint16_t minor, void* buffer, std::size_t size)
+canStatus CopyParts(const uint16_t (&parts)[4], void* buffer, std::size_t size)
 {
-    const uint16_t parts[4] = {0, 0, minor, major};
     if (size < sizeof parts)
         return canERR_PARAM;
     std::memcpy(buffer, parts, sizeof parts);
     return canOK;
+}
+
+// Versions fill all four 16-bit words, the major one most significant.
+canStatus CopyVersion(uint16_t major, uint16_t minor, void* buffer, std::size_t size)
+{
+    return CopyParts({0, 0, minor, major}, buffer, size);
+}
+
+// The hardware revision is two 16-bit words in the low half of the 8 bytes.
+canStatus CopyHardwareRevision(uint16_t major, uint16_t minor, void* buffer, std::size_t size)
+{
+    return CopyParts({minor, major, 0, 0}, buffer, size);
 }
 
 canStatus CopyText(const char* text, void* buffer, std::size_t size)
@@ -170,9 +181,10 @@ CANLIB_SIM_EXPORT canStatus canGetChannelData(int channel, int item, void* buffe
         return CopyNumber(0, buffer, size);
     case 17: // transceiver type
         return CopyNumber(World().TransceiverType(channel), buffer, size);
-    case 9:  // firmware revision
-    case 10: // hardware revision
+    case 9: // firmware revision
         return CopyVersion(1, 0, buffer, size);
+    case 10: // hardware revision
+        return CopyHardwareRevision(1, 0, buffer, size);
     case 14: // library file version
     case 15: // library product version
     case 21: // driver file version

@@ -312,7 +312,7 @@ int CCanKvaserChannel::Start(uint32_t bitsPerSecond)
 {
     const KvaserApi* api = m_driver.Api();
     if (api == nullptr)
-        return -4;
+        return -1;
     if (m_initialized == 0) {
         const int handle = api->canOpenChannel(static_cast<int>(m_channelIndex), kOpenExclusive);
         if (handle < 0) {

@@ -63,6 +63,10 @@ TEST_F(CanKvaserTest, ListsAndNamesTheChannelsOfTheLibrary)
     EXPECT_NE(log.find("Kvaser Driver - Dll <" + sim.Path() + "> was Loaded\n"), std::string::npos);
     EXPECT_NE(log.find("Kvaser Driver CanOpen - Channels Found 2\n"), std::string::npos);
     EXPECT_NE(log.find("Chan=1 HwType=Virtual CardNo=0 ChanNo=1"), std::string::npos);
+    EXPECT_NE(log.find("Chan=1 FWRev=1.0.0.0 HWRev=1.0 DllFileVer=8.1.0 DllProdVer=8.1 DrvFileVer=8.1 "
+                       "DrvProdVer=8.1\n"),
+              std::string::npos)
+        << log;
     EXPECT_NE(log.find("Kvaser Driver CanOpen - OK\n"), std::string::npos);
     EXPECT_EQ(driver.Close(), 0);
     EXPECT_NE(driver.DriverLog().find("Unloaded - OK"), std::string::npos);
@@ -227,6 +231,7 @@ TEST_F(CanKvaserTest, ClosedDriverLeavesItsChannelsHarmless)
     EXPECT_EQ(channel.Write(1, data, 8, 0, 0), -1);
     EXPECT_EQ(channel.Read(&frame), -1);
     EXPECT_EQ(channel.FlushReceive(), 1);
+    EXPECT_EQ(channel.Start(500000), -1);
 }
 
 TEST_F(CanKvaserTest, ProgramDriversFillTheProgramChannelList)
