@@ -18,6 +18,8 @@ constexpr uint8_t kBuildChecksum = 0x0E;
 constexpr uint8_t kExchangeId = 0x17;
 constexpr uint8_t kDnload6 = 0x23;
 
+constexpr uint8_t kEndOfSession = 0x01;
+
 constexpr uint8_t kOk = 0x00;
 constexpr uint8_t kUnknownCommand = 0x30;
 constexpr uint8_t kOutOfRange = 0x32;
@@ -158,7 +160,8 @@ const std::string& CSimModule::IdText() const
 
 std::vector<ZelSimFrame> CSimModule::OnFrame(const ZelSimFrame& frame)
 {
-    if (frame.id != m_setup.croId || frame.dlc < 2 || m_faults.noReplies)
+    // A command frame always carries 8 bytes; anything else is no CCP command.
+    if (frame.id != m_setup.croId || frame.dlc != 8 || m_faults.noReplies)
         return {};
     ZelSimFrame reply;
     reply.id = m_setup.dtoId;
@@ -190,6 +193,9 @@ uint8_t CSimModule::Execute(const ZelSimFrame& cro, ZelSimFrame& reply)
     case kDisconnect:
         // The tool always names station 39 here, so the address is not checked.
         m_connected = false;
+        // Ending the session invalidates its state; a temporary disconnect keeps it.
+        if (cro.data[2] == kEndOfSession)
+            m_mta = Mta{};
         return kOk;
     case kExchangeId:
         return ExchangeId(reply);

@@ -151,6 +151,29 @@ TEST_F(SimModuleTest, AnswersOnlyAConnectToItsOwnStation)
     EXPECT_FALSE(Module().InSession());
 }
 
+TEST_F(SimModuleTest, AnswersOnlyCommandFramesOfEightBytes)
+{
+    uint8_t connect[8] = {0x01, 0, 100, 0};
+    for (unsigned dlc : {2u, 7u}) {
+        ASSERT_EQ(can.write(handle, kCro, connect, dlc, 0), 0);
+        EXPECT_NE(can.readSyncSpecific(handle, kDto, kWaitMs), 0) << dlc;
+    }
+    EXPECT_FALSE(Module().InSession());
+}
+
+TEST_F(SimModuleTest, EndingTheSessionForgetsTheTransferAddressATemporaryDisconnectKeepsIt)
+{
+    for (const uint8_t kind : {0x00, 0x01}) {
+        Connect();
+        SetMta(13, 0);
+        ASSERT_TRUE(Command({0x07, 0, kind, 0, 39, 0}));
+        Connect();
+        const auto reply = Command({0x04, 0, 2});
+        ASSERT_TRUE(reply);
+        EXPECT_EQ((*reply)[1] == 0, kind == 0x00) << "disconnect kind " << int(kind);
+    }
+}
+
 TEST_F(SimModuleTest, ExchangeIdPointsTheTransferAddressAtItsIdText)
 {
     Connect();
