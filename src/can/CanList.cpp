@@ -1,6 +1,7 @@
 #include "CanList.h"
 
 #include "ReportFile.h"
+#include "TextFormat.h"
 
 #include <algorithm>
 #include <cctype>
@@ -24,15 +25,6 @@ bool NameLessNoCase(const char* left, const char* right)
             return false;
     }
     return false;
-}
-
-template <class... Values>
-std::string Format(const char* format, Values... values)
-{
-    const int length = std::snprintf(nullptr, 0, format, values...);
-    std::string text(static_cast<std::size_t>(std::max(length, 0)), '\0');
-    std::snprintf(text.data(), text.size() + 1, format, values...);
-    return text;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "CanVector.h"
 
 #include "Platform.h"
+#include "TextFormat.h"
 
 #include <dlfcn.h>
 #include <poll.h>
@@ -75,15 +76,6 @@ const char* HardwareTypeNameOf(uint32_t code)
             return type.name;
     }
     return "Unknonwn";
-}
-
-template <class... Values>
-std::string Format(const char* format, Values... values)
-{
-    const int length = std::snprintf(nullptr, 0, format, values...);
-    std::string text(static_cast<std::size_t>(std::max(length, 0)), '\0');
-    std::snprintf(text.data(), text.size() + 1, format, values...);
-    return text;
 }
 
 template <class Function>

@@ -1,21 +1,13 @@
 #include "CcpMaster.h"
 
 #include "ReportFile.h"
+#include "TextFormat.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 namespace {
-
-template <class... Args>
-std::string Format(const char* format, Args... args)
-{
-    const int size = std::snprintf(nullptr, 0, format, args...);
-    std::string text(static_cast<std::size_t>(std::max(size, 0)), '\0');
-    std::snprintf(text.data(), text.size() + 1, format, args...);
-    return text;
-}
 
 void PutU16(uint8_t* bytes, uint16_t value)
 {

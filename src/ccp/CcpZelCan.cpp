@@ -4,6 +4,8 @@
 #include "CcpSettings.h"
 #include "Platform.h"
 #include "ReportFile.h"
+#include "TextFormat.h"
+#include "Utf8Text.h"
 #include "ZelDevice.h"
 
 #include <algorithm>
@@ -11,15 +13,6 @@
 #include <new>
 
 namespace {
-
-template <class... Args>
-std::string Format(const char* format, Args... args)
-{
-    const int size = std::snprintf(nullptr, 0, format, args...);
-    std::string text(static_cast<std::size_t>(std::max(size, 0)), '\0');
-    std::snprintf(text.data(), text.size() + 1, format, args...);
-    return text;
-}
 
 void ShowError(const std::string& text)
 {
@@ -84,7 +77,7 @@ void CCcpZelCan::Release()
 void CCcpZelCan::SetCcpName(const char* name)
 {
     if (name != nullptr)
-        m_ccpName = std::string(ByteImage<1>::Utf8Prefix(name, kMaxCcpNameLength));
+        m_ccpName = std::string(Utf8Prefix(name, kMaxCcpNameLength));
 }
 
 void CCcpZelCan::SetStationAddress(uint16_t address)

@@ -4,7 +4,7 @@
 #include "CcpSettings.h"
 #include "CcpZelCan.h"
 #include "CliDeviceReport.h"
-#include "CliFormat.h"
+#include "TextFormat.h"
 #include "FileTools.h"
 #include "ProgIniFile.h"
 

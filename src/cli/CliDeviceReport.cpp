@@ -1,6 +1,6 @@
 #include "CliDeviceReport.h"
 
-#include "CliFormat.h"
+#include "TextFormat.h"
 #include "CcpSettings.h"
 #include "ServiceParameterBlock.h"
 #include "ZelDevices.h"

@@ -1,6 +1,6 @@
 #include "ZelText.h"
 
-#include "ByteImage.h"
+#include "Utf8Text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -29,7 +29,7 @@ std::string_view TrimBlanks(std::string_view text)
 
 std::string FitText(std::string_view text, std::size_t width)
 {
-    return std::string(TrimBlanks(ByteImage<1>::Utf8Prefix(text, width)));
+    return std::string(TrimBlanks(Utf8Prefix(text, width)));
 }
 
 std::vector<std::string_view> SplitTokens(std::string_view text, char separator)

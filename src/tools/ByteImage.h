@@ -7,6 +7,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "Utf8Text.h"
+
 // Packed little-endian records: what is sent to a module is exactly what is held.
 template <std::size_t N>
 class ByteImage {
@@ -53,17 +55,6 @@ public:
         const std::string_view kept = Utf8Prefix(text, maxLength < width ? maxLength : width);
         for (std::size_t i = 0; i < width; ++i)
             m_bytes[offset + i] = i < kept.size() ? static_cast<uint8_t>(kept[i]) : 0;
-    }
-
-    // The longest prefix of at most maxBytes bytes that does not end inside a UTF-8 sequence.
-    static std::string_view Utf8Prefix(std::string_view text, std::size_t maxBytes)
-    {
-        if (text.size() <= maxBytes)
-            return text;
-        std::size_t end = maxBytes;
-        while (end > 0 && (static_cast<uint8_t>(text[end]) & 0xC0) == 0x80)
-            --end;
-        return text.substr(0, end);
     }
 
 private:

@@ -1,5 +1,7 @@
 #include "PrivateProfile.h"
 
+#include "Utf8Text.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -28,17 +30,6 @@ std::string Lower(std::string text)
             c = static_cast<char>(c - 'A' + 'a');
     }
     return text;
-}
-
-// Cuts to at most maxBytes without leaving half a UTF-8 character at the end.
-std::string CutUtf8(const std::string& text, std::size_t maxBytes)
-{
-    if (text.size() <= maxBytes)
-        return text;
-    std::size_t end = maxBytes;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return text.substr(0, end);
 }
 
 bool WriteAll(int fd, const std::string& data)
@@ -166,9 +157,10 @@ std::string CPrivateProfile::GetString(const std::string& section, const std::st
         return {};
     const Line* line = Find(section, key);
     if (line != nullptr)
-        return CutUtf8(line->value, bufferSize - 1);
+        return std::string(Utf8Prefix(line->value, bufferSize - 1));
     const std::size_t last = defaultValue.find_last_not_of(kBlanks);
-    return CutUtf8(last == std::string::npos ? std::string() : defaultValue.substr(0, last + 1), bufferSize - 1);
+    const std::string trimmed = last == std::string::npos ? std::string() : defaultValue.substr(0, last + 1);
+    return std::string(Utf8Prefix(trimmed, bufferSize - 1));
 }
 
 long CPrivateProfile::GetInt(const std::string& section, const std::string& key, long defaultValue) const

@@ -3,6 +3,7 @@
 #include "FileTools.h"
 #include "PrivateProfile.h"
 #include "ReportFile.h"
+#include "Utf8Text.h"
 
 #include <cerrno>
 #include <charconv>
@@ -13,15 +14,10 @@ namespace {
 constexpr const char* kSection = "OPTION";
 constexpr std::size_t kErrorValueBuffer = 80;
 
+// A text field of the given width keeps at most width - 1 bytes.
 std::string CutToWidth(const std::string& text, std::size_t width)
 {
-    const std::size_t maxBytes = width - 1;
-    if (text.size() <= maxBytes)
-        return text;
-    std::size_t end = maxBytes;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return text.substr(0, end);
+    return std::string(Utf8Prefix(text, width - 1));
 }
 
 // The leading decimal number of the text, 0 without one; independent of the user's locale.

@@ -1,4 +1,5 @@
 #include "ReportFile.h"
+#include "TextFormat.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -10,14 +11,6 @@ std::string ModuleName(const char* sourceFile)
     if (sourceFile == nullptr)
         return {};
     return std::filesystem::path(sourceFile).stem().string();
-}
-
-std::string Format(const char* format, auto... args)
-{
-    const int size = std::snprintf(nullptr, 0, format, args...);
-    std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    std::snprintf(text.data(), text.size() + 1, format, args...);
-    return text;
 }
 
 } // namespace
