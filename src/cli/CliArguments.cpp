@@ -7,25 +7,25 @@ namespace {
 
 enum Option : unsigned { kDevice = 1, kChannel = 2, kOutput = 4, kJson = 8, kYes = 16 };
 
-struct OptionSpec {
+struct OptionRule {
     const char* name;
     Option option;
     bool takesValue;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRule kOptions[] = {
     {"--device", kDevice, true}, {"--channel", kChannel, true}, {"--output", kOutput, true},
     {"--json", kJson, false},    {"--yes", kYes, false},
 };
 
-struct CommandSpec {
+struct CommandRule {
     const char* name;
     bool needsConfig;
     unsigned allowed;
     unsigned required;
 };
 
-constexpr CommandSpec kCommands[] = {
+constexpr CommandRule kCommands[] = {
     {"channels", false, 0, 0},
     {"show", true, kDevice | kJson, 0},
     {"dbc", true, kDevice | kOutput, kDevice | kOutput},
@@ -34,20 +34,20 @@ constexpr CommandSpec kCommands[] = {
     {"write", true, kDevice | kChannel | kYes, kDevice},
 };
 
-const CommandSpec* FindCommand(std::string_view name)
+const CommandRule* FindCommand(std::string_view name)
 {
-    for (const CommandSpec& spec : kCommands) {
-        if (name == spec.name)
-            return &spec;
+    for (const CommandRule& rule : kCommands) {
+        if (name == rule.name)
+            return &rule;
     }
     return nullptr;
 }
 
-const OptionSpec* FindOption(std::string_view name)
+const OptionRule* FindOption(std::string_view name)
 {
-    for (const OptionSpec& spec : kOptions) {
-        if (name == spec.name)
-            return &spec;
+    for (const OptionRule& rule : kOptions) {
+        if (name == rule.name)
+            return &rule;
     }
     return nullptr;
 }
@@ -97,11 +97,11 @@ private:
         }
         const std::size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        const OptionSpec* spec = FindOption(name);
-        if (spec == nullptr)
+        const OptionRule* rule = FindOption(name);
+        if (rule == nullptr)
             return "unknown option <" + name + ">";
-        m_given |= spec->option;
-        if (!spec->takesValue)
+        m_given |= rule->option;
+        if (!rule->takesValue)
             return equals == std::string::npos ? std::string() : "option " + name + " takes no value";
         std::string value;
         if (equals != std::string::npos)
@@ -110,12 +110,12 @@ private:
             value = m_args[m_next++];
         if (value.empty())
             return "option " + name + " needs a value";
-        return Store(*spec, name, value);
+        return Store(*rule, name, value);
     }
 
-    std::string Store(const OptionSpec& spec, const std::string& name, const std::string& value)
+    std::string Store(const OptionRule& rule, const std::string& name, const std::string& value)
     {
-        switch (spec.option) {
+        switch (rule.option) {
         case kDevice:
             if (!ParseDeviceNumber(value, m_parsed.device))
                 return "invalid device number <" + value + "> for " + name + " (devices are numbered from 1)";
@@ -138,17 +138,17 @@ private:
     unsigned m_given = 0;
 };
 
-std::string CheckAgainstCommand(const CommandSpec& spec, unsigned given, const CliArguments& parsed)
+std::string CheckAgainstCommand(const CommandRule& rule, unsigned given, const CliArguments& parsed)
 {
-    for (const OptionSpec& option : kOptions) {
-        if ((given & option.option) && !(spec.allowed & option.option))
-            return std::string("option ") + option.name + " does not apply to " + spec.name;
-        if ((spec.required & option.option) && !(given & option.option))
-            return std::string("missing ") + option.name + " for " + spec.name;
+    for (const OptionRule& option : kOptions) {
+        if ((given & option.option) && !(rule.allowed & option.option))
+            return std::string("option ") + option.name + " does not apply to " + rule.name;
+        if ((rule.required & option.option) && !(given & option.option))
+            return std::string("missing ") + option.name + " for " + rule.name;
     }
-    if (spec.needsConfig && parsed.configPath.empty())
-        return std::string("missing configuration file for ") + spec.name;
-    if (!spec.needsConfig && !parsed.configPath.empty())
+    if (rule.needsConfig && parsed.configPath.empty())
+        return std::string("missing configuration file for ") + rule.name;
+    if (!rule.needsConfig && !parsed.configPath.empty())
         return "unexpected argument <" + parsed.configPath + ">";
     return {};
 }
@@ -160,16 +160,16 @@ std::string ParseArguments(const std::vector<std::string>& args, CliArguments& p
     parsed = CliArguments{};
     CArgumentReader reader(args, parsed);
     const std::string error = reader.Read();
-    const CommandSpec* spec = FindCommand(parsed.command);
-    if (!parsed.command.empty() && spec == nullptr)
+    const CommandRule* rule = FindCommand(parsed.command);
+    if (!parsed.command.empty() && rule == nullptr)
         return "unknown command <" + parsed.command + ">";
     if (parsed.help)
         return {};
     if (!error.empty())
         return error;
-    if (spec == nullptr)
+    if (rule == nullptr)
         return "missing command";
     parsed.json = reader.Given() & kJson;
     parsed.yes = reader.Given() & kYes;
-    return CheckAgainstCommand(*spec, reader.Given(), parsed);
+    return CheckAgainstCommand(*rule, reader.Given(), parsed);
 }
