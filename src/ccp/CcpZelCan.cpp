@@ -67,10 +67,8 @@ int CCcpZelCan::Create(CCanChannel* channel)
 
 void CCcpZelCan::Release()
 {
-    if (m_master != nullptr) {
-        m_master->Disconnect(false);
-        m_master.reset();
-    }
+    EndSession();
+    m_master.reset();
     m_channel = nullptr;
 }
 
