@@ -39,3 +39,27 @@ int CCanChannel::SetBaudrate(uint32_t bitsPerSecond)
     m_baudrateCode = code;
     return 0;
 }
+
+int CCanChannel::RefuseWrite(bool ready, const uint8_t* data, uint8_t dlc)
+{
+    if (!ready)
+        return -1;
+    if (m_started == 0)
+        return -2;
+    if (data == nullptr)
+        return -3;
+    if (dlc > 8) {
+        m_dlcError = 1;
+        return 1;
+    }
+    return 0;
+}
+
+const char* HardwareTypeNameOf(std::span<const HardwareTypeName> table, uint32_t code, const char* unknown)
+{
+    for (const HardwareTypeName& type : table) {
+        if (type.code == code)
+            return type.name;
+    }
+    return unknown;
+}

@@ -3,6 +3,7 @@
 #include "ErrorText.h"
 
 #include <cstdint>
+#include <span>
 
 // One CCP command or reply frame.
 struct CanMessage {
@@ -37,6 +38,15 @@ struct CanChannelInfo {
     uint32_t transceiverSerialNumber = 0;
     char hardwareTypeName[40] = {};
 };
+
+// A vendor's name for one of its hardware type codes.
+struct HardwareTypeName {
+    uint32_t code;
+    const char* name;
+};
+
+// The name of the code in the vendor's table, or the vendor's text for an unknown type.
+const char* HardwareTypeNameOf(std::span<const HardwareTypeName> table, uint32_t code, const char* unknown);
 
 // Abstract CAN channel; the vendor adapters override what they support.
 // The base implements every operation as an empty one that returns 0.
@@ -74,6 +84,10 @@ public:
     const char* DriverErrorText() const { return m_driverErrorText; }
 
 protected:
+    // The checks every Write makes before the driver is called: 0 when the frame may go, else
+    // Write's result (-1 not open or not bus-on, -2 not started, -3 no data, 1 dlc above 8).
+    int RefuseWrite(bool ready, const uint8_t* data, uint8_t dlc);
+
     char m_name[kNameSize] = {};
     int32_t m_baudrateCode = -2;
     CanChannelInfo m_info;

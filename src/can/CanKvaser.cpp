@@ -52,25 +52,12 @@ constexpr unsigned kIoFlushReceive = 10;
 constexpr unsigned kIoFlushTransmit = 11;
 constexpr unsigned kIoClearErrorCounters = 5;
 
-struct HardwareTypeName {
-    uint32_t code;
-    const char* name;
-};
 constexpr HardwareTypeName kHardwareTypes[] = {
     {1, "Virtual"},        {2, "LAPcan"},           {3, "CANpari"},    {8, "PCcan"},
     {9, "PCIcan"},         {11, "USBcan"},          {40, "PCIcanII"},  {42, "USBcanII"},
     {44, "SImulated"},     {46, "Acquisitor"},      {48, "Leaf"},      {50, "PC104_PLUS"},
     {52, "PCICANX_II"},    {54, "MEMORATOR_II/PRO"}, {56, "USBCAN_PRO"}, {58, "IRIS/BLACKBIRD"},
 };
-
-const char* HardwareTypeNameOf(uint32_t code)
-{
-    for (const HardwareTypeName& type : kHardwareTypes) {
-        if (type.code == code)
-            return type.name;
-    }
-    return "Hardware Type Unknonwn";
-}
 
 template <class Function>
 void Bind(Function& slot, void* symbol)
@@ -225,8 +212,8 @@ int CCanKvaserDriver::AddChannel(CCanList& list, int index)
     const std::string manufacturer = text(kManufacturerName);
     const std::string description = text(kDeviceDescription);
 
-    std::strncpy(m_info.hardwareTypeName, HardwareTypeNameOf(m_info.hardwareType),
-                 sizeof m_info.hardwareTypeName - 1);
+    const char* typeName = HardwareTypeNameOf(kHardwareTypes, m_info.hardwareType, "Hardware Type Unknonwn");
+    std::strncpy(m_info.hardwareTypeName, typeName, sizeof m_info.hardwareTypeName - 1);
     const std::string name = Format("Kvaser_%s_%d_%d", m_info.hardwareTypeName,
                                     static_cast<int>(m_info.cardNumber) + 1,
                                     static_cast<int>(m_info.channelNumber) + 1);
@@ -364,16 +351,8 @@ int CCanKvaserChannel::Stop()
 
 int CCanKvaserChannel::Write(uint32_t id, const uint8_t* data, uint8_t dlc, uint8_t flags, uint32_t waitMs)
 {
-    if (!IsReady())
-        return -1;
-    if (m_started == 0)
-        return -2;
-    if (data == nullptr)
-        return -3;
-    if (dlc > 8) {
-        m_dlcError = 1;
-        return 1;
-    }
+    if (const int refused = RefuseWrite(IsReady(), data, dlc); refused != 0)
+        return refused;
     const KvaserApi& api = *m_driver.Api();
     uint8_t frame[8] = {};
     std::memcpy(frame, data, dlc);

@@ -60,23 +60,10 @@ constexpr uint32_t kMaxEventWaitMs = 100;
 constexpr uint8_t kCommandReturnPacket = 0xFF;
 constexpr int kReadStatusBusOn = 255;
 
-struct HardwareTypeName {
-    uint32_t code;
-    const char* name;
-};
 constexpr HardwareTypeName kHardwareTypes[] = {
     {1, "Virtual"},     {2, "CANCARDX"},    {6, "CANAC2PCI"},       {12, "CANCARDY"},   {15, "CANCARDXL"},
     {21, "CANCASEXL"},  {25, "CANBOARDXL"}, {27, "CANBOARDXL_PXI"}, {43, "CANCARDXLE"},
 };
-
-const char* HardwareTypeNameOf(uint32_t code)
-{
-    for (const HardwareTypeName& type : kHardwareTypes) {
-        if (type.code == code)
-            return type.name;
-    }
-    return "Unknonwn";
-}
 
 template <class Function>
 void Bind(Function& slot, void* symbol)
@@ -204,8 +191,8 @@ void CCanVectorDriver::AddChannel(CCanList& list, int index, const XLchannelConf
     m_info.channelNumber = config.hwChannel;
     m_info.transceiverType = config.transceiverType;
     m_info.serialNumber = config.serialNumber;
-    std::strncpy(m_info.hardwareTypeName, HardwareTypeNameOf(m_info.hardwareType),
-                 sizeof m_info.hardwareTypeName - 1);
+    const char* typeName = HardwareTypeNameOf(kHardwareTypes, m_info.hardwareType, "Unknonwn");
+    std::strncpy(m_info.hardwareTypeName, typeName, sizeof m_info.hardwareTypeName - 1);
     const std::string name = Format("Vector_%s_%d_%d", m_info.hardwareTypeName,
                                     static_cast<int>(m_info.cardNumber) + 1,
                                     static_cast<int>(m_info.channelNumber) + 1);
@@ -310,16 +297,8 @@ int CCanVectorChannel::Stop()
 
 int CCanVectorChannel::Write(uint32_t id, const uint8_t* data, uint8_t dlc, uint8_t flags, uint32_t)
 {
-    if (!IsReady())
-        return -1;
-    if (m_started == 0)
-        return -2;
-    if (data == nullptr)
-        return -3;
-    if (dlc > 8) {
-        m_dlcError = 1;
-        return 1;
-    }
+    if (const int refused = RefuseWrite(IsReady(), data, dlc); refused != 0)
+        return refused;
     XLevent event{};
     event.tag = VectorXl::kTagTransmitMessage;
     event.msg.id = id;
