@@ -309,6 +309,21 @@ CXlStandIn& StandIn()
     return CXlStandIn::Instance();
 }
 
+// Both acceptance calls: the filter of a port for standard identifiers.
+XLstatus SetPortAcceptance(XLportHandle handle, XLaccess access, unsigned long code, unsigned long mask,
+                           unsigned idRange)
+{
+    XLstatus status;
+    CXlStandIn::Port* port = StandIn().FindWithAccess(handle, access, &status);
+    if (port == nullptr)
+        return status;
+    if (idRange != VectorXl::kStandardIdentifiers)
+        return VectorXl::kWrongParameter;
+    port->acceptanceCode = code;
+    port->acceptanceMask = mask;
+    return VectorXl::kSuccess;
+}
+
 } // namespace
 
 XL_SIM_EXPORT ZelSimWorld* zelsim_world()
@@ -394,29 +409,13 @@ XL_SIM_EXPORT XLstatus xlSetNotification(XLportHandle handle, XLhandle* notifica
 
 XL_SIM_EXPORT XLstatus xlCanResetAcceptance(XLportHandle handle, XLaccess access, unsigned idRange)
 {
-    XLstatus status;
-    CXlStandIn::Port* port = StandIn().FindWithAccess(handle, access, &status);
-    if (port == nullptr)
-        return status;
-    if (idRange != VectorXl::kStandardIdentifiers)
-        return VectorXl::kWrongParameter;
-    port->acceptanceCode = 0;
-    port->acceptanceMask = 0;
-    return VectorXl::kSuccess;
+    return SetPortAcceptance(handle, access, 0, 0, idRange);
 }
 
 XL_SIM_EXPORT XLstatus xlCanSetChannelAcceptance(XLportHandle handle, XLaccess access, unsigned long code,
                                                  unsigned long mask, unsigned idRange)
 {
-    XLstatus status;
-    CXlStandIn::Port* port = StandIn().FindWithAccess(handle, access, &status);
-    if (port == nullptr)
-        return status;
-    if (idRange != VectorXl::kStandardIdentifiers)
-        return VectorXl::kWrongParameter;
-    port->acceptanceCode = code;
-    port->acceptanceMask = mask;
-    return VectorXl::kSuccess;
+    return SetPortAcceptance(handle, access, code, mask, idRange);
 }
 
 XL_SIM_EXPORT XLstatus xlCanFlushTransmitQueue(XLportHandle handle, XLaccess access)
