@@ -198,25 +198,33 @@ int CCcpZelCan::ReadConfig()
     return result;
 }
 
-// The request handshakes address the header bytes they change: the address is their offset.
-int CCcpZelCan::RequestLoad()
+// A request sets its flag in the header, waits, and reads the flag back: the module clears
+// it when it accepts. The handshakes address the header bytes they change, so the address is
+// their offset. The five failures have consecutive codes from firstCode on.
+int CCcpZelCan::RequestHandshake(const ZelMemoryArea& area, std::size_t flag, uint32_t waitMs, int firstCode,
+                                 const char* refused)
 {
-    const ZelMemoryArea& area = ZelMemoryMap::kLoadRequest;
-    m_header.Data()[ZelMemoryMap::kLoadRequestFlag] = 1;
+    m_header.Data()[flag] = 1;
     if (!SetMta(area, area.address))
-        return SESSION_FAIL(-3, AreaText("SET_MTA failed", area, area.address));
+        return SESSION_FAIL(firstCode, AreaText("SET_MTA failed", area, area.address));
     if (m_master->Download(area.size, m_header.Data() + area.address) != 1)
-        return SESSION_FAIL(-4, AreaText("DNLOAD failed", area, area.address));
-    Platform().clock->Sleep(ZelMemoryMap::kLoadWaitMs);
+        return SESSION_FAIL(firstCode - 1, AreaText("DNLOAD failed", area, area.address));
+    Platform().clock->Sleep(waitMs);
     if (!SetMta(area, area.address))
-        return SESSION_FAIL(-5, AreaText("SET_MTA failed", area, area.address));
+        return SESSION_FAIL(firstCode - 2, AreaText("SET_MTA failed", area, area.address));
     if (m_master->Upload(area.size, m_header.Data() + area.address) != 1)
-        return SESSION_FAIL(-6, AreaText("UPLOAD failed", area, area.address));
-    if (m_header.Data()[ZelMemoryMap::kLoadRequestFlag] == 1) {
-        ShowError("Modul doesnt accept Read!");
-        return SESSION_FAIL(-7, "Modul doesnt accept Read!");
+        return SESSION_FAIL(firstCode - 3, AreaText("UPLOAD failed", area, area.address));
+    if (m_header.Data()[flag] == 1) {
+        ShowError(refused);
+        return SESSION_FAIL(firstCode - 4, refused);
     }
     return 1;
+}
+
+int CCcpZelCan::RequestLoad()
+{
+    return RequestHandshake(ZelMemoryMap::kLoadRequest, ZelMemoryMap::kLoadRequestFlag, ZelMemoryMap::kLoadWaitMs,
+                            -3, "Modul doesnt accept Read!");
 }
 
 int CCcpZelCan::ReadConfigSteps()
@@ -358,22 +366,8 @@ int CCcpZelCan::WriteTaskList()
 
 int CCcpZelCan::RequestStore()
 {
-    const ZelMemoryArea& area = ZelMemoryMap::kStoreRequest;
-    m_header.Data()[ZelMemoryMap::kStoreRequestFlag] = 1;
-    if (!SetMta(area, area.address))
-        return SESSION_FAIL(-40, AreaText("SET_MTA failed", area, area.address));
-    if (m_master->Download(area.size, m_header.Data() + area.address) != 1)
-        return SESSION_FAIL(-41, AreaText("DNLOAD failed", area, area.address));
-    Platform().clock->Sleep(ZelMemoryMap::kStoreWaitMs);
-    if (!SetMta(area, area.address))
-        return SESSION_FAIL(-42, AreaText("SET_MTA failed", area, area.address));
-    if (m_master->Upload(area.size, m_header.Data() + area.address) != 1)
-        return SESSION_FAIL(-43, AreaText("UPLOAD failed", area, area.address));
-    if (m_header.Data()[ZelMemoryMap::kStoreRequestFlag] == 1) {
-        ShowError("Modul doesnt accept Write");
-        return SESSION_FAIL(-44, "Modul doesnt accept Write");
-    }
-    return 1;
+    return RequestHandshake(ZelMemoryMap::kStoreRequest, ZelMemoryMap::kStoreRequestFlag,
+                            ZelMemoryMap::kStoreWaitMs, -40, "Modul doesnt accept Write");
 }
 
 int CCcpZelCan::WriteCommand(uint16_t word)

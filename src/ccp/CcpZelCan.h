@@ -124,6 +124,8 @@ private:
     template <class RecordOf>
     int WriteRecords(const ZelMemoryArea& area, uint32_t count, const ZelStepCodes& codes, RecordOf recordOf);
     int WriteCount(const ZelMemoryArea& area, uint32_t count, uint32_t limit);
+    int RequestHandshake(const ZelMemoryArea& area, std::size_t flag, uint32_t waitMs, int firstCode,
+                         const char* refused);
     int RequestLoad();
     int RequestStore();
     int ReadConfigSteps();
