@@ -110,7 +110,8 @@ CliExit CCliCommands::LoadConfiguration()
     const int loaded = m_configuration.Load(path, CZelDevice::kUserKind, true);
     if (loaded != 0)
         return Fail(CliExit::File, Format("Error loading the configuration file <%s> - Error: %d", path.c_str(), loaded));
-    return CliExit::Success;
+    // Devices are numbered from 1; 0 means none was given (only "show" allows that).
+    return m_args.device != 0 ? SelectDevice() : CliExit::Success;
 }
 
 CliExit CCliCommands::SelectDevice()
@@ -133,10 +134,6 @@ CliExit CCliCommands::Show()
 {
     if (const CliExit loaded = LoadConfiguration(); loaded != CliExit::Success)
         return loaded;
-    if (m_args.device != 0) {
-        if (const CliExit selected = SelectDevice(); selected != CliExit::Success)
-            return selected;
-    }
     m_out << (m_args.json ? DevicesJson(m_configuration, m_args.device) : DevicesText(m_configuration, m_args.device));
     return CliExit::Success;
 }
@@ -145,8 +142,6 @@ CliExit CCliCommands::Dbc()
 {
     if (const CliExit loaded = LoadConfiguration(); loaded != CliExit::Success)
         return loaded;
-    if (const CliExit selected = SelectDevice(); selected != CliExit::Success)
-        return selected;
     if (m_device->ExportDbc(m_args.output) != 0)
         return Fail(CliExit::File, "Error writing the CAN DBC file <" + m_args.output + ">");
     m_out << "CAN DBC file <" << m_args.output << "> written\n";
@@ -157,8 +152,6 @@ CliExit CCliCommands::Connect()
 {
     if (const CliExit loaded = LoadConfiguration(); loaded != CliExit::Success)
         return loaded;
-    if (const CliExit selected = SelectDevice(); selected != CliExit::Success)
-        return selected;
     OpenCanDrivers();
     if (m_runDevice->Connect() < 0) {
         m_out << "CCP Connection Error\n";
