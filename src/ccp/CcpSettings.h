@@ -5,6 +5,8 @@
 #include "ServiceParameterBlock.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // The CCP connection values of the open configuration and the copy of the module's service block.
 class CCcpSettings : public CErrorText {
@@ -42,3 +44,8 @@ private:
 };
 
 inline CCcpSettings& CcpSettings() { return ProgramWide<CCcpSettings>::Get(); }
+
+// The lines of the main view's "ZEL Hardware Info": the module's service block copy.
+std::vector<std::string> HardwareInfoLines(const ServiceParameterBlock& block);
+// The lines of "ZEL Connect Info": the connection values of the configuration.
+std::vector<std::string> ConnectInfoLines(const CCcpSettings& settings);

@@ -173,31 +173,3 @@ std::string DevicesJson(const CZelDevices& devices, uint32_t only)
                            {"devices", list}};
     return QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString();
 }
-
-std::vector<std::string> HardwareInfoLines(const ServiceParameterBlock& block)
-{
-    using B = ServiceParameterBlock;
-    const auto u8 = [&block](std::size_t offset) { return static_cast<unsigned>(block.Get<uint8_t>(offset)); };
-    const unsigned address = block.Get<uint16_t>(B::CcpAddress);
-    const uint32_t cro = block.Get<uint32_t>(B::CroId);
-    const uint32_t dto = block.Get<uint32_t>(B::DtoId);
-    const uint32_t port = block.Get<uint32_t>(B::PortCanAddress);
-    const unsigned firmware = block.Get<uint16_t>(B::FirmwareVersion);
-    const unsigned hardware = block.Get<uint16_t>(B::HardwareVersion);
-    const uint32_t date = block.Get<uint32_t>(B::ProgrammingDate);
-    return {
-        Format("CCP Adress = %u (Hex 0x%X)", address, address),
-        Format("CCP CRO-ID = %u (Hex 0x%X)", cro, cro),
-        Format("CCP DTO-ID = %u (Hex 0x%X)", dto, dto),
-        Format("Serial Number = %u", block.Get<uint32_t>(B::SerialNumber)),
-        Format("Firmware Version = %u.%u", firmware >> 8, firmware & 0xFF),
-        Format("Hardware Version =  %u.%u", hardware >> 8, hardware & 0xFF),
-        "Device Type = " + block.GetText(B::DeviceType, B::kDeviceTypeWidth),
-        Format("Port CAN ID = %u (Hex 0x%X)", port, port),
-        Format("PortA - Bitadress=%u Enable=%u", u8(B::PortABitAddress), u8(B::PortAEnable)),
-        Format("PortA - MaskOn=%u Default=%u", u8(B::PortAMaskOn), u8(B::PortADefault)),
-        Format("PortB - Bitadress=%u Enable=%u", u8(B::PortBBitAddress), u8(B::PortBEnable)),
-        Format("PortB - MaskOn=%u Default=%u", u8(B::PortBMaskOn), u8(B::PortBDefault)),
-        Format("Eeprom Date=%02u.%02u.%04u", date & 0xFF, (date >> 8) & 0xFF, date >> 16),
-    };
-}

@@ -5,12 +5,8 @@
 #include <vector>
 
 class CZelDevices;
-class ServiceParameterBlock;
 
 // The devices of a configuration as text or as one JSON document: settings, signals, the
 // derived CAN frames and task entries, frame frequency and bus load. only = 0 shows all.
 std::string DevicesText(const CZelDevices& devices, uint32_t only);
 std::string DevicesJson(const CZelDevices& devices, uint32_t only);
-
-// The hardware info lines of the main view's tree for a service parameter block.
-std::vector<std::string> HardwareInfoLines(const ServiceParameterBlock& block);

@@ -5,6 +5,8 @@
 #include "ReportFile.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -152,14 +154,17 @@ int CZelDevices::LoadDevices(const CPrivateProfile& profile, uint32_t numDevices
     return 0;
 }
 
-int CZelDevices::Save(const std::string& path, bool withSystem)
+int CZelDevices::Save(const std::string& path, bool withSystem, SaveMode mode)
 {
+    ClearError();
     if (path.empty())
         return ZEL_REPORT(-1, "Save devices: no file name");
     // Keys of the existing file that are not ours stay, as with every private-profile write.
     CPrivateProfile profile;
-    if (!profile.Load(path))
+    if (mode == SaveMode::KeepOtherKeys && !profile.Load(path)) {
+        Append("The file cannot be read: " + std::string(std::strerror(errno)));
         return ZEL_REPORT(-3, "Save devices: cannot read " + path);
+    }
     profile.WriteInt(kSystem, "NumDevices", Count());
     if (withSystem) {
         profile.WriteInt(kSystem, "CCPAdress", CcpSettings().GetStationAddress());
@@ -167,11 +172,15 @@ int CZelDevices::Save(const std::string& path, bool withSystem)
         profile.WriteInt(kSystem, "DTOId", CcpSettings().GetDtoId());
     }
     for (uint32_t n = 1; n <= Count(); ++n) {
-        if (m_devices[n - 1]->WriteSection(profile, DeviceSection(n), withSystem) < 1)
+        if (m_devices[n - 1]->WriteSection(profile, DeviceSection(n), withSystem) < 1) {
+            Append(m_devices[n - 1]->Take());
             return ZEL_REPORT(-3, "Save devices: " + DeviceSection(n) + " not written");
+        }
     }
-    if (!profile.Save(path))
+    if (!profile.Save(path)) {
+        Append("The file cannot be written: " + std::string(std::strerror(errno)));
         return ZEL_REPORT(-3, "Save devices: cannot write " + path);
+    }
     CcpSettings().StoreChecksum();
     StoreAll();
     return 1;

@@ -2,6 +2,7 @@
 
 #include "ErrorText.h"
 #include "Platform.h"
+#include "ProgramWide.h"
 #include "ZelDevice.h"
 
 #include <cstdint>
@@ -35,8 +36,11 @@ public:
 
     // 0 loaded; -1 empty path; -3 missing or unreadable file, bad device count or a device that fails.
     int Load(const std::string& path, uint16_t kind, bool withSystem);
-    // 1 saved; -1 empty path; -3 a device or the file could not be written.
-    int Save(const std::string& path, bool withSystem);
+    // KeepOtherKeys leaves the keys of the existing file that are not ours; ReplaceFile writes
+    // the devices alone, as a document save does.
+    enum class SaveMode { KeepOtherKeys, ReplaceFile };
+    // 1 saved; -1 empty path; -3 a device or the file could not be written (the reason in the error text).
+    int Save(const std::string& path, bool withSystem, SaveMode mode = SaveMode::KeepOtherKeys);
 
     // One item per device with its settings as children; -1 without tree or parent.
     int FillSummary(ITreeSink* tree, TreeItem parent) const;
@@ -49,3 +53,12 @@ private:
     uint32_t m_selected = 0;
     uint32_t m_savedCount = 0;
 };
+
+// The program's two collections: the user configuration (the open document) and the hardware models.
+struct CZelDeviceCollections {
+    CZelDevices configuration;
+    CZelDevices models;
+};
+
+inline CZelDevices& UserConfiguration() { return ProgramWide<CZelDeviceCollections>::Get().configuration; }
+inline CZelDevices& HardwareModels() { return ProgramWide<CZelDeviceCollections>::Get().models; }
