@@ -129,6 +129,8 @@ public:
 
 private:
     int BuildTaskList();
+    // True (with the error text set) when the program's session is not connected for this device.
+    bool RefuseUnlessConnected();
     // Moves the component's text (or the fallback when it has none) into this device's; -1.
     int FailWith(CErrorText& component, const std::string& fallback);
     int ReadAndCompareModuleChecksum(CCcpZelCan& session);

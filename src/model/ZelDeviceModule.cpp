@@ -51,8 +51,21 @@ int CZelDevice::Connect()
     return 1;
 }
 
+bool CZelDevice::RefuseUnlessConnected()
+{
+    // The session moves records into the device it was connected for; any other device
+    // (chosen after the Connect, or never connected) must not start a transfer.
+    if (m_channel != nullptr && CcpSession().Device() == this)
+        return false;
+    ClearError();
+    Append("Device <" + Name() + "> is not connected - Please Connect first");
+    return true;
+}
+
 int CZelDevice::ReadModule()
 {
+    if (RefuseUnlessConnected())
+        return ZEL_REPORT(-1, "Read module: device not connected");
     CCcpZelCan& session = CcpSession();
     if (session.ReadConfig() < 1)
         return FailWith(session, {});
@@ -63,6 +76,8 @@ int CZelDevice::ReadModule()
 
 int CZelDevice::WriteModule()
 {
+    if (RefuseUnlessConnected())
+        return ZEL_REPORT(-1, "Write module: device not connected");
     Recalculate();
     if (BusLoadNeedsConfirmation()
         && Platform().prompt->Show("CAN Bus Load > 100% ! Continue Writing ?", PromptButtons::YesNo,
@@ -87,6 +102,7 @@ int CZelDevice::CloseChannel()
         return ZEL_REPORT(-1, "Close channel: stop failed");
     }
     CcpSession().Release();
+    CcpSession().SetDevice(nullptr);
     m_channel = nullptr;
     return 1;
 }

@@ -84,6 +84,10 @@ void CZelDevices::Renumber()
 
 void CZelDevices::Clear()
 {
+    for (const auto& device : m_devices) {
+        if (device->Channel())
+            device->CloseChannel();
+    }
     m_devices.clear();
 }
 

@@ -5,6 +5,7 @@
 #include "SimBus.h"
 #include "TestPlatform.h"
 #include "ZelDevice.h"
+#include "ZelDevices.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,36 @@ TEST_F(DeviceModuleTest, ClosingTheChannelOfADeviceThatNeverConnectedFails)
 {
     EXPECT_EQ(device.CloseChannel(), -1);
     EXPECT_NE(device.Text().find("Is Not Available"), std::string::npos);
+}
+
+TEST_F(DeviceModuleTest, OnlyTheDeviceTheSessionWasConnectedForTransfers)
+{
+    CZelDevice other{2, CZelDevice::kUserKind};
+    FillDevice(other, 2, 1);
+    EXPECT_EQ(device.ReadModule(), -1); // never connected
+    EXPECT_NE(device.Text().find("is not connected"), std::string::npos) << device.Text();
+
+    ASSERT_EQ(device.Connect(), 1) << device.Text();
+    bus.World().ClearFrameLog();
+    EXPECT_EQ(other.ReadModule(), -1);
+    EXPECT_EQ(other.WriteModule(), -1);
+    EXPECT_TRUE(bus.ToolFrames().empty());
+    EXPECT_EQ(device.Signals().Count(), 6u);
+
+    ASSERT_EQ(device.CloseChannel(), 1);
+    EXPECT_EQ(session.Device(), nullptr);
+    EXPECT_EQ(device.WriteModule(), -1);
+}
+
+TEST_F(DeviceModuleTest, ClearingACollectionClosesTheChannelOfAConnectedDevice)
+{
+    CZelDevices devices;
+    devices.Add(&device, CZelDevice::kUserKind);
+    devices.GetAt(1)->SetCanChannel(bus.Channel()->Name());
+    ASSERT_EQ(devices.GetAt(1)->Connect(), 1) << devices.GetAt(1)->Text();
+    devices.Clear();
+    EXPECT_EQ(session.Device(), nullptr);
+    EXPECT_FALSE(bus.Channel()->IsStarted());
 }
 
 } // namespace
