@@ -2,9 +2,9 @@
 #include "CliCommands.h"
 #include "CliHelp.h"
 #include "CliPrompt.h"
-#include "CliStartup.h"
 #include "FileTools.h"
 #include "Platform.h"
+#include "ZelStartup.h"
 
 #include <QCoreApplication>
 
@@ -33,7 +33,10 @@ int main(int argc, char* argv[])
     platform.prompt = &prompt;
     ProgramWide<CPlatform>::Scope platformScope(platform);
 
-    StartUp(ProgramDirectory(QCoreApplication::applicationFilePath().toStdString()));
+    // The options file is only read: the command line changes no option and must not drop
+    // the desktop program's grid sections by rewriting it.
+    EstablishPaths(ProgramDirectory(QCoreApplication::applicationFilePath().toStdString()),
+                   CProfileStore().UserFolder());
     WriteStartLine();
     const CliExit result = CCliCommands(args, std::cout, std::cerr).Run();
     WriteStopLine();

@@ -1,0 +1,125 @@
+#include "ZelStartup.h"
+
+#include "FileTools.h"
+#include "ProgIniFile.h"
+#include "ReportFile.h"
+#include "TextFormat.h"
+
+#include <QSettings>
+#include <QString>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kVersionMajor = 1;
+constexpr int kVersionMinor = 3;
+constexpr int kRevision = 9;
+constexpr const char* kRevisionDate = "23.10.2012";
+
+constexpr const char* kUserPathKey = "Settings/UserPath";
+constexpr const char* kRecentFileKey = "Recent File List/File%d";
+
+QSettings Profile()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, kCompanyKey, kApplicationTitle);
+}
+
+QString RecentFileKey(int n)
+{
+    return QString::fromStdString(Format(kRecentFileKey, n));
+}
+
+} // namespace
+
+std::string VersionText()
+{
+    return Format("ZELCANCONFIG - Version %d.%d", kVersionMajor, kVersionMinor);
+}
+
+std::string RevisionText()
+{
+    return Format("Revision %d (%s)", kRevision, kRevisionDate);
+}
+
+std::string CProfileStore::UserFolder() const
+{
+    return Profile().value(kUserPathKey).toString().toStdString();
+}
+
+void CProfileStore::SetUserFolder(const std::string& folder)
+{
+    Profile().setValue(kUserPathKey, QString::fromStdString(folder));
+}
+
+std::vector<std::string> CProfileStore::RecentFiles() const
+{
+    const QSettings profile = Profile();
+    std::vector<std::string> files;
+    for (int n = 1; n <= kRecentFileCount; ++n) {
+        const QString file = profile.value(RecentFileKey(n)).toString();
+        if (!file.isEmpty())
+            files.push_back(file.toStdString());
+    }
+    return files;
+}
+
+void CProfileStore::AddRecentFile(const std::string& path)
+{
+    std::vector<std::string> files = RecentFiles();
+    std::erase(files, path);
+    files.insert(files.begin(), path);
+    StoreRecentFiles(files);
+}
+
+void CProfileStore::RemoveRecentFile(const std::string& path)
+{
+    std::vector<std::string> files = RecentFiles();
+    std::erase(files, path);
+    StoreRecentFiles(files);
+}
+
+void CProfileStore::StoreRecentFiles(const std::vector<std::string>& files)
+{
+    QSettings profile = Profile();
+    for (int n = 1; n <= kRecentFileCount; ++n) {
+        const std::size_t at = static_cast<std::size_t>(n - 1);
+        if (at < files.size())
+            profile.setValue(RecentFileKey(n), QString::fromStdString(files[at]));
+        else
+            profile.remove(RecentFileKey(n));
+    }
+}
+
+StartSwitches SwitchesOf(const std::vector<std::string>& arguments)
+{
+    std::string commandLine;
+    for (const std::string& argument : arguments)
+        commandLine += ' ' + argument;
+    StartSwitches switches;
+    switches.service = commandLine.find("/Service") != std::string::npos;
+    switches.autostart = commandLine.find("/Autostart") != std::string::npos;
+    return switches;
+}
+
+void EstablishPaths(const std::string& programDirectory, const std::string& userFolder)
+{
+    CProgIniFile& options = ProgOptions();
+    if (!userFolder.empty())
+        options.SetUserFolder(userFolder);
+    options.SetDeviceFilePath(JoinPath(programDirectory + "Config", "zelconfig_devices", "ini"));
+    options.SetApplicationTitle(kApplicationTitle);
+    options.BuildPaths();
+    if (!options.GetUserFolder().empty())
+        options.ReadOptions(options.GetOptionsFilePath());
+}
+
+void WriteStartLine()
+{
+    ZEL_REPORT(0, "\nProgram Start - " + VersionText() + " - " + RevisionText() + " - ");
+}
+
+void WriteStopLine()
+{
+    ZEL_REPORT(0, "Programm Stop");
+}

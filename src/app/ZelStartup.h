@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The start-up shared by the desktop program and the command-line companion: the per-user
+// profile, the switches, the paths derived from the user folder and the options file.
+
+constexpr const char* kCompanyKey = "KALVOR";
+constexpr const char* kApplicationTitle = "ZelCanConfig";
+
+// "ZELCANCONFIG - Version 1.3" and "Revision 9 (23.10.2012)".
+std::string VersionText();
+std::string RevisionText();
+
+// The per-user profile store: the user folder and the recent-file list.
+class CProfileStore {
+public:
+    static constexpr int kRecentFileCount = 4;
+
+    std::string UserFolder() const;
+    void SetUserFolder(const std::string& folder);
+    // Most recent first, at most kRecentFileCount entries.
+    std::vector<std::string> RecentFiles() const;
+    // Puts the path at the top of the list, dropping an older entry of the same path.
+    void AddRecentFile(const std::string& path);
+    void RemoveRecentFile(const std::string& path);
+
+private:
+    void StoreRecentFiles(const std::vector<std::string>& files);
+};
+
+struct StartSwitches {
+    bool service = false;
+    bool autostart = false;
+};
+
+// The switches count wherever they stand among the arguments, also inside a file name;
+// the program's own path is not searched, so a folder named "Service" switches nothing on.
+StartSwitches SwitchesOf(const std::vector<std::string>& arguments);
+
+// User folder, title, hardware models file path, report and options file paths, and the
+// options read from the user folder when there is one.
+void EstablishPaths(const std::string& programDirectory, const std::string& userFolder);
+
+// "\nProgram Start - <version> - <revision> - " and "Programm Stop" in the report log.
+void WriteStartLine();
+void WriteStopLine();
