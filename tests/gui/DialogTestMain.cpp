@@ -1,3 +1,4 @@
+#include "NewHardwareDialogTest.h"
 #include "PathDialogTest.h"
 
 #include <QApplication>
@@ -7,5 +8,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     PathDialogTest pathDialog;
-    return QTest::qExec(&pathDialog, argc, argv);
+    NewHardwareDialogTest newHardware;
+    const int failedPath = QTest::qExec(&pathDialog, argc, argv);
+    return failedPath + QTest::qExec(&newHardware, argc, argv);
 }
