@@ -23,31 +23,9 @@ CPathDialog::CPathDialog(const QString& caption, const QString& instruction, con
 {
     setWindowTitle(caption);
     setSizeGripEnabled(true);
-
-    auto* label = new QLabel(instruction, this);
-    label->setWordWrap(true);
     m_edit->setObjectName("folderEdit");
-    label->setBuddy(m_edit);
-
-    m_folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    m_folders->setRootPath(QDir::rootPath());
-    m_tree->setObjectName("folderTree");
-    m_tree->setModel(m_folders);
-    m_tree->setHeaderHidden(true);
-    // Deep folders scroll sideways instead of being cut off.
-    m_tree->header()->setStretchLastSection(false);
-    m_tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    // Only the names: size, type and date say nothing about a folder to choose.
-    for (int column = 1; column < m_folders->columnCount(); ++column)
-        m_tree->hideColumn(column);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(label);
-    layout->addWidget(m_edit);
-    layout->addWidget(m_tree, 1);
-    layout->addWidget(m_buttons);
-    setTabOrder(m_edit, m_tree);
-    setTabOrder(m_tree, m_buttons);
+    SetUpTree();
+    LayOut(instruction);
 
     connect(m_buttons, &QDialogButtonBox::accepted, this, &CPathDialog::accept);
     connect(m_buttons, &QDialogButtonBox::rejected, this, &CPathDialog::reject);
@@ -59,6 +37,35 @@ CPathDialog::CPathDialog(const QString& caption, const QString& instruction, con
     m_buttons->button(QDialogButtonBox::Ok)->setEnabled(false);
     SelectFolder(initialFolder.empty() ? QDir::currentPath().toStdString() : initialFolder);
     m_edit->setFocus();
+}
+
+void CPathDialog::SetUpTree()
+{
+    m_folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+    m_folders->setRootPath(QDir::rootPath());
+    m_tree->setObjectName("folderTree");
+    m_tree->setModel(m_folders);
+    m_tree->setHeaderHidden(true);
+    // Deep folders scroll sideways instead of being cut off.
+    m_tree->header()->setStretchLastSection(false);
+    m_tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    // Only the names: size, type and date say nothing about a folder to choose.
+    for (int column = 1; column < m_folders->columnCount(); ++column)
+        m_tree->hideColumn(column);
+}
+
+void CPathDialog::LayOut(const QString& instruction)
+{
+    auto* label = new QLabel(instruction, this);
+    label->setWordWrap(true);
+    label->setBuddy(m_edit);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label);
+    layout->addWidget(m_edit);
+    layout->addWidget(m_tree, 1);
+    layout->addWidget(m_buttons);
+    setTabOrder(m_edit, m_tree);
+    setTabOrder(m_tree, m_buttons);
     resize(440, 480);
 }
 

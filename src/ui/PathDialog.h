@@ -31,6 +31,8 @@ public:
     void accept() override;
 
 private:
+    void SetUpTree();
+    void LayOut(const QString& instruction);
     void SelectFolder(const std::string& folder);
     void OnFolderLoaded(const QString& folder);
     void ScrollToCurrent();
