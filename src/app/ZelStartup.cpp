@@ -19,6 +19,7 @@ constexpr const char* kRevisionDate = "23.10.2012";
 
 constexpr const char* kUserPathKey = "Settings/UserPath";
 constexpr const char* kRecentFileKey = "Recent File List/File%d";
+constexpr const char* kGeometryKey = "MainFrame/Geometry";
 
 QSettings Profile()
 {
@@ -77,6 +78,16 @@ void CProfileStore::RemoveRecentFile(const std::string& path)
     std::vector<std::string> files = RecentFiles();
     std::erase(files, path);
     StoreRecentFiles(files);
+}
+
+QByteArray CProfileStore::WindowGeometry() const
+{
+    return Profile().value(kGeometryKey).toByteArray();
+}
+
+void CProfileStore::SetWindowGeometry(const QByteArray& geometry)
+{
+    Profile().setValue(kGeometryKey, geometry);
 }
 
 void CProfileStore::StoreRecentFiles(const std::vector<std::string>& files)

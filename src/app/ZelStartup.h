@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 #include <string>
 #include <vector>
 
@@ -25,6 +27,9 @@ public:
     // Puts the path at the top of the list, dropping an older entry of the same path.
     void AddRecentFile(const std::string& path);
     void RemoveRecentFile(const std::string& path);
+    // Where the main window was, as Qt saves it.
+    QByteArray WindowGeometry() const;
+    void SetWindowGeometry(const QByteArray& geometry);
 
 private:
     void StoreRecentFiles(const std::vector<std::string>& files);

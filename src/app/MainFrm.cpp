@@ -1,0 +1,265 @@
+#include "MainFrm.h"
+
+#include "ZelConfigDoc.h"
+#include "ZelConfigView.h"
+#include "ZelStartup.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QWhatsThis>
+
+namespace {
+
+QString Plain(QString text)
+{
+    return text.remove('&').section('\t', 0, 0);
+}
+
+// "Info about ZelConfig": the program icon, what it does and its version.
+class CAboutDlg : public QDialog {
+public:
+    explicit CAboutDlg(QWidget* parent) : QDialog(parent)
+    {
+        setWindowTitle(QStringLiteral("Info about ZelConfig"));
+        auto* icon = new QLabel(this);
+        icon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(48, 48));
+        auto* texts = new QVBoxLayout;
+        texts->addWidget(new QLabel(QString::fromStdString(VersionText()), this));
+        texts->addWidget(new QLabel(QString::fromStdString(RevisionText()), this));
+        texts->addWidget(new QLabel(QStringLiteral("Configuration of ZEL Hardware via CAN and CCP\n\n"
+                                                   "Supports VECTOR and KVASER CAN Interfaces"),
+                                    this));
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        auto* top = new QHBoxLayout;
+        top->addWidget(icon, 0, Qt::AlignTop);
+        top->addLayout(texts, 1);
+        auto* layout = new QVBoxLayout(this);
+        layout->addLayout(top);
+        layout->addWidget(buttons);
+    }
+};
+
+} // namespace
+
+CMainFrame::CMainFrame(CZelConfigDoc& document, CProfileStore& profile, QWidget* parent)
+    : QMainWindow(parent), m_document(document), m_profile(profile), m_view(new CZelConfigView(this))
+{
+    setCentralWidget(m_view);
+    m_view->SetDocument(&document);
+    document.SetView(m_view);
+    document.SetDialogParent(this);
+    BuildFileMenu();
+    BuildViewMenu();
+    BuildOptionsMenu();
+    BuildDeviceMenu();
+    BuildHelpMenu();
+    BuildToolBar();
+    BuildStatusBar();
+    connect(&document, &CZelConfigDoc::TitleChanged, this, &QWidget::setWindowTitle);
+    connect(&document, &CZelConfigDoc::RecentFilesChanged, this, &CMainFrame::UpdateRecentFiles);
+    connect(m_view, &CZelConfigView::StatusText, this, &CMainFrame::SetStatusText);
+    setWindowTitle(document.Title());
+    resize(1180, 760);
+    restoreGeometry(m_profile.WindowGeometry());
+    UpdateRecentFiles();
+}
+
+QAction* CMainFrame::AddCommand(QMenu* menu, const QString& text, const QString& prompt,
+                                void (CZelConfigView::*handler)())
+{
+    QAction* action = menu->addAction(text);
+    action->setStatusTip(prompt);
+    if (handler != nullptr)
+        connect(action, &QAction::triggered, m_view, handler);
+    else
+        action->setEnabled(false);
+    return action;
+}
+
+void CMainFrame::BuildFileMenu()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    const auto add = [this, file](const QString& text, QStyle::StandardPixmap icon, QKeySequence::StandardKey key,
+                                  const QString& prompt, bool (CZelConfigDoc::*handler)()) {
+        QAction* action = file->addAction(style()->standardIcon(icon), text);
+        action->setShortcut(key);
+        action->setStatusTip(prompt);
+        connect(action, &QAction::triggered, &m_document, [this, handler] { (m_document.*handler)(); });
+        return action;
+    };
+    m_new = add(QStringLiteral("&New"), QStyle::SP_FileIcon, QKeySequence::New, QStringLiteral("Create a new configuration"),
+                &CZelConfigDoc::FileNew);
+    m_open = add(QStringLiteral("O&pen..."), QStyle::SP_DialogOpenButton, QKeySequence::Open,
+                 QStringLiteral("Open an existing configuration"), &CZelConfigDoc::FileOpen);
+    m_save = add(QStringLiteral("S&ave"), QStyle::SP_DialogSaveButton, QKeySequence::Save,
+                 QStringLiteral("Save the active configuration"), &CZelConfigDoc::FileSave);
+    add(QStringLiteral("Save As..."), QStyle::SP_DialogSaveButton, QKeySequence::SaveAs,
+        QStringLiteral("Save the active configuration with a new name"), &CZelConfigDoc::FileSaveAs)
+        ->setIcon({});
+    file->addSeparator();
+    for (int n = 0; n < CProfileStore::kRecentFileCount; ++n) {
+        QAction* recent = file->addAction(QString());
+        recent->setStatusTip(QStringLiteral("Open this configuration"));
+        connect(recent, &QAction::triggered, this,
+                [this, recent] { m_document.OpenDocumentFile(recent->data().toString().toStdString()); });
+        m_recentFiles << recent;
+    }
+    file->addSeparator();
+    QAction* exit = file->addAction(QStringLiteral("&Exit"), this, &QWidget::close);
+    exit->setShortcut(QKeySequence::Quit);
+    exit->setStatusTip(QStringLiteral("Quit the application; prompts to save the configuration"));
+}
+
+void CMainFrame::UpdateRecentFiles()
+{
+    const std::vector<std::string> files = m_profile.RecentFiles();
+    for (int n = 0; n < m_recentFiles.size(); ++n) {
+        QAction* action = m_recentFiles[n];
+        const bool used = static_cast<std::size_t>(n) < files.size();
+        action->setVisible(used);
+        if (used) {
+            const QString path = QString::fromStdString(files[static_cast<std::size_t>(n)]);
+            action->setText(QStringLiteral("&%1 %2").arg(n + 1).arg(QFileInfo(path).fileName()));
+            action->setData(path);
+        }
+    }
+}
+
+void CMainFrame::BuildViewMenu()
+{
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    view->setObjectName(QStringLiteral("viewMenu"));
+    // The toolbar's own toggle is added once the toolbar exists.
+    QAction* statusBarShown = view->addAction(QStringLiteral("S&tatus Bar"));
+    statusBarShown->setCheckable(true);
+    statusBarShown->setChecked(true);
+    statusBarShown->setStatusTip(QStringLiteral("Show or hide the status bar"));
+    connect(statusBarShown, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
+}
+
+void CMainFrame::BuildOptionsMenu()
+{
+    QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
+    const QString gridPrompt = QStringLiteral("Opens a dialog to edit the grid columns");
+    AddCommand(options, QStringLiteral("Program Options"), QStringLiteral("Opens a dialog to show the Program Options"),
+               nullptr);
+    AddCommand(options, QStringLiteral("Setup Signals List"), gridPrompt, nullptr);
+    AddCommand(options, QStringLiteral("Setup CAN-ID List"), gridPrompt, nullptr);
+    AddCommand(options, QStringLiteral("Setup Task List"), gridPrompt, nullptr);
+    AddCommand(options, QStringLiteral("Select User Folder"), QStringLiteral("Opens a dialog to setup the User folder"),
+               &CZelConfigView::OnSelectUserFolder);
+}
+
+void CMainFrame::BuildDeviceMenu()
+{
+    QMenu* device = menuBar()->addMenu(QStringLiteral("&Device"));
+    AddCommand(device, QStringLiteral("Auto Numerate CAN ID"),
+               QStringLiteral("Opens a dialog to enumerate the CAN-IDs and the CAN-Ofset"), nullptr);
+    AddCommand(device, QStringLiteral("Write CAN-db File"), QStringLiteral("Save the active Configuration in a CAN-db File"),
+               nullptr);
+    AddCommand(device, QStringLiteral("Device Service"), QStringLiteral("Opens a dialog for Service functions"), nullptr);
+    AddCommand(device, QStringLiteral("Task List"), QStringLiteral("Shows the CAN-ID-List and the tasklist"), nullptr);
+    AddCommand(device, QStringLiteral("Reset Min/Max Channels"), QStringLiteral("Reset Min/Max"),
+               &CZelConfigView::OnResetMinMaxChannels);
+    AddCommand(device, QStringLiteral("Send CAN Message"), QStringLiteral("Send CAN Message"), nullptr);
+}
+
+void CMainFrame::BuildHelpMenu()
+{
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    AddCommand(help, QStringLiteral("&Help Topics"), QStringLiteral("List Help topics"), nullptr)
+        ->setShortcut(QKeySequence::HelpContents);
+    m_about = help->addAction(QStringLiteral("Inf&o about ZelConfig..."), this, &CMainFrame::ShowAbout);
+    m_about->setStatusTip(QStringLiteral("Display program information, version number and copyright"));
+    m_about->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    help->addSeparator();
+    AddCommand(help, QStringLiteral("Show Report File"), QStringLiteral("Opens the Reportfile in Editor"), nullptr);
+    AddCommand(help, QStringLiteral("Delete Report File"), QStringLiteral("Delete Logfile from User folder"), nullptr);
+    AddCommand(help, QStringLiteral("Show PDF Manual"), QStringLiteral("Opens the Program Manual as PDF"), nullptr);
+}
+
+void CMainFrame::BuildToolBar()
+{
+    QToolBar* tools = addToolBar(QStringLiteral("Toolbar"));
+    tools->setObjectName(QStringLiteral("toolbar"));
+    tools->addAction(m_new);
+    tools->addAction(m_open);
+    tools->addAction(m_save);
+    tools->addSeparator();
+    // Nothing in the program cuts, copies or pastes through these: they stay disabled.
+    for (const auto& [name, text] : {std::pair{"edit-cut", "Cut"}, {"edit-copy", "Copy"}, {"edit-paste", "Paste"}}) {
+        QAction* edit = tools->addAction(QIcon::fromTheme(QString::fromLatin1(name)), QString::fromLatin1(text));
+        edit->setEnabled(false);
+    }
+    tools->addSeparator();
+    QAction* print = tools->addAction(QIcon::fromTheme(QStringLiteral("document-print")), QStringLiteral("Print"));
+    print->setEnabled(false);
+    tools->addSeparator();
+    tools->addAction(m_about);
+    tools->addAction(QWhatsThis::createAction(this));
+    QAction* toggle = tools->toggleViewAction();
+    toggle->setText(QStringLiteral("&Toolbar"));
+    toggle->setStatusTip(QStringLiteral("Show or hide the toolbar"));
+    QMenu* view = menuBar()->findChild<QMenu*>(QStringLiteral("viewMenu"));
+    view->insertAction(view->actions().value(0), toggle);
+}
+
+void CMainFrame::BuildStatusBar()
+{
+    m_progress = new QProgressBar(this);
+    m_progress->setMaximumWidth(220);
+    m_progress->setVisible(false);
+    statusBar()->addPermanentWidget(m_progress);
+    statusBar()->showMessage(QStringLiteral("Ready"));
+    connect(m_view, &CZelConfigView::TransferStarted, this, [this] {
+        m_progress->setRange(0, 0);
+        m_progress->setVisible(true);
+    });
+    connect(m_view, &CZelConfigView::TransferProgress, this, [this](uint32_t done, uint32_t total) {
+        m_progress->setRange(0, static_cast<int>(total));
+        m_progress->setValue(static_cast<int>(done));
+        m_progress->setFormat(QStringLiteral("Records %1 of %2").arg(done).arg(total));
+    });
+    connect(m_view, &CZelConfigView::TransferFinished, this, [this] { m_progress->setVisible(false); });
+}
+
+void CMainFrame::SetStatusText(const QString& text)
+{
+    statusBar()->showMessage(text);
+}
+
+QAction* CMainFrame::FindAction(const QString& text) const
+{
+    for (QAction* action : findChildren<QAction*>()) {
+        if (Plain(action->text()) == Plain(text))
+            return action;
+    }
+    return nullptr;
+}
+
+void CMainFrame::ShowAbout()
+{
+    CAboutDlg(this).exec();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (!m_document.CanCloseFrame()) {
+        event->ignore();
+        return;
+    }
+    m_profile.SetWindowGeometry(saveGeometry());
+    event->accept();
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QMainWindow>
+
+class CProfileStore;
+class CZelConfigDoc;
+class CZelConfigView;
+class QAction;
+class QMenu;
+class QProgressBar;
+
+// The main window: menus, toolbar and status bar around the main view.
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    CMainFrame(CZelConfigDoc& document, CProfileStore& profile, QWidget* parent = nullptr);
+
+    CZelConfigView* View() const { return m_view; }
+    void SetStatusText(const QString& text);
+    // The menu item with that text (its '&' markers and shortcut text left out), or null.
+    QAction* FindAction(const QString& text) const;
+    QProgressBar* TransferProgress() const { return m_progress; }
+    void ShowAbout();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildFileMenu();
+    void BuildViewMenu();
+    void BuildOptionsMenu();
+    void BuildDeviceMenu();
+    void BuildHelpMenu();
+    void BuildToolBar();
+    void BuildStatusBar();
+    void UpdateRecentFiles();
+    // A menu item with its status-bar prompt; a null handler leaves it disabled.
+    QAction* AddCommand(QMenu* menu, const QString& text, const QString& prompt, void (CZelConfigView::*handler)());
+
+    CZelConfigDoc& m_document;
+    CProfileStore& m_profile;
+    CZelConfigView* m_view;
+    QAction* m_new = nullptr;
+    QAction* m_open = nullptr;
+    QAction* m_save = nullptr;
+    QAction* m_about = nullptr;
+    QList<QAction*> m_recentFiles;
+    QProgressBar* m_progress = nullptr;
+};

@@ -1,0 +1,92 @@
+#include "ZelConfig.h"
+
+#include "CanDrivers.h"
+#include "CcpZelCan.h"
+#include "FileTools.h"
+#include "MainFrm.h"
+#include "Platform.h"
+#include "ProgIniFile.h"
+#include "ZelConfigDoc.h"
+#include "ZelDevices.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace {
+
+constexpr const char* kMutexName = "ZelConfig-{6E29D4A0-XCC7-3914-R28B-AF57062D914E}";
+
+std::vector<std::string> ArgumentsAfterProgram(const QStringList& arguments)
+{
+    std::vector<std::string> result;
+    for (qsizetype n = 1; n < arguments.size(); ++n)
+        result.push_back(arguments[n].toStdString());
+    return result;
+}
+
+} // namespace
+
+CInstanceGuard::CInstanceGuard(const QString& path) : m_lock(path)
+{
+    // Held for the whole run: never stale by age, only when its process is gone.
+    m_lock.setStaleLockTime(0);
+    m_locked = m_lock.tryLock(0);
+}
+
+QString CInstanceGuard::DefaultPath()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    return folder + QLatin1Char('/') + QString::fromLatin1(kMutexName) + QStringLiteral(".lock");
+}
+
+CZelConfigApp::CZelConfigApp(QStringList arguments) : m_arguments(std::move(arguments)) {}
+
+CZelConfigApp::~CZelConfigApp() = default;
+
+bool CZelConfigApp::InitInstance()
+{
+    if (m_guard.AnotherInstanceRuns()) {
+        Platform().prompt->Show("ZELCONFIG - Anwendung kann nur einmal gestartet werden - Abbruch Zweite Instanz!",
+                                PromptButtons::Ok, PromptIcon::Error);
+        return false;
+    }
+    const std::vector<std::string> recent = m_profile.RecentFiles();
+    m_lastDocument = recent.empty() ? std::string() : recent.front();
+    m_programDirectory = ::ProgramDirectory(m_arguments.value(0).toStdString());
+    const StartSwitches switches = SwitchesOf(ArgumentsAfterProgram(m_arguments));
+    CProgIniFile& options = ProgOptions();
+    options.SetServiceMode(switches.service);
+    options.SetAutostart(switches.autostart);
+    m_pdfManualPath = JoinPath(m_programDirectory, kApplicationTitle, "PDF");
+    EstablishPaths(m_programDirectory, m_profile.UserFolder());
+
+    m_document = std::make_unique<CZelConfigDoc>(m_profile, m_lastDocument);
+    m_frame = std::make_unique<CMainFrame>(*m_document, m_profile);
+    const std::string configuration = ConfigurationArgument();
+    const bool opened = configuration.empty() ? m_document->FileNew() : m_document->OpenAtStart(configuration);
+    if (!opened)
+        return false;
+    m_frame->show();
+    return true;
+}
+
+std::string CZelConfigApp::ConfigurationArgument() const
+{
+    for (const std::string& argument : ArgumentsAfterProgram(m_arguments)) {
+        if (argument != "/Service" && argument != "/Autostart")
+            return argument;
+    }
+    return {};
+}
+
+void CZelConfigApp::ExitInstance()
+{
+    if (CZelDevice* device = UserConfiguration().Selected(); device != nullptr && device->Channel() != nullptr)
+        device->CloseChannel();
+    CcpSession().Release();
+    CloseCanDrivers();
+    CProgIniFile& options = ProgOptions();
+    options.WriteOptions(options.GetOptionsFilePath());
+}

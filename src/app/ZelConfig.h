@@ -1,0 +1,61 @@
+#pragma once
+
+#include "ZelStartup.h"
+
+#include <QLockFile>
+#include <QStringList>
+
+#include <memory>
+#include <string>
+
+class CMainFrame;
+class CZelConfigDoc;
+
+// Marks the one running instance with a lock file in the user's runtime folder; a lock left
+// behind by a crashed run is recognised by its dead process and taken over.
+class CInstanceGuard {
+public:
+    explicit CInstanceGuard(const QString& path = DefaultPath());
+
+    bool AnotherInstanceRuns() const { return !m_locked; }
+    static QString DefaultPath();
+
+private:
+    QLockFile m_lock;
+    bool m_locked = false;
+};
+
+// The application: single instance, paths and switches, the options, the document and the
+// main window; writes the options at exit.
+class CZelConfigApp {
+public:
+    // The program's arguments, its own path first.
+    explicit CZelConfigApp(QStringList arguments);
+    ~CZelConfigApp();
+    CZelConfigApp(const CZelConfigApp&) = delete;
+    CZelConfigApp& operator=(const CZelConfigApp&) = delete;
+
+    // False when the program must end before it runs.
+    bool InitInstance();
+    // Releases the module, closes the drivers and writes the options file.
+    void ExitInstance();
+
+    CMainFrame* MainFrame() const { return m_frame.get(); }
+    CZelConfigDoc* Document() const { return m_document.get(); }
+    const std::string& LastDocument() const { return m_lastDocument; }
+    const std::string& PdfManualPath() const { return m_pdfManualPath; }
+    const std::string& ProgramDirectory() const { return m_programDirectory; }
+
+private:
+    // The configuration file named among the arguments (the first that is no switch), if any.
+    std::string ConfigurationArgument() const;
+
+    QStringList m_arguments;
+    CInstanceGuard m_guard;
+    CProfileStore m_profile;
+    std::string m_lastDocument;
+    std::string m_programDirectory;
+    std::string m_pdfManualPath;
+    std::unique_ptr<CZelConfigDoc> m_document;
+    std::unique_ptr<CMainFrame> m_frame;
+};

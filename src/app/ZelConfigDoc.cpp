@@ -1,0 +1,216 @@
+#include "ZelConfigDoc.h"
+
+#include "CanDrivers.h"
+#include "FileTools.h"
+#include "Platform.h"
+#include "PlatformDialogs.h"
+#include "ProgIniFile.h"
+#include "ReportFile.h"
+#include "TextFormat.h"
+#include "ZelConfigView.h"
+#include "ZelDevices.h"
+#include "ZelStartup.h"
+
+#include <QFileInfo>
+
+#include <filesystem>
+
+namespace {
+
+PromptAnswer Ask(const char* question, PromptButtons buttons)
+{
+    return Platform().prompt->Show(question, buttons, PromptIcon::Question);
+}
+
+} // namespace
+
+CZelConfigDoc::CZelConfigDoc(CProfileStore& profile, std::string lastDocument, QObject* parent)
+    : QObject(parent), m_profile(profile), m_lastDocument(std::move(lastDocument))
+{
+}
+
+QString CZelConfigDoc::Title() const
+{
+    const QString name = m_pathName.empty() ? QStringLiteral("Neu") : QFileInfo(QString::fromStdString(m_pathName)).fileName();
+    return name + QStringLiteral(" - ") + QString::fromUtf8(kApplicationTitle);
+}
+
+void CZelConfigDoc::SetPathName(const std::string& path)
+{
+    m_pathName = path;
+    if (!path.empty()) {
+        m_profile.AddRecentFile(path);
+        Q_EMIT RecentFilesChanged();
+    }
+    Q_EMIT TitleChanged(Title());
+}
+
+void CZelConfigDoc::InitialUpdate()
+{
+    if (m_view != nullptr)
+        m_view->OnInitialUpdate();
+}
+
+int CZelConfigDoc::SaveConfiguration(const std::string& path)
+{
+    CZelDevices& configuration = UserConfiguration();
+    const int result = configuration.Save(path, true, CZelDevices::SaveMode::ReplaceFile);
+    if (result < 0) {
+        const std::string reason = configuration.Take();
+        Platform().prompt->Show(Format("Error at saving the configuration file <%s> - Error: %s", path.c_str(),
+                                       reason.c_str()),
+                                PromptButtons::Ok, PromptIcon::Error);
+    }
+    return result;
+}
+
+bool CZelConfigDoc::SaveModified(const char* question)
+{
+    if (UserConfiguration().ConfigurationChanged() == 0)
+        return true;
+    const PromptAnswer answer = Ask(question, PromptButtons::YesNoCancel);
+    if (answer == PromptAnswer::Cancel)
+        return false;
+    return answer == PromptAnswer::No || SaveForQuestion();
+}
+
+bool CZelConfigDoc::SaveForQuestion()
+{
+    // A configuration that never had a file would otherwise be lost: the user names one.
+    std::optional<std::string> path = ProgOptions().GetConfigurationPath();
+    if (path->empty())
+        path = AskSavePath();
+    if (!path)
+        return false;
+    OnSaveDocument(*path);
+    return true;
+}
+
+bool CZelConfigDoc::FileNew()
+{
+    if (!OnNewDocument())
+        return false;
+    InitialUpdate();
+    return true;
+}
+
+bool CZelConfigDoc::OnNewDocument()
+{
+    if (!m_firstNew && !SaveModified("Configuration is changed! Save in file ?"))
+        return false;
+    if (m_view != nullptr)
+        m_view->LockGrids();
+    UserConfiguration().Clear();
+    // The emptied configuration belongs to no file yet: saving it must not replace the previous one.
+    ProgOptions().SetConfigurationPath({});
+    SetPathName({});
+    if (m_firstNew) {
+        FirstNewWork();
+        if (!m_lastDocument.empty() && FileExists(m_lastDocument) && OnOpenDocument(m_lastDocument))
+            SetPathName(m_lastDocument);
+    }
+    return true;
+}
+
+void CZelConfigDoc::FirstNewWork()
+{
+    m_firstNew = false;
+    if (ProgOptions().GetUserFolder().empty() && m_view != nullptr)
+        m_view->PostNotification(CZelConfigView::kCommand, CZelConfigView::kSelectUserFolderCommand);
+    OpenCanDrivers();
+    WriteStartLine();
+    HardwareModels().Load(ProgOptions().GetDeviceFilePath(), CZelDevice::kModelKind, false);
+}
+
+bool CZelConfigDoc::FileOpen()
+{
+    const std::optional<std::string> path =
+        PlatformDialogs().OpenFile(m_dialogParent, "Open", ProgOptions().GetUserFolder(), kFilter);
+    return path && OpenDocumentFile(*path);
+}
+
+bool CZelConfigDoc::OpenDocumentFile(const std::string& path)
+{
+    // Opening another file replaces the configuration: unsaved changes are asked about first.
+    if (!SaveModified("Configuration is changed! Save in file ?"))
+        return false;
+    if (!OnOpenDocument(path)) {
+        Platform().prompt->Show(Format("Configuration file <%s> Not Found!", path.c_str()), PromptButtons::Ok,
+                                PromptIcon::Warning);
+        m_profile.RemoveRecentFile(path);
+        Q_EMIT RecentFilesChanged();
+        return false;
+    }
+    SetPathName(path);
+    InitialUpdate();
+    return true;
+}
+
+bool CZelConfigDoc::OpenAtStart(const std::string& path)
+{
+    m_lastDocument.clear();
+    if (m_view != nullptr)
+        m_view->LockGrids();
+    FirstNewWork();
+    if (!OnOpenDocument(path)) {
+        Platform().prompt->Show(Format("Configuration file <%s> Not Found!", path.c_str()), PromptButtons::Ok,
+                                PromptIcon::Warning);
+        return false;
+    }
+    SetPathName(path);
+    InitialUpdate();
+    return true;
+}
+
+bool CZelConfigDoc::OnOpenDocument(const std::string& path)
+{
+    if (!FileExists(path) || std::filesystem::is_directory(path))
+        return false;
+    if (m_view != nullptr)
+        m_view->LockGrids();
+    ProgOptions().SetConfigurationPath(path);
+    UserConfiguration().Load(path, CZelDevice::kUserKind, true);
+    return true;
+}
+
+bool CZelConfigDoc::FileSave()
+{
+    return m_pathName.empty() ? FileSaveAs() : OnSaveDocument(m_pathName);
+}
+
+bool CZelConfigDoc::FileSaveAs()
+{
+    const std::optional<std::string> path = AskSavePath();
+    return path && OnSaveDocument(*path);
+}
+
+std::optional<std::string> CZelConfigDoc::AskSavePath() const
+{
+    const std::string start = m_pathName.empty() ? ProgOptions().GetUserFolder() : m_pathName;
+    return PlatformDialogs().SaveFile(m_dialogParent, "Save As", start, kFilter, "cfg");
+}
+
+bool CZelConfigDoc::OnSaveDocument(const std::string& path)
+{
+    // A failed save keeps the old file, the old path and the unsaved state.
+    if (SaveConfiguration(path) < 0)
+        return false;
+    ProgOptions().SetConfigurationPath(path);
+    SetPathName(path);
+    return true;
+}
+
+bool CZelConfigDoc::CanCloseFrame()
+{
+    if (Ask("You are sure to exit the program ?", PromptButtons::YesNo) != PromptAnswer::Yes)
+        return false;
+    if (UserConfiguration().ConfigurationChanged() != 0) {
+        const PromptAnswer answer = Ask("Configuration is Changed! Save in File ?", PromptButtons::YesNoCancel);
+        if (answer == PromptAnswer::Cancel)
+            return false;
+        if (answer == PromptAnswer::Yes && !SaveForQuestion())
+            return false;
+    }
+    WriteStopLine();
+    return true;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QObject>
+
+#include <optional>
+#include <string>
+
+class CProfileStore;
+class CZelConfigView;
+class QWidget;
+
+// The open configuration file: its content is the program's user configuration. Decides when
+// that collection is emptied, loaded and saved, asks about unsaved changes, and does the
+// one-time work of the first new document.
+class CZelConfigDoc : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* kFilter = "Cfg (*.cfg);;all files (*)";
+
+    CZelConfigDoc(CProfileStore& profile, std::string lastDocument, QObject* parent = nullptr);
+
+    void SetView(CZelConfigView* view) { m_view = view; }
+    void SetDialogParent(QWidget* parent) { m_dialogParent = parent; }
+
+    // The File commands.
+    bool FileNew();
+    bool FileOpen();
+    bool FileSave();
+    bool FileSaveAs();
+    // Opens a file named on the command line or in the recent-file list.
+    bool OpenDocumentFile(const std::string& path);
+    // The program's first document is the file named on the command line.
+    bool OpenAtStart(const std::string& path);
+
+    bool OnNewDocument();
+    bool OnOpenDocument(const std::string& path);
+    bool OnSaveDocument(const std::string& path);
+    bool CanCloseFrame();
+
+    const std::string& PathName() const { return m_pathName; }
+    QString Title() const;
+
+    // "Yes" to a save question: saves to the configuration's file, or to one the user chooses when
+    // it has none yet. A failed save is shown and counts as answered; false only when the user
+    // cancelled the choice of a file.
+    bool SaveForQuestion();
+
+Q_SIGNALS:
+    void TitleChanged(const QString& title);
+    void RecentFilesChanged();
+
+private:
+    // Asks before the configuration is replaced: false when the user cancels.
+    bool SaveModified(const char* question);
+    void FirstNewWork();
+    void SetPathName(const std::string& path);
+    void InitialUpdate();
+    // Saves the user configuration with the CCP keys as the whole file; a failure is shown with its reason.
+    int SaveConfiguration(const std::string& path);
+    std::optional<std::string> AskSavePath() const;
+
+    CProfileStore& m_profile;
+    std::string m_lastDocument;
+    CZelConfigView* m_view = nullptr;
+    QWidget* m_dialogParent = nullptr;
+    std::string m_pathName;
+    bool m_firstNew = true;
+};

@@ -1,0 +1,624 @@
+#include "ZelConfigView.h"
+
+#include "CanList.h"
+#include "CcpSettings.h"
+#include "CcpZelCan.h"
+#include "DlgNewHardware.h"
+#include "FileTools.h"
+#include "PathDialog.h"
+#include "PlatformDialogs.h"
+#include "ProgIniFile.h"
+#include "ReportFile.h"
+#include "TextFormat.h"
+#include "ZelConfigDoc.h"
+#include "ZelDevices.h"
+#include "ZelGridDevice.h"
+#include "ZelStartup.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+enum TreeKind : uint32_t { kUserConfigurations = 1, kInterfaces = 2, kModels = 3, kConnectInfo = 4, kHardwareInfo = 5 };
+
+constexpr int kTagRole = Qt::UserRole;
+constexpr uint32_t kDeviceIndex = 1;
+
+constexpr uint32_t TagOf(uint32_t kind, uint32_t index = 0, uint32_t number = 0)
+{
+    return kind * 65536 + index * 256 + number;
+}
+constexpr uint32_t KindOf(uint32_t tag) { return (tag / 65536) % 256; }
+constexpr uint32_t IndexOf(uint32_t tag) { return (tag / 256) % 256; }
+constexpr uint32_t NumberOf(uint32_t tag) { return tag % 256; }
+
+uint32_t TagOfItem(const QTreeWidgetItem* item)
+{
+    return item != nullptr ? item->data(0, kTagRole).toUInt() : 0;
+}
+
+QString Text(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+void ShowMessage(const std::string& text)
+{
+    Platform().prompt->Show(text, PromptButtons::Ok, PromptIcon::Warning);
+}
+
+bool AskYesNo(const std::string& text)
+{
+    return Platform().prompt->Show(text, PromptButtons::YesNo, PromptIcon::Question) == PromptAnswer::Yes;
+}
+
+// Keeps every user input away from the window while a transfer runs; a message box that the
+// transfer itself opens still takes its answer.
+class CInputBlocker : public QObject {
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (!object->isWidgetType() || !IsInput(event->type()))
+            return false;
+        const QWidget* modal = QApplication::activeModalWidget();
+        const auto* widget = static_cast<const QWidget*>(object);
+        return modal == nullptr || !(modal == widget || modal->isAncestorOf(widget));
+    }
+
+private:
+    static bool IsInput(QEvent::Type type)
+    {
+        switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::Close:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+} // namespace
+
+// The view's tree as the core's tree sink: items are the tree's own, tags their data.
+class CZelConfigView::CTreeSink : public ITreeSink {
+public:
+    static TreeItem Handle(QTreeWidgetItem* item) { return reinterpret_cast<TreeItem>(item); }
+
+    TreeItem Insert(TreeItem parent, const std::string& text, uint32_t data) override
+    {
+        auto* item = new QTreeWidgetItem(reinterpret_cast<QTreeWidgetItem*>(parent), QStringList{Text(text)});
+        item->setData(0, kTagRole, data);
+        return Handle(item);
+    }
+    uint32_t Data(TreeItem item) const override { return TagOfItem(reinterpret_cast<QTreeWidgetItem*>(item)); }
+};
+
+// One blocking transfer: wait cursor, no user input, record progress that repaints the window.
+class CZelConfigView::CTransferScope {
+public:
+    explicit CTransferScope(CZelConfigView& view) : m_view(view)
+    {
+        m_view.m_transferRunning = true;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        qApp->installEventFilter(&m_blocker);
+        CcpSession().SetRecordProgress([&view](uint32_t done, uint32_t total) {
+            Q_EMIT view.TransferProgress(done, total);
+            QCoreApplication::processEvents();
+        });
+        Q_EMIT m_view.TransferStarted();
+        QCoreApplication::processEvents();
+    }
+    ~CTransferScope()
+    {
+        CcpSession().SetRecordProgress({});
+        qApp->removeEventFilter(&m_blocker);
+        QApplication::restoreOverrideCursor();
+        m_view.m_transferRunning = false;
+        Q_EMIT m_view.TransferFinished();
+    }
+    CTransferScope(const CTransferScope&) = delete;
+    CTransferScope& operator=(const CTransferScope&) = delete;
+
+private:
+    CZelConfigView& m_view;
+    CInputBlocker m_blocker;
+};
+
+CZelConfigView::CZelConfigView(QWidget* parent)
+    : QWidget(parent), m_treeSink(std::make_unique<CTreeSink>()), m_timer(new QTimer(this))
+{
+    BuildForm();
+    BuildTreeMenu();
+    m_timer->setInterval(kTimerMs);
+    connect(m_timer, &QTimer::timeout, this, &CZelConfigView::OnTimer);
+}
+
+CZelConfigView::~CZelConfigView() = default;
+
+void CZelConfigView::BuildForm()
+{
+    m_tree = new QTreeWidget(this);
+    m_tree->setHeaderHidden(true);
+    m_tree->setRootIsDecorated(true);
+    m_tree->setFixedWidth(260);
+    m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_tree->header()->setStretchLastSection(false);
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, &CZelConfigView::OnTreeSelectionChanged);
+
+    m_deviceGrid = new CZelGridDevice(this);
+    m_deviceGridView = new CGridView(this);
+    m_deviceGridView->setModel(m_deviceGrid);
+    m_deviceGridView->SetRowHeadingWidth(CZelGridDevice::kHeadingWidth);
+    m_deviceGridView->horizontalHeader()->setDefaultSectionSize(CZelGridDevice::kDataWidth);
+    m_deviceGridView->horizontalHeader()->setStretchLastSection(true);
+    m_deviceGridView->setMinimumSize(CZelGridDevice::kHeadingWidth + CZelGridDevice::kDataWidth + 8,
+                                     CZelGridDevice::kRowCount * 25 + 32);
+    connect(m_deviceGrid, &CGridModel::Notify, this, &CZelConfigView::PostNotification);
+
+    auto* setup = new QGroupBox(QStringLiteral("Setup"), this);
+    auto* setupLayout = new QHBoxLayout(setup);
+    setupLayout->addWidget(m_deviceGridView, 1);
+    setupLayout->addWidget(BuildStatusColumn());
+    setup->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+
+    auto* signals = new QGroupBox(QStringLiteral("Signals"), this);
+    m_signalsArea = signals;
+    new QVBoxLayout(signals);
+
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(5, 5, 5, 5);
+    layout->addWidget(m_tree, 0, 0, 2, 1);
+    layout->addWidget(setup, 0, 1);
+    layout->addWidget(signals, 1, 1);
+    layout->setRowStretch(1, 1);
+    layout->setColumnStretch(1, 1);
+    setTabOrder(m_tree, m_deviceGridView);
+}
+
+QWidget* CZelConfigView::BuildStatusColumn()
+{
+    auto* column = new QWidget(this);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const auto statusLine = [column] {
+        auto* line = new QLineEdit(column);
+        line->setReadOnly(true);
+        line->setFocusPolicy(Qt::NoFocus);
+        line->setMinimumWidth(230);
+        return line;
+    };
+    m_connect = new QPushButton(QStringLiteral("Connect"), column);
+    m_connect->setMinimumHeight(34);
+    m_connectionLine = statusLine();
+    m_parameterLine = statusLine();
+    m_read = new QPushButton(QStringLiteral("Read"), column);
+    m_write = new QPushButton(QStringLiteral("Write"), column);
+    m_dataLine = statusLine();
+    m_moduleLabel = new QLabel(QStringLiteral("Receive Data..."), column);
+    auto* transfers = new QHBoxLayout;
+    transfers->addWidget(m_read);
+    transfers->addWidget(m_write);
+    layout->addWidget(m_connect);
+    layout->addWidget(m_connectionLine);
+    layout->addWidget(m_parameterLine);
+    layout->addSpacing(8);
+    layout->addLayout(transfers);
+    layout->addWidget(m_dataLine);
+    layout->addWidget(m_moduleLabel);
+    layout->addStretch(1);
+    connect(m_connect, &QPushButton::clicked, this, &CZelConfigView::OnConnect);
+    connect(m_read, &QPushButton::clicked, this, &CZelConfigView::OnRead);
+    connect(m_write, &QPushButton::clicked, this, &CZelConfigView::OnWrite);
+    return column;
+}
+
+void CZelConfigView::BuildTreeMenu()
+{
+    m_treeMenu = new QMenu(QStringLiteral("tree"), this);
+    const auto add = [this](const QString& text, const QString& prompt, void (CZelConfigView::*handler)()) {
+        QAction* action = m_treeMenu->addAction(text, this, handler);
+        action->setStatusTip(prompt);
+    };
+    add(QStringLiteral("Add Hardware Device"), QStringLiteral("Add new entry at end of list"),
+        &CZelConfigView::OnAddHardwareDevice);
+    add(QStringLiteral("Aktuelle Benutzer-Konfiguration löschen"), QStringLiteral("Remove active entry from list"),
+        &CZelConfigView::OnDeleteCurrentConfiguration);
+    add(QStringLiteral("Alle Benutzer-Konfigurationen löschen"), QStringLiteral("Remove all entries from list"),
+        &CZelConfigView::OnDeleteAllConfigurations);
+}
+
+void CZelConfigView::OnInitialUpdate()
+{
+    m_tree->clear();
+    InsertRoots();
+    m_deviceGrid->Rebuild();
+    const std::string& devicePath = ProgOptions().GetDeviceFilePath();
+    if (devicePath.empty() || !FileExists(devicePath))
+        ShowMessage(Format("ZEL Devicefile <%s> Not Found!", devicePath.c_str()));
+    UpdateStatus();
+    m_pollTick = 0;
+    m_timer->start();
+    m_pollingEnabled = true;
+    m_pollingAllowed = true;
+    m_connect->setEnabled(true);
+    UpdateViews(kAll);
+    m_autostartTick = 0;
+    m_autostartStep = 1;
+    if (ProgOptions().GetAutostart())
+        m_autostartActive = true;
+}
+
+void CZelConfigView::InsertRoots()
+{
+    const std::pair<TreeKind, const char*> roots[] = {
+        {kUserConfigurations, "User Configurations"}, {kInterfaces, "CAN Interface List"},
+        {kModels, "ZEL Devices List"},                {kHardwareInfo, "ZEL Hardware Info"},
+        {kConnectInfo, "ZEL Connect Info"},
+    };
+    for (const auto& [kind, text] : roots) {
+        auto* item = new QTreeWidgetItem(m_tree, QStringList{QString::fromUtf8(text)});
+        item->setData(0, kTagRole, TagOf(kind));
+        m_roots[kind - 1] = item;
+    }
+}
+
+void CZelConfigView::RefreshTree()
+{
+    if (m_roots[0] == nullptr)
+        return;
+    const QSignalBlocker blocker(m_tree);
+    for (QTreeWidgetItem* root : m_roots)
+        qDeleteAll(root->takeChildren());
+    const auto handle = [](TreeKind kind, QTreeWidgetItem* const* roots) { return CTreeSink::Handle(roots[kind - 1]); };
+    UserConfiguration().FillSummary(m_treeSink.get(), handle(kUserConfigurations, m_roots));
+    HardwareModels().FillSummary(m_treeSink.get(), handle(kModels, m_roots));
+    CanList().FillInterfaceList(m_treeSink.get(), handle(kInterfaces, m_roots));
+    FillInfoLines(m_roots[kHardwareInfo - 1], HardwareInfoLines(CcpSettings().ServiceBlock()));
+    if (UserConfiguration().Selected() != nullptr)
+        FillInfoLines(m_roots[kConnectInfo - 1], ConnectInfoLines(CcpSettings()));
+    m_roots[kUserConfigurations - 1]->setExpanded(true);
+    m_roots[kConnectInfo - 1]->setExpanded(true);
+    SelectTreeItemOfActiveDevice();
+}
+
+void CZelConfigView::FillInfoLines(QTreeWidgetItem* root, const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines)
+        m_treeSink->Insert(CTreeSink::Handle(root), line, TagOfItem(root));
+}
+
+void CZelConfigView::SelectTreeItemOfActiveDevice()
+{
+    // The active device keeps its item selected; without one the first device becomes active.
+    QTreeWidgetItem* users = m_roots[kUserConfigurations - 1];
+    QTreeWidgetItem* item = users->childCount() > 0 ? users->child(0) : users;
+    const uint32_t selected = UserConfiguration().SelectedNumber();
+    for (int n = 0; n < users->childCount(); ++n) {
+        if (NumberOf(TagOfItem(users->child(n))) == selected)
+            item = users->child(n);
+    }
+    m_tree->setCurrentItem(item);
+    OnTreeSelectionChanged();
+}
+
+void CZelConfigView::OnTreeSelectionChanged()
+{
+    const uint32_t tag = TagOfItem(m_tree->currentItem());
+    if (KindOf(tag) != kUserConfigurations || IndexOf(tag) != kDeviceIndex)
+        return;
+    UserConfiguration().Select(NumberOf(tag));
+    RefreshGrids();
+}
+
+void CZelConfigView::RefreshGrids()
+{
+    m_deviceGrid->Rebuild();
+}
+
+void CZelConfigView::UpdateViews(int mask)
+{
+    if (mask & kTree)
+        RefreshTree();
+    if (mask & kDeviceGrid)
+        m_deviceGrid->Rebuild();
+    if (mask & kDocumentViews)
+        update();
+}
+
+void CZelConfigView::LockGrids()
+{
+    m_deviceGrid->Lock();
+}
+
+void CZelConfigView::UpdateStatus()
+{
+    m_read->setEnabled(false);
+    m_write->setEnabled(false);
+    QString parameter = QStringLiteral("--");
+    QString connection = QStringLiteral("No Conection");
+    QString data;
+    if (m_connectionState == 1) {
+        connection = QStringLiteral("Connection OK");
+        m_read->setEnabled(true);
+        m_write->setEnabled(true);
+        parameter = m_parametersEqual ? QStringLiteral("Parameter OK") : QStringLiteral("Parameters are Different");
+    } else if (m_connectionState != 0) {
+        connection = QStringLiteral("CCP Connection Error");
+        Q_EMIT StatusText(Text(m_lastErrorText));
+    }
+    m_connectionLine->setText(connection);
+    m_parameterLine->setText(parameter);
+    m_moduleLabel->setText(QStringLiteral("--"));
+    if (m_dataState == 1) {
+        data = m_lastWasWrite ? QStringLiteral("Daten Writing OK") : QStringLiteral("Data Reading OK");
+    } else if (m_dataState != 0) {
+        data = (m_lastWasWrite ? QStringLiteral("Error! Data Write %1") : QStringLiteral("Error! Data Read %1"))
+                   .arg(m_dataState);
+        Q_EMIT StatusText(Text(m_lastErrorText));
+    }
+    m_dataLine->setText(data);
+}
+
+QString CZelConfigView::ConnectionText() const { return m_connectionLine->text(); }
+QString CZelConfigView::ParameterText() const { return m_parameterLine->text(); }
+QString CZelConfigView::DataText() const { return m_dataLine->text(); }
+QString CZelConfigView::ModuleText() const { return m_moduleLabel->text(); }
+
+void CZelConfigView::OnConnect()
+{
+    CZelDevice* device = UserConfiguration().Selected();
+    if (device == nullptr)
+        return;
+    m_pollingEnabled = false;
+    {
+        CTransferScope transfer(*this);
+        m_connectionState = device->Connect();
+    }
+    if (m_connectionState >= 0) {
+        m_parametersEqual = device->ParametersEqual();
+        m_pollingEnabled = true;
+    } else {
+        m_lastErrorText = "Connection Failure: \n\n" + device->Text();
+        ShowMessage(m_lastErrorText);
+        m_parametersEqual = false;
+    }
+    UpdateStatus();
+    RefreshTree();
+}
+
+void CZelConfigView::OnRead()
+{
+    CZelDevices& configuration = UserConfiguration();
+    if (configuration.ConfigurationChanged() != 0) {
+        const PromptAnswer answer = Platform().prompt->Show("Configuration was changed! Save ?",
+                                                            PromptButtons::YesNoCancel, PromptIcon::Question);
+        if (answer == PromptAnswer::Cancel)
+            return;
+        if (answer == PromptAnswer::Yes && m_document != nullptr && !m_document->SaveForQuestion())
+            return;
+    }
+    CZelDevice* device = configuration.Selected();
+    if (device == nullptr)
+        return;
+    m_pollingEnabled = false;
+    m_lastWasWrite = false;
+    {
+        CTransferScope transfer(*this);
+        m_dataState = device->ReadModule();
+    }
+    if (m_dataState < 0)
+        m_lastErrorText = device->Text();
+    m_parametersEqual = device->ParametersEqual();
+    configuration.Renumber();
+    UpdateStatus();
+    RefreshTree();
+    UpdateViews(kDeviceGrid | kSignalsGrid);
+    m_pollingEnabled = true;
+}
+
+void CZelConfigView::OnWrite()
+{
+    CZelDevice* device = UserConfiguration().Selected();
+    if (device == nullptr)
+        return;
+    m_pollingEnabled = false;
+    m_lastWasWrite = true;
+    {
+        CTransferScope transfer(*this);
+        m_dataState = device->WriteModule();
+    }
+    if (m_dataState < 0)
+        m_lastErrorText = device->Text();
+    UserConfiguration().Renumber();
+    UpdateStatus();
+    RefreshTree();
+    UpdateViews(kDeviceGrid | kSignalsGrid);
+    m_pollingEnabled = true;
+}
+
+void CZelConfigView::OnTimer()
+{
+    // A tick that arrives while a transfer or another tick runs does nothing at all.
+    if (m_busy || m_transferRunning)
+        return;
+    m_busy = true;
+    if (m_autostartActive)
+        RunAutostartStep();
+    m_pollTick = (m_pollTick + 1) % kTicksPerStatusCheck;
+    const bool statusTick = m_pollTick == 0;
+    CZelDevice* device = UserConfiguration().Selected();
+    if (m_pollingAllowed && m_pollingEnabled && !CcpSession().IsConnected() && device != nullptr) {
+        device->Receive();
+        CheckParametersEveryTenSeconds(statusTick);
+    }
+    m_busy = false;
+}
+
+void CZelConfigView::RunAutostartStep()
+{
+    constexpr uint32_t kWaitTicks = 10;
+    switch (m_autostartStep) {
+    case 1:
+    case 3:
+        if (++m_autostartTick >= kWaitTicks) {
+            m_autostartTick = 0;
+            ++m_autostartStep;
+        }
+        break;
+    case 2:
+        OnConnect();
+        m_autostartStep = 3;
+        break;
+    case 4:
+        OnRead();
+        m_autostartStep = 5;
+        break;
+    default:
+        m_autostartTick = 0;
+        m_autostartStep = 0;
+        m_autostartActive = false;
+        break;
+    }
+}
+
+void CZelConfigView::CheckParametersEveryTenSeconds(bool statusTick)
+{
+    if (!statusTick)
+        return;
+    CZelDevice* device = UserConfiguration().Selected();
+    if (device->IsModified()) {
+        device->ComputeConfigurationChecksum();
+        device->CompareChecksums();
+        m_parametersEqual = device->ParametersEqual();
+    }
+    UpdateStatus();
+}
+
+void CZelConfigView::PostNotification(int code, int argument)
+{
+    QMetaObject::invokeMethod(this, [this, code, argument] { OnNotification(code, argument); }, Qt::QueuedConnection);
+}
+
+void CZelConfigView::OnNotification(int code, int argument)
+{
+    switch (code) {
+    case kRefreshDeviceGrid:
+        m_deviceGrid->Rebuild();
+        break;
+    case kUpdateAllViews:
+        update();
+        break;
+    case kRenumber:
+        UserConfiguration().Renumber();
+        break;
+    case kCommand:
+        if (argument == kSelectUserFolderCommand)
+            OnSelectUserFolder();
+        else if (argument == kResetMinMaxCommand)
+            OnResetMinMaxChannels();
+        break;
+    case kBaudrateChanged:
+        if (argument == 1)
+            ShowMessage("Attention! Restart ZEL Device after changing the CAN Baudrate ! (Power Off/On)");
+        break;
+    case kRefreshTree:
+        RefreshTree();
+        break;
+    default:
+        break;
+    }
+}
+
+void CZelConfigView::contextMenuEvent(QContextMenuEvent* event)
+{
+    const QRect tree(m_tree->mapToGlobal(QPoint(0, 0)), m_tree->size());
+    const QPoint at = event->globalPos();
+    if (at.x() < tree.right() && at.y() < tree.bottom())
+        m_treeMenu->exec(at);
+}
+
+void CZelConfigView::OnAddHardwareDevice()
+{
+    const CHardwareChoice choice = CDlgNewHardware::Choose(HardwareModels(), this);
+    if (!choice.confirmed || choice.modelNumber == 0)
+        return;
+    if (const CZelDevice* model = HardwareModels().GetAt(choice.modelNumber)) {
+        UserConfiguration().Add(model, CZelDevice::kUserKind);
+        ZEL_REPORT(0, "New User Configuration was added: " + model->Name());
+    }
+    UpdateViews(kAll);
+}
+
+void CZelConfigView::OnDeleteCurrentConfiguration()
+{
+    CZelDevices& configuration = UserConfiguration();
+    CZelDevice* device = configuration.Selected();
+    if (device == nullptr) {
+        ShowMessage("No Active Configuration Found!");
+        return;
+    }
+    if (AskYesNo(Format("User Configuration: <%s> will be deleted. Sure ? ", device->Name().c_str()))) {
+        LockGrids();
+        const std::string name = device->Name();
+        configuration.RemoveSelected();
+        ZEL_REPORT(0, "User Configuration: <" + name + "> was deleted");
+    }
+    UpdateViews(kAll);
+}
+
+void CZelConfigView::OnDeleteAllConfigurations()
+{
+    if (AskYesNo("All Configurations will be deleted. Sure ? ")) {
+        LockGrids();
+        UserConfiguration().Clear();
+        ZEL_REPORT(0, "All User Configurations were deleted");
+    }
+    UpdateViews(kAll);
+}
+
+void CZelConfigView::OnSelectUserFolder()
+{
+    CProgIniFile& options = ProgOptions();
+    const std::optional<std::string> folder = PlatformDialogs().ChooseFolder(
+        this, "Select User Folder...",
+        "ZELConfig User Folder (Needs Write Access) -\nfor storing Program Options and User Configurations",
+        CPathDialog::StartFolder(options.GetUserFolder()));
+    if (!folder || !FileExists(*folder))
+        return;
+    options.SetUserFolder(*folder);
+    options.BuildPaths();
+    CProfileStore().SetUserFolder(*folder);
+}
+
+void CZelConfigView::OnResetMinMaxChannels()
+{
+    CZelDevice* device = UserConfiguration().Selected();
+    if (device == nullptr) {
+        ShowMessage("No Active Configuration Found!");
+        return;
+    }
+    device->Signals().ResetMinMax();
+}

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "Platform.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+class CGridView;
+class CZelConfigDoc;
+class CZelGridDevice;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The main view: the device tree, the device and signals grids, the Connect/Read/Write cycle
+// with its status lines, and the 100 ms timer that polls live values and runs the autostart.
+class CZelConfigView : public QWidget {
+    Q_OBJECT
+public:
+    // View notification codes (message 1026).
+    enum Notification {
+        kRefreshDeviceGrid = 1,
+        kRefreshSignalsGrid = 2,
+        kUpdateAllViews = 3,
+        kRenumber = 4,
+        kCommand = 5,
+        kBaudrateChanged = 8,
+        kRefreshTree = 9
+    };
+    // UpdateViews mask bits.
+    enum ViewMask { kTree = 1, kDeviceGrid = 4, kSignalsGrid = 8, kDocumentViews = 16, kAll = 255 };
+    // Command numbers that a notification may carry.
+    static constexpr int kSelectUserFolderCommand = 32783;
+    static constexpr int kResetMinMaxCommand = 32785;
+    static constexpr int kTimerMs = 100;
+    static constexpr uint32_t kTicksPerStatusCheck = 100;
+
+    explicit CZelConfigView(QWidget* parent = nullptr);
+    ~CZelConfigView() override;
+
+    void SetDocument(CZelConfigDoc* document) { m_document = document; }
+
+    // After every new or opened document.
+    void OnInitialUpdate();
+    void OnConnect();
+    void OnRead();
+    void OnWrite();
+    // One 100 ms tick.
+    void OnTimer();
+    void UpdateViews(int mask);
+    void RefreshTree();
+    void UpdateStatus();
+    // Posts a view notification; it is handled once control returns to the event loop.
+    void PostNotification(int code, int argument);
+    // Before the devices of the configuration are deleted.
+    void LockGrids();
+
+    void OnAddHardwareDevice();
+    void OnDeleteCurrentConfiguration();
+    void OnDeleteAllConfigurations();
+    void OnSelectUserFolder();
+    void OnResetMinMaxChannels();
+
+    QTreeWidget* Tree() const { return m_tree; }
+    CGridView* DeviceGridView() const { return m_deviceGridView; }
+    CZelGridDevice* DeviceGrid() const { return m_deviceGrid; }
+    QString ConnectionText() const;
+    QString ParameterText() const;
+    QString DataText() const;
+    QString ModuleText() const;
+    QPushButton* ConnectButton() const { return m_connect; }
+    QPushButton* ReadButton() const { return m_read; }
+    QPushButton* WriteButton() const { return m_write; }
+    bool PollingEnabled() const { return m_pollingEnabled; }
+    bool AutostartActive() const { return m_autostartActive; }
+
+Q_SIGNALS:
+    void StatusText(const QString& text);
+    void TransferStarted();
+    void TransferProgress(uint32_t done, uint32_t total);
+    void TransferFinished();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    class CTreeSink;
+    class CTransferScope;
+
+    void BuildForm();
+    QWidget* BuildStatusColumn();
+    void BuildTreeMenu();
+    void InsertRoots();
+    void FillInfoLines(QTreeWidgetItem* root, const std::vector<std::string>& lines);
+    void SelectTreeItemOfActiveDevice();
+    void OnTreeSelectionChanged();
+    void OnNotification(int code, int argument);
+    void RunAutostartStep();
+    void CheckParametersEveryTenSeconds(bool statusTick);
+    void RefreshGrids();
+
+    CZelConfigDoc* m_document = nullptr;
+    QTreeWidget* m_tree = nullptr;
+    std::unique_ptr<CTreeSink> m_treeSink;
+    CGridView* m_deviceGridView = nullptr;
+    CZelGridDevice* m_deviceGrid = nullptr;
+    QWidget* m_signalsArea = nullptr;
+    QPushButton* m_connect = nullptr;
+    QPushButton* m_read = nullptr;
+    QPushButton* m_write = nullptr;
+    QLineEdit* m_connectionLine = nullptr;
+    QLineEdit* m_parameterLine = nullptr;
+    QLineEdit* m_dataLine = nullptr;
+    QLabel* m_moduleLabel = nullptr;
+    QMenu* m_treeMenu = nullptr;
+    QTimer* m_timer = nullptr;
+    QTreeWidgetItem* m_roots[5] = {};
+
+    bool m_autostartActive = false;
+    uint32_t m_autostartTick = 0;
+    uint32_t m_autostartStep = 1;
+    bool m_busy = false;
+    bool m_transferRunning = false;
+    int m_connectionState = 0;
+    int m_dataState = 0;
+    bool m_lastWasWrite = false;
+    bool m_parametersEqual = false;
+    std::string m_lastErrorText;
+    uint32_t m_pollTick = 0;
+    bool m_pollingEnabled = false;
+    bool m_pollingAllowed = false;
+};

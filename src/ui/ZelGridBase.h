@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QList>
+#include <QPersistentModelIndex>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+// What every grid of the program shares: cell texts produced on demand from the data model,
+// edits that the grid may refuse (the editor then stays open), drop lists and check boxes,
+// hints, a context menu, and locking while the devices it shows are deleted.
+
+enum class GridCellKind { ReadOnly, Text, DropList, CheckBox };
+
+struct GridMenuItem {
+    int command = 0; // 0: a separator
+    QString text;
+};
+
+class CGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int kOptionsRole = Qt::UserRole + 1;   // the drop list's entries
+    static constexpr int kMaxLengthRole = Qt::UserRole + 2; // characters an edit may hold; 0 any
+    static constexpr int kDropListRole = Qt::UserRole + 3;  // setData role of a drop-list choice
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex& parent = {}) const final;
+    int columnCount(const QModelIndex& parent = {}) const final;
+    QVariant data(const QModelIndex& index, int role) const final;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) final;
+    Qt::ItemFlags flags(const QModelIndex& index) const final;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const final;
+
+    // The grid stops reading the data model until it is rebuilt.
+    void Lock();
+    bool Locked() const { return m_locked; }
+
+    virtual QString CornerText() const { return {}; }
+    virtual QList<GridMenuItem> MenuItems() const { return {}; }
+    virtual void MenuCommand([[maybe_unused]] int command, [[maybe_unused]] const QModelIndex& at) {}
+
+Q_SIGNALS:
+    // A view notification for the grid's owner: a code and an argument.
+    void Notify(int code, int argument);
+
+protected:
+    // Wraps a rebuild: the views forget every cell, the grid reads the data model again after it.
+    void BeginRebuild();
+    void EndRebuild();
+    void RefreshAll();
+
+    virtual int Rows() const = 0;
+    virtual int Columns() const = 0;
+    // Drops every reference into the data model (called when locked).
+    virtual void Forget() = 0;
+    virtual QString CellText(int row, int column) const = 0;
+    virtual QString ColumnHeading([[maybe_unused]] int column) const { return {}; }
+    virtual QString RowHeading([[maybe_unused]] int row) const { return {}; }
+    virtual GridCellKind CellKind([[maybe_unused]] int row, [[maybe_unused]] int column) const
+    {
+        return GridCellKind::ReadOnly;
+    }
+    virtual QStringList Options([[maybe_unused]] int row, [[maybe_unused]] int column) const { return {}; }
+    virtual int MaxLength([[maybe_unused]] int row, [[maybe_unused]] int column) const { return 0; }
+    virtual QString Hint([[maybe_unused]] int row, [[maybe_unused]] int column) const { return {}; }
+    virtual Qt::Alignment Alignment([[maybe_unused]] int row, [[maybe_unused]] int column) const
+    {
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+    // An in-place edit ends: true accepts it, false keeps the editor open.
+    virtual bool EditFinish([[maybe_unused]] int row, [[maybe_unused]] int column, [[maybe_unused]] const QString& text)
+    {
+        return false;
+    }
+    virtual bool DropListChoice([[maybe_unused]] int row, [[maybe_unused]] int column,
+                                [[maybe_unused]] const QString& text)
+    {
+        return false;
+    }
+    virtual bool CellChecked([[maybe_unused]] int row, [[maybe_unused]] int column) const { return false; }
+    virtual bool SetChecked([[maybe_unused]] int row, [[maybe_unused]] int column, [[maybe_unused]] bool on)
+    {
+        return false;
+    }
+
+private:
+    bool m_locked = true;
+};
+
+// Line edits that may be refused and drop lists that commit on the first choice.
+class CGridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override;
+
+private:
+    // Hands the line edit's text to the grid; false when the grid refused it.
+    bool CommitText(QWidget* editor);
+
+    mutable QHash<QWidget*, QPersistentModelIndex> m_editing;
+};
+
+// The table view every grid is shown in.
+class CGridView : public QTableView {
+    Q_OBJECT
+public:
+    explicit CGridView(QWidget* parent = nullptr);
+
+    void SetRowHeadingWidth(int width);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* object, QEvent* event) override;
+
+private:
+    CGridModel* GridModel() const;
+    void PaintCorner(QWidget* corner) const;
+};

@@ -1,0 +1,272 @@
+#include "ZelGridDevice.h"
+
+#include "CanList.h"
+#include "CcpSettings.h"
+#include "ReportFile.h"
+#include "ZelDevices.h"
+
+#include <cstdlib>
+
+namespace {
+
+const char* const kRowHeadings[CZelGridDevice::kRowCount] = {
+    "Description",
+    "CAN Channel",
+    "CAN Baudrate [Baud]",
+    "Data Format",
+    "CAN Data Refresh Rate [Hz]",
+    "CAN Bus Load from Device [%]",
+    "CAN Data Refresh Reduction",
+    "CCP Adresse",
+    "CCP CRO-ID",
+    "CCP DTO-ID",
+};
+
+QString Text(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// Decimal digits up to the first other character, as the CCP rows take them ("0x7E1" is 0).
+long LeadingNumber(const QString& text)
+{
+    return std::strtol(text.toStdString().c_str(), nullptr, 10);
+}
+
+QString IdentifierHint(const char* format, unsigned value)
+{
+    return QString::asprintf(format, value, value);
+}
+
+} // namespace
+
+void CZelGridDevice::Rebuild()
+{
+    BeginRebuild();
+    CZelDevices& configuration = UserConfiguration();
+    m_device = nullptr;
+    if (configuration.SelectedNumber() != 0) {
+        m_device = configuration.Selected();
+        if (m_device == nullptr)
+            ZEL_REPORT(-2, "Device grid: the selected device does not exist");
+    }
+    BuildOptionLists();
+    if (m_device != nullptr)
+        m_heading = Text(m_device->Name());
+    EndRebuild();
+}
+
+void CZelGridDevice::BuildOptionLists()
+{
+    std::string channels;
+    CanList().ChannelNamesText(&channels);
+    m_channels = Text(channels).split('\n', Qt::SkipEmptyParts);
+    m_baudrates.clear();
+    for (const char* name : CanGridBaudrateNames())
+        m_baudrates << name;
+    m_dataFormats = {QStringLiteral("Intel"), QStringLiteral("Motorola")};
+    m_reductions = {QStringLiteral("No Reduction")};
+    for (int n = 2; n <= kMaxReduction; ++n)
+        m_reductions << QStringLiteral("Send 1 of %1").arg(n);
+}
+
+QString CZelGridDevice::CellText(int row, int) const
+{
+    if (m_device == nullptr)
+        return {};
+    const CCcpSettings& ccp = CcpSettings();
+    switch (row) {
+    case kDescription:
+        return Text(m_device->Desc());
+    case kCanChannel:
+        return Text(m_device->CanChannel());
+    case kBaudrate:
+        return Text(m_device->BaudrateText());
+    case kDataFormat:
+        return Text(m_device->ByteOrderText());
+    case kRefreshRate:
+        return QString::asprintf("%.1f", m_device->FrameFrequency());
+    case kBusLoad:
+        return QString::asprintf("%.1f", m_device->BusLoad());
+    case kReduction:
+        return Text(m_device->DataReductionText());
+    case kStationAddress:
+        return QString::number(ccp.GetStationAddress());
+    case kCroId:
+        return QString::number(ccp.GetCroId());
+    case kDtoId:
+        return QString::number(ccp.GetDtoId());
+    default:
+        return {};
+    }
+}
+
+QString CZelGridDevice::ColumnHeading(int) const
+{
+    return m_heading;
+}
+
+QString CZelGridDevice::RowHeading(int row) const
+{
+    return row >= 0 && row < kRowCount ? QString::fromUtf8(kRowHeadings[row]) : QString();
+}
+
+GridCellKind CZelGridDevice::CellKind(int row, int) const
+{
+    switch (row) {
+    case kDescription:
+    case kStationAddress:
+    case kCroId:
+    case kDtoId:
+        return GridCellKind::Text;
+    case kCanChannel:
+    case kBaudrate:
+    case kDataFormat:
+    case kReduction:
+        return GridCellKind::DropList;
+    default:
+        return GridCellKind::ReadOnly;
+    }
+}
+
+QStringList CZelGridDevice::Options(int row, int) const
+{
+    switch (row) {
+    case kCanChannel:
+        return m_channels;
+    case kBaudrate:
+        return m_baudrates;
+    case kDataFormat:
+        return m_dataFormats;
+    case kReduction:
+        return m_reductions;
+    default:
+        return {};
+    }
+}
+
+int CZelGridDevice::MaxLength(int row, int) const
+{
+    return row == kDescription ? kDescriptionLength : 0;
+}
+
+QString CZelGridDevice::Hint(int row, int) const
+{
+    const CCcpSettings& ccp = CcpSettings();
+    switch (row) {
+    case kDescription:
+        return QStringLiteral("Comment");
+    case kCanChannel:
+        return QStringLiteral("Select a CAN Channel");
+    case kBaudrate:
+        return QStringLiteral("Select a CAN Baudrate");
+    case kRefreshRate:
+        return QStringLiteral("CAN Data Rate");
+    case kBusLoad:
+        return QStringLiteral("CAN Bus Load in %");
+    case kReduction:
+        return QStringLiteral("CAN Data Reduction - Send only every x Value");
+    case kStationAddress:
+        return IdentifierHint("CCP-Adress= %u (Hex 0x%X)", ccp.GetStationAddress());
+    case kCroId:
+        return IdentifierHint("CCP-CRO Receive-ID= %u (Hex 0x%X)", ccp.GetCroId());
+    case kDtoId:
+        return IdentifierHint("CCP-DTO Transmit-ID= %u (Hex 0x%X)", ccp.GetDtoId());
+    default:
+        return QStringLiteral("Right mouse button opens menu");
+    }
+}
+
+bool CZelGridDevice::EditFinish(int row, int, const QString& text)
+{
+    if (m_device == nullptr)
+        return false;
+    CCcpSettings& ccp = CcpSettings();
+    switch (row) {
+    case kDescription:
+        m_device->SetDesc(text.toStdString());
+        return true;
+    case kStationAddress:
+        ccp.SetStationAddress(static_cast<uint16_t>(LeadingNumber(text)));
+        break;
+    case kCroId:
+        ccp.SetCroId(static_cast<uint32_t>(LeadingNumber(text)));
+        break;
+    case kDtoId:
+        ccp.SetDtoId(static_cast<uint32_t>(LeadingNumber(text)));
+        break;
+    default:
+        // The reduction is chosen from its drop list, never typed.
+        return false;
+    }
+    CcpSettingsChanged();
+    return true;
+}
+
+bool CZelGridDevice::DropListChoice(int row, int, const QString& text)
+{
+    if (m_device == nullptr)
+        return false;
+    const std::string choice = text.toStdString();
+    switch (row) {
+    case kCanChannel:
+        m_device->SetCanChannel(choice);
+        break;
+    case kBaudrate:
+        m_device->SetBaudrateText(choice);
+        Q_EMIT Notify(8, 1);
+        break;
+    case kDataFormat:
+        m_device->SetByteOrderText(choice);
+        break;
+    case kReduction:
+        m_device->SetDataReductionText(choice);
+        break;
+    default:
+        return false;
+    }
+    // Bit rate and reduction change the derived rate and bus load rows too.
+    RefreshAll();
+    return true;
+}
+
+QList<GridMenuItem> CZelGridDevice::MenuItems() const
+{
+    return {
+        {kResetCcpDefaults, QStringLiteral("Reset CCP Parameters to Default")},
+        {kCopyFromHardware, QStringLiteral("Copy CCP Parameters from Hardware")},
+        {0, {}},
+        {kUpdateGrid, QStringLiteral("Update Grid")},
+    };
+}
+
+void CZelGridDevice::MenuCommand(int command, const QModelIndex&)
+{
+    CCcpSettings& ccp = CcpSettings();
+    switch (command) {
+    case kCopyFromHardware: {
+        const ServiceParameterBlock& block = ccp.ServiceBlock();
+        ccp.SetStationAddress(block.Get<uint16_t>(ServiceParameterBlock::CcpAddress));
+        ccp.SetCroId(block.Get<uint32_t>(ServiceParameterBlock::CroId));
+        ccp.SetDtoId(block.Get<uint32_t>(ServiceParameterBlock::DtoId));
+        Rebuild();
+        Q_EMIT Notify(9, 1);
+        break;
+    }
+    case kResetCcpDefaults:
+        ccp.SetDefaults();
+        Rebuild();
+        Q_EMIT Notify(9, 1);
+        break;
+    case kUpdateGrid:
+        Rebuild();
+        break;
+    default:
+        break;
+    }
+}
+
+void CZelGridDevice::CcpSettingsChanged()
+{
+    Q_EMIT Notify(9, 1);
+}

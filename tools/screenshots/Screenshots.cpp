@@ -1,0 +1,117 @@
+// Makes the pictures of the program's windows for the README and the manual: the real main
+// window, driven as a user would, on the simulated module, grabbed offscreen.
+#include "MainFrm.h"
+#include "Platform.h"
+#include "PlatformDialogs.h"
+#include "ZelConfig.h"
+#include "ZelConfigDoc.h"
+#include "ZelConfigView.h"
+#include "ZelDevices.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <clocale>
+#include <cstdlib>
+#include <iostream>
+
+namespace {
+
+// Answers every question with Yes and every message with OK, and says what it was asked.
+class CYesPrompt : public IPrompt {
+public:
+    PromptAnswer Show(const std::string& text, PromptButtons buttons, PromptIcon) override
+    {
+        std::cerr << "screenshots: " << text << '\n';
+        return buttons == PromptButtons::Ok ? PromptAnswer::Ok : PromptAnswer::Yes;
+    }
+};
+
+// Saves into the picture run's own folder and chooses nothing else.
+class CFixedDialogs : public IPlatformDialogs {
+public:
+    explicit CFixedDialogs(std::string folder) : m_folder(std::move(folder)) {}
+
+    std::optional<std::string> OpenFile(QWidget*, const std::string&, const std::string&, const std::string&) override
+    {
+        return std::nullopt;
+    }
+    std::optional<std::string> SaveFile(QWidget*, const std::string&, const std::string&, const std::string&,
+                                        const std::string&) override
+    {
+        return m_folder + "/bench.cfg";
+    }
+    std::optional<std::string> ChooseFolder(QWidget*, const std::string&, const std::string&,
+                                            const std::string&) override
+    {
+        return m_folder;
+    }
+
+private:
+    std::string m_folder;
+};
+
+bool Save(QWidget& widget, const QString& folder, const QString& name)
+{
+    const QString path = folder + QLatin1Char('/') + name;
+    const bool saved = widget.grab().save(path);
+    std::cerr << (saved ? "written " : "cannot write ") << path.toStdString() << '\n';
+    return saved;
+}
+
+void Wait(int milliseconds)
+{
+    QTest::qWait(milliseconds);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc != 3) {
+        std::cerr << "usage: zelcanconfig-screenshots PROGRAM OUTPUT-FOLDER\n";
+        return 2;
+    }
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", (home.path() + "/run").toLocal8Bit());
+    qputenv("ZELCAN_SIM_STATE", (home.path() + "/sim.state").toLocal8Bit());
+    QDir(home.path()).mkpath("run");
+    QFile::setPermissions(home.path() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QApplication qtApplication(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    QApplication::setApplicationName(kApplicationTitle);
+    const QString output = QDir(argv[2]).absolutePath();
+    QDir().mkpath(output);
+
+    CYesPrompt prompt;
+    CPlatform platform;
+    platform.prompt = &prompt;
+    ProgramWide<CPlatform>::Scope platformScope(platform);
+    CFixedDialogs dialogs(home.path().toStdString());
+    CDialogSeams dialogSeams;
+    dialogSeams.dialogs = &dialogs;
+    ProgramWide<CDialogSeams>::Scope dialogScope(dialogSeams);
+    CProfileStore().SetUserFolder(home.path().toStdString());
+
+    CZelConfigApp application(QStringList{QString::fromLocal8Bit(argv[1])});
+    if (!application.InitInstance())
+        return 1;
+    CMainFrame& frame = *application.MainFrame();
+    CZelConfigView& view = *frame.View();
+    frame.resize(1280, 800);
+
+    UserConfiguration().Add(HardwareModels().GetAt(1), CZelDevice::kUserKind);
+    UserConfiguration().GetAt(1)->SetCanChannel("Kvaser_Virtual_1_1");
+    view.UpdateViews(CZelConfigView::kAll);
+    view.OnConnect();
+    view.OnRead();
+    Wait(600);
+    bool saved = Save(frame, output, "main-window.png");
+    application.ExitInstance();
+    return saved ? 0 : 1;
+}
