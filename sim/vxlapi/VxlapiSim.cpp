@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <type_traits>
@@ -26,7 +27,7 @@ namespace {
 
 constexpr XLstatus kNotImplemented = 129;
 constexpr uint32_t kDllVersion = 0x0B000000;
-constexpr uint32_t kHwTypeVirtual = 1;
+constexpr uint8_t kHwTypeVirtual = 1;
 constexpr uint32_t kMaxStandardId = 0x7FF;
 
 CSimWorld& World()
@@ -113,9 +114,9 @@ public:
         bool initAccess = false;
         int worldPort = -1;
         std::unique_ptr<CXlNotification> notification;
-        unsigned long bitrate = 0;
-        unsigned long acceptanceCode = 0;
-        unsigned long acceptanceMask = 0; // 0 accepts every identifier
+        uint32_t bitrate = 0;
+        uint32_t acceptanceCode = 0;
+        uint32_t acceptanceMask = 0; // 0 accepts every identifier
         uint32_t clockOriginMs = 0;
     };
 
@@ -130,6 +131,9 @@ public:
         while (!m_ports.empty())
             ClosePort(m_ports.begin()->first);
         m_driverOpens = 0;
+        m_configImage.clear();
+        m_eventImages.clear();
+        m_lastTransmitted.clear();
         m_channels = {
             {21, 0, 0, 0x0101, 40001, 0},
             {kHwTypeVirtual, 0, 0, 0, 0, -1},
@@ -144,6 +148,32 @@ public:
                                               [](const auto& entry) { return World().IsPort(entry.second.worldPort); }));
     }
     int OpenDriverCount() const override { return m_driverOpens; }
+    void SetDriverConfigImage(const std::vector<uint8_t>& bytes) override { m_configImage = bytes; }
+    void QueueEventImage(const std::vector<uint8_t>& bytes) override
+    {
+        m_eventImages.push_back(bytes);
+        for (const auto& [handle, port] : m_ports)
+            Rearm(port);
+    }
+    std::vector<uint8_t> LastTransmitted() const override { return m_lastTransmitted; }
+
+    void KeepTransmitted(const XLevent& event)
+    {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&event);
+        m_lastTransmitted.assign(bytes, bytes + sizeof event);
+    }
+
+    // Copies the next queued event image into the event; false when none is queued.
+    bool TakeEventImage(XLevent& event)
+    {
+        if (m_eventImages.empty())
+            return false;
+        const std::vector<uint8_t>& image = m_eventImages.front();
+        std::memset(&event, 0, sizeof event);
+        std::memcpy(&event, image.data(), std::min(image.size(), sizeof event));
+        m_eventImages.pop_front();
+        return true;
+    }
 
     void OpenDriver() { ++m_driverOpens; }
     void CloseDriver() { m_driverOpens = std::max(m_driverOpens - 1, 0); }
@@ -151,8 +181,12 @@ public:
     void FillConfig(XLdriverConfig& config) const
     {
         std::memset(&config, 0, sizeof config);
+        if (!m_configImage.empty()) {
+            std::memcpy(&config, m_configImage.data(), std::min(m_configImage.size(), sizeof config));
+            return;
+        }
         config.dllVersion = kDllVersion;
-        config.channelCount = static_cast<int32_t>(m_channels.size());
+        config.channelCount = static_cast<uint32_t>(m_channels.size());
         const std::size_t filled = std::min<std::size_t>(m_channels.size(), XLdriverConfig::kMaxChannels);
         for (std::size_t i = 0; i < filled; ++i) {
             const ZelSimXlChannel& channel = m_channels[i];
@@ -163,7 +197,7 @@ public:
             entry.hwChannel = channel.hwChannel;
             entry.transceiverType = channel.transceiverType;
             entry.serialNumber = channel.serialNumber;
-            entry.channelIndex = static_cast<uint32_t>(i);
+            entry.channelIndex = static_cast<uint8_t>(i);
             entry.channelMask = MaskOf(static_cast<int>(i));
         }
     }
@@ -172,8 +206,7 @@ public:
     {
         for (std::size_t i = 0; i < m_channels.size(); ++i) {
             const ZelSimXlChannel& channel = m_channels[i];
-            if (static_cast<int>(channel.hwType) == hwType && static_cast<int>(channel.hwIndex) == hwIndex &&
-                static_cast<int>(channel.hwChannel) == hwChannel)
+            if (channel.hwType == hwType && channel.hwIndex == hwIndex && channel.hwChannel == hwChannel)
                 return MaskOf(static_cast<int>(i));
         }
         return 0;
@@ -258,12 +291,14 @@ public:
     }
 
     // Readable from when the next queued frame becomes visible; idle while none is queued.
-    static void Rearm(const Port& port)
+    void Rearm(const Port& port) const
     {
         if (port.notification == nullptr)
             return;
         SimClock::time_point due;
-        if (!World().NextDue(port.worldPort, &due))
+        if (!m_eventImages.empty())
+            port.notification->SignalNow();
+        else if (!World().NextDue(port.worldPort, &due))
             port.notification->Clear();
         else if (due <= SimClock::now())
             port.notification->SignalNow();
@@ -299,6 +334,9 @@ private:
     }
 
     std::vector<ZelSimXlChannel> m_channels;
+    std::vector<uint8_t> m_configImage;
+    std::deque<std::vector<uint8_t>> m_eventImages;
+    std::vector<uint8_t> m_lastTransmitted;
     std::map<XLportHandle, Port> m_ports;
     XLportHandle m_nextPort = 1;
     int m_driverOpens = 0;
@@ -310,8 +348,7 @@ CXlStandIn& StandIn()
 }
 
 // Both acceptance calls: the filter of a port for standard identifiers.
-XLstatus SetPortAcceptance(XLportHandle handle, XLaccess access, unsigned long code, unsigned long mask,
-                           unsigned idRange)
+XLstatus SetPortAcceptance(XLportHandle handle, XLaccess access, uint32_t code, uint32_t mask, unsigned idRange)
 {
     XLstatus status;
     CXlStandIn::Port* port = StandIn().FindWithAccess(handle, access, &status);
@@ -378,7 +415,7 @@ XL_SIM_EXPORT XLstatus xlClosePort(XLportHandle port)
     return StandIn().ClosePort(port);
 }
 
-XL_SIM_EXPORT XLstatus xlCanSetChannelBitrate(XLportHandle handle, XLaccess access, unsigned long bitsPerSecond)
+XL_SIM_EXPORT XLstatus xlCanSetChannelBitrate(XLportHandle handle, XLaccess access, uint32_t bitsPerSecond)
 {
     XLstatus status;
     CXlStandIn::Port* port = StandIn().FindWithAccess(handle, access, &status);
@@ -412,8 +449,8 @@ XL_SIM_EXPORT XLstatus xlCanResetAcceptance(XLportHandle handle, XLaccess access
     return SetPortAcceptance(handle, access, 0, 0, idRange);
 }
 
-XL_SIM_EXPORT XLstatus xlCanSetChannelAcceptance(XLportHandle handle, XLaccess access, unsigned long code,
-                                                 unsigned long mask, unsigned idRange)
+XL_SIM_EXPORT XLstatus xlCanSetChannelAcceptance(XLportHandle handle, XLaccess access, uint32_t code,
+                                                 uint32_t mask, unsigned idRange)
 {
     return SetPortAcceptance(handle, access, code, mask, idRange);
 }
@@ -432,7 +469,7 @@ XL_SIM_EXPORT XLstatus xlFlushReceiveQueue(XLportHandle handle)
     if (port == nullptr)
         return VectorXl::kInvalidPort;
     World().Flush(port->worldPort);
-    CXlStandIn::Rearm(*port);
+    StandIn().Rearm(*port);
     return VectorXl::kSuccess;
 }
 
@@ -474,14 +511,16 @@ XL_SIM_EXPORT XLstatus xlCanTransmit(XLportHandle handle, XLaccess access, unsig
     unsigned sent = 0;
     for (; sent < *messageCount; ++sent) {
         const XLevent& event = events[sent];
-        if (event.tag != VectorXl::kTagTransmitMessage || event.msg.dlc > 8 || event.msg.id > kMaxStandardId) {
+        const XLcanMsg& message = event.tagData.msg;
+        StandIn().KeepTransmitted(event);
+        if (event.tag != VectorXl::kTagTransmitMessage || message.dlc > 8 || message.id > kMaxStandardId) {
             status = VectorXl::kWrongParameter;
             break;
         }
         ZelSimFrame frame;
-        frame.id = event.msg.id;
-        frame.dlc = static_cast<uint8_t>(event.msg.dlc);
-        std::memcpy(frame.data, event.msg.data, frame.dlc);
+        frame.id = message.id;
+        frame.dlc = static_cast<uint8_t>(message.dlc);
+        std::memcpy(frame.data, message.data, frame.dlc);
         World().Transmit(port->worldPort, frame);
     }
     *messageCount = sent;
@@ -496,6 +535,10 @@ XL_SIM_EXPORT XLstatus xlReceive(XLportHandle handle, unsigned* eventCount, XLev
         return VectorXl::kInvalidPort;
     if (eventCount == nullptr || events == nullptr || *eventCount == 0)
         return VectorXl::kWrongParameter;
+    if (StandIn().TakeEventImage(events[0])) {
+        *eventCount = 1;
+        return VectorXl::kSuccess;
+    }
     SimReceived received;
     while (World().Receive(port->worldPort, &received)) {
         if (!CXlStandIn::Accepts(*port, received.frame.id))
@@ -504,17 +547,18 @@ XL_SIM_EXPORT XLstatus xlReceive(XLportHandle handle, unsigned* eventCount, XLev
         std::memset(&event, 0, sizeof event);
         event.tag = VectorXl::kTagReceiveMessage;
         event.chanIndex = static_cast<uint8_t>(port->channel);
-        event.portHandle = handle;
+        event.portHandle = static_cast<uint16_t>(handle);
         // Nanoseconds since the port's clock was reset.
         event.timeStamp = uint64_t{received.timeMs - std::min(received.timeMs, port->clockOriginMs)} * 1000000u;
-        event.msg.id = received.frame.id;
-        event.msg.dlc = received.frame.dlc;
-        std::memcpy(event.msg.data, received.frame.data, sizeof event.msg.data);
+        XLcanMsg& message = event.tagData.msg;
+        message.id = received.frame.id;
+        message.dlc = received.frame.dlc;
+        std::memcpy(message.data, received.frame.data, sizeof message.data);
         *eventCount = 1;
         return VectorXl::kSuccess;
     }
     *eventCount = 0;
-    CXlStandIn::Rearm(*port);
+    StandIn().Rearm(*port);
     return VectorXl::kQueueIsEmpty;
 }
 

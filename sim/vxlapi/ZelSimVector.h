@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+// The widths are those of the driver configuration's channel record.
 struct ZelSimXlChannel {
-    uint32_t hwType = 21; // CANcaseXL
-    uint32_t hwIndex = 0;
-    uint32_t hwChannel = 0;
-    uint32_t transceiverType = 0x0101;
+    uint8_t hwType = 21; // CANcaseXL
+    uint8_t hwIndex = 0;
+    uint8_t hwChannel = 0;
+    uint16_t transceiverType = 0x0101;
     uint32_t serialNumber = 40001;
     int bus = 0; // world channel reached through this channel; -1 for none
 };
@@ -25,6 +26,15 @@ public:
     virtual std::vector<ZelSimXlChannel> Channels() const = 0;
     virtual int OpenPortCount() const = 0;
     virtual int OpenDriverCount() const = 0;
+
+    // Raw records, so that tests can check the layouts byte by byte. A driver configuration
+    // image is what xlGetDriverConfig writes from now on instead of the channel table (the rest
+    // of the record zero); an event image is what the next xlReceive of any port hands out,
+    // before the bus's frames. Reset forgets both.
+    virtual void SetDriverConfigImage(const std::vector<uint8_t>& bytes) = 0;
+    virtual void QueueEventImage(const std::vector<uint8_t>& bytes) = 0;
+    // The bytes of the last event that xlCanTransmit was given.
+    virtual std::vector<uint8_t> LastTransmitted() const = 0;
 
 protected:
     ~ZelSimVector() = default;

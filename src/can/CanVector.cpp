@@ -73,6 +73,12 @@ void Bind(Function& slot, void* symbol)
 
 using SteadyClock = std::chrono::steady_clock;
 
+// The driver's own name of a channel; the field need not end in a zero.
+std::string DriverChannelName(const XLchannelConfig& config)
+{
+    return std::string(config.name, strnlen(config.name, XLchannelConfig::kNameSize));
+}
+
 } // namespace
 
 CVectorXlLibrary::~CVectorXlLibrary()
@@ -168,13 +174,9 @@ int CCanVectorDriver::Open(CCanList& list)
         Append(Format("Error xlGetDriverConfig: %d\n", status));
         return -3;
     }
-    const int count = config->channelCount;
+    const int count = static_cast<int>(std::min(config->channelCount, XLdriverConfig::kMaxChannels));
     m_channelCount = count;
     Log(Format("Vector Driver CanOpen - Channels Found %d\n", count));
-    if (count < 0 || count > kMaxChannels) {
-        Append(Format("Error nNumberOfChannels:  %d  Range <0..%d>\n", count, kMaxChannels));
-        return -4;
-    }
     m_libraryVersion = config->dllVersion;
     for (int index = 0; index < count; ++index)
         AddChannel(list, index, config->channel[index]);
@@ -203,6 +205,7 @@ void CCanVectorDriver::AddChannel(CCanList& list, int index, const XLchannelConf
                index, m_info.hardwareTypeName, static_cast<int>(m_info.cardNumber),
                static_cast<int>(m_info.channelNumber), static_cast<int>(m_info.transceiverType),
                static_cast<int>(m_info.serialNumber)));
+    Log(Format("Vector Driver CanOpen - Channel Info - Chan=%d Name=%s\n", index, DriverChannelName(config).c_str()));
     ++m_channelsListed;
     list.Add(std::make_unique<CCanVectorChannel>(*this, name.c_str(), static_cast<uint32_t>(index)), m_info);
 }
@@ -272,7 +275,7 @@ int CCanVectorChannel::FailStart(const VectorXlApi& api)
     if (m_handle != VectorXl::kNoPort)
         api.xlClosePort(m_handle);
     m_handle = VectorXl::kNoPort;
-    m_notification = -1;
+    m_notification = VectorXl::kNoNotification;
     Stop();
     return 0;
 }
@@ -288,7 +291,7 @@ int CCanVectorChannel::Stop()
         api->xlClosePort(m_handle);
     }
     m_handle = VectorXl::kNoPort;
-    m_notification = -1;
+    m_notification = VectorXl::kNoNotification;
     m_initialized = 0;
     m_busOn = 0;
     m_started = 0;
@@ -301,10 +304,11 @@ int CCanVectorChannel::Write(uint32_t id, const uint8_t* data, uint8_t dlc, uint
         return refused;
     XLevent event{};
     event.tag = VectorXl::kTagTransmitMessage;
-    event.msg.id = id;
-    event.msg.dlc = dlc;
-    event.msg.flags = flags;
-    std::memcpy(event.msg.data, data, dlc);
+    XLcanMsg& message = event.tagData.msg;
+    message.id = id;
+    message.dlc = dlc;
+    message.flags = flags;
+    std::memcpy(message.data, data, dlc);
     unsigned count = 1;
     const XLstatus status = m_driver.Api()->xlCanTransmit(m_handle, m_accessMask, &count, &event);
     m_transmitted = true;
@@ -322,7 +326,7 @@ std::string CCanVectorChannel::TransmitReport() const
 
 void CCanVectorChannel::WaitForEvents(uint32_t milliseconds) const
 {
-    pollfd notification{m_notification, POLLIN, 0};
+    pollfd notification{static_cast<int>(m_notification), POLLIN, 0};
     poll(&notification, 1, static_cast<int>(milliseconds));
 }
 
@@ -338,12 +342,14 @@ int CCanVectorChannel::ReadSpecific(uint32_t id, uint32_t timeoutMs, CanMessage*
         XLevent event{};
         unsigned count = 1;
         const XLstatus status = api.xlReceive(m_handle, &count, &event);
+        const XLcanMsg& message = event.tagData.msg;
+        // An extended identifier carries bit 31, so it never equals the standard one asked for.
         if (status == VectorXl::kSuccess && count == 1 && event.tag == VectorXl::kTagReceiveMessage &&
-            event.msg.id == id && event.msg.dlc > 0 && event.msg.data[0] == kCommandReturnPacket) {
-            const uint32_t dlc = std::min<uint32_t>(event.msg.dlc, sizeof out->data);
-            std::memcpy(out->data, event.msg.data, dlc);
-            out->dlc = event.msg.dlc;
-            out->flags = event.msg.flags;
+            message.id == id && message.dlc > 0 && message.data[0] == kCommandReturnPacket) {
+            const uint32_t dlc = std::min<uint32_t>(message.dlc, sizeof out->data);
+            std::memcpy(out->data, message.data, dlc);
+            out->dlc = message.dlc;
+            out->flags = message.flags;
             out->time = static_cast<uint32_t>(event.timeStamp);
             return 0;
         }
@@ -371,13 +377,14 @@ int CCanVectorChannel::Read(CanRxFrame* out)
     // An event that came with an error status is no frame.
     if (status != VectorXl::kSuccess)
         return status > 0 ? -status : status;
-    out->id = static_cast<int32_t>(event.msg.id);
-    out->dlc = event.msg.dlc;
-    out->flags = event.msg.flags;
+    const XLcanMsg& message = event.tagData.msg;
+    out->id = static_cast<int32_t>(message.id);
+    out->dlc = message.dlc;
+    out->flags = message.flags;
     out->time = static_cast<uint32_t>(event.timeStamp);
-    if (event.msg.dlc == 0 || event.msg.dlc > 8)
+    if (message.dlc == 0 || message.dlc > 8)
         return -3;
-    std::memcpy(out->data, event.msg.data, event.msg.dlc);
+    std::memcpy(out->data, message.data, message.dlc);
     return 0;
 }
 

@@ -64,8 +64,6 @@ private:
 // Opens the XL driver, reads its configuration and puts the usable channels into the list.
 class CCanVectorDriver : public ICanDriver {
 public:
-    static constexpr int kMaxChannels = 64;
-
     int Open(CCanList& list) override;
     int Close() override;
 
@@ -126,7 +124,7 @@ private:
     XLaccess m_channelMask = 0;
     XLaccess m_accessMask = 0;
     XLaccess m_permissionMask = 0;
-    XLhandle m_notification = -1;
+    XLhandle m_notification = VectorXl::kNoNotification;
     // Kept as numbers: the report is composed only when someone reads it.
     bool m_transmitted = false;
     unsigned m_transmitCount = 0;

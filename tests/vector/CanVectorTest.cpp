@@ -3,12 +3,14 @@
 #include "CanVector.h"
 #include "SimLibrary.h"
 #include "TestPlatform.h"
+#include "TextFormat.h"
 #include "ZelSimVector.h"
 
 #include <gtest/gtest.h>
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -100,25 +102,24 @@ TEST_F(CanVectorTest, NamesUseTheHardwareTypeTableAndOneBasedPositions)
     EXPECT_EQ(Names(), "Vector_CANCARDXLE_3_4\nVector_Unknonwn_1_1\nVector_Virtual_1_2\n");
 }
 
+// The driver configuration has room for 64 channels; a larger count cannot mean more.
 TEST_F(CanVectorTest, ChannelCountIsLimitedTo64)
 {
     struct Case {
         int channels;
-        int result;
         int listed;
     };
-    for (const Case& test : {Case{0, 0, 0}, Case{64, 0, 64}, Case{65, -4, 0}}) {
+    for (const Case& test : {Case{0, 0}, Case{64, 64}, Case{65, 64}}) {
         CCanVectorDriver fresh;
         CCanList freshList;
         std::vector<ZelSimXlChannel> channels(static_cast<std::size_t>(test.channels));
         for (std::size_t i = 0; i < channels.size(); ++i)
-            channels[i].hwChannel = static_cast<uint32_t>(i);
+            channels[i].hwChannel = static_cast<uint8_t>(i);
         xl->SetChannels(channels);
-        EXPECT_EQ(fresh.Open(freshList), test.result) << test.channels;
+        EXPECT_EQ(fresh.Open(freshList), 0) << test.channels;
         EXPECT_EQ(freshList.Count(), test.listed) << test.channels;
-        if (test.result < 0) {
-            EXPECT_EQ(fresh.FirstText(), "Error nNumberOfChannels:  65  Range <0..64>\n");
-        }
+        EXPECT_EQ(fresh.ChannelCount(), test.listed) << test.channels;
+        EXPECT_FALSE(fresh.HasError()) << fresh.Text();
         fresh.Close();
     }
 }
@@ -390,22 +391,183 @@ TEST_F(CanVectorTest, NotificationSignalsWhenAReplyBecomesVisible)
     ASSERT_EQ(activate(port, 1, 1, 8), 0);
     XLhandle notification = -1;
     ASSERT_EQ(notify(port, &notification, 1), 0);
-    pollfd wait{notification, POLLIN, 0};
+    pollfd wait{static_cast<int>(notification), POLLIN, 0};
     EXPECT_EQ(poll(&wait, 1, 0), 0);
 
     XLevent command{};
     command.tag = 10;
-    command.msg = {1639, 0, 8, {0x01, 0x01, 100, 0}};
+    command.tagData.msg = {1639, 0, 8, 0, {0x01, 0x01, 100, 0}, 0};
     unsigned count = 1;
     ASSERT_EQ(transmit(port, 1, &count, &command), 0);
     EXPECT_EQ(poll(&wait, 1, 0), 0);
     EXPECT_EQ(poll(&wait, 1, 5000), 1);
     XLevent event{};
     EXPECT_EQ(receive(port, &count, &event), 0);
-    EXPECT_EQ(event.msg.id, kDtoId);
+    EXPECT_EQ(event.tagData.msg.id, kDtoId);
     EXPECT_EQ(receive(port, &count, &event), VectorXl::kQueueIsEmpty);
     EXPECT_EQ(poll(&wait, 1, 0), 0);
     EXPECT_EQ(closePort(port), 0);
+}
+
+// The library's published records, written and read byte by byte at their offsets, so that
+// these tests hold whatever the program's own declarations say.
+constexpr std::size_t kEventSize = 48;
+constexpr std::size_t kDriverConfigSize = 14576;
+constexpr std::size_t kChannelConfigAt = 48;
+constexpr std::size_t kChannelConfigSize = 227;
+
+void Put(std::vector<uint8_t>& bytes, std::size_t offset, uint64_t value, int width)
+{
+    for (int i = 0; i < width; ++i)
+        bytes[offset + static_cast<std::size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint64_t Get(const std::vector<uint8_t>& bytes, std::size_t offset, int width)
+{
+    uint64_t value = 0;
+    for (int i = width - 1; i >= 0; --i)
+        value = (value << 8) | bytes[offset + static_cast<std::size_t>(i)];
+    return value;
+}
+
+std::string Hex(const std::vector<uint8_t>& bytes, std::size_t offset, std::size_t count)
+{
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i)
+        text += (i == 0 ? "" : " ") + Format("%02X", bytes[offset + i]);
+    return text;
+}
+
+std::vector<uint8_t> CanEvent(uint8_t tag, uint32_t id, std::initializer_list<uint8_t> data, uint64_t timeStampNs = 0,
+                              uint16_t flags = 0)
+{
+    std::vector<uint8_t> event(kEventSize);
+    event[0] = tag;
+    Put(event, 8, timeStampNs, 8);
+    Put(event, 16, id, 4);
+    Put(event, 20, flags, 2);
+    Put(event, 22, data.size(), 2);
+    std::copy(data.begin(), data.end(), event.begin() + 32);
+    return event;
+}
+
+struct ChannelRecord {
+    std::string name;
+    uint8_t hwType;
+    uint8_t hwIndex;
+    uint8_t hwChannel;
+    uint16_t transceiverType;
+    uint32_t serialNumber;
+};
+
+void PutChannel(std::vector<uint8_t>& config, std::size_t index, const ChannelRecord& channel)
+{
+    const std::size_t at = kChannelConfigAt + index * kChannelConfigSize;
+    std::copy(channel.name.begin(), channel.name.end(), config.begin() + static_cast<std::ptrdiff_t>(at));
+    config[at + 32] = channel.hwType;
+    config[at + 33] = channel.hwIndex;
+    config[at + 34] = channel.hwChannel;
+    Put(config, at + 35, channel.transceiverType, 2);
+    Put(config, at + 147, channel.serialNumber, 4);
+}
+
+TEST_F(CanVectorTest, DriverConfigurationIsReadAtThePublishedOffsets)
+{
+    std::vector<uint8_t> config(kDriverConfigSize);
+    Put(config, 0, 0x0B010203, 4);
+    Put(config, 4, 1000, 4); // more than the record holds
+    const std::string fullName(32, 'A');
+    PutChannel(config, 0, {fullName, 21, 1, 2, 0x0101, 123456});
+    PutChannel(config, 1, {"Virtual Channel 1", 1, 0, 0, 0, 9});
+    PutChannel(config, 63, {"Last", 43, 0, 3, 1, 77});
+    xl->SetDriverConfigImage(config);
+
+    EXPECT_EQ(driver.Open(list), 0) << driver.Text();
+    EXPECT_EQ(Names(), "Vector_CANCARDXLE_1_4\nVector_CANCASEXL_2_3\n");
+    EXPECT_EQ(driver.ChannelCount(), 64);
+    EXPECT_EQ(driver.LibraryVersion(), 0x0B010203u);
+    const CCanChannel& first = *list.FindChannel("Vector_CANCASEXL_2_3");
+    EXPECT_EQ(first.ChannelIndex(), 0u);
+    EXPECT_EQ(first.Info().transceiverType, 0x0101u);
+    EXPECT_EQ(first.Info().serialNumber, 123456u);
+    EXPECT_EQ(list.FindChannel("Vector_CANCARDXLE_1_4")->ChannelIndex(), 63u);
+    // The name field fills its 32 bytes: the hardware type after it is no part of the name.
+    EXPECT_NE(driver.DriverLog().find("Chan=0 Name=" + fullName + "\n"), std::string::npos) << driver.DriverLog();
+    EXPECT_NE(driver.DriverLog().find("Chan=63 Name=Last\n"), std::string::npos);
+}
+
+TEST_F(CanVectorTest, StandInWritesThePublishedDriverConfigurationAndNoMore)
+{
+    constexpr uint8_t kGuard = 0xEE;
+    std::vector<uint8_t> record(kDriverConfigSize + 64, kGuard);
+    auto getConfig = sim.Entry<XlGetDriverConfigFn>("xlGetDriverConfig");
+    ASSERT_EQ(getConfig(reinterpret_cast<XLdriverConfig*>(record.data())), 0);
+
+    EXPECT_EQ(Get(record, 4, 4), 3u);
+    const std::size_t third = kChannelConfigAt + 2 * kChannelConfigSize;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&record[third])), "Channel 3");
+    EXPECT_EQ(Hex(record, third + 32, 5), "15 00 01 01 01");
+    EXPECT_EQ(Get(record, third + 147, 4), 40001u);
+    EXPECT_EQ(std::count(record.begin() + kDriverConfigSize, record.end(), kGuard), 64);
+}
+
+TEST_F(CanVectorTest, TransmittedFramesArePublishedEvents)
+{
+    CCanVectorChannel& channel = Channel(kQuietChannel);
+    ASSERT_EQ(channel.Start(500000), 1);
+    const uint8_t data[8] = {0x11, 0x22, 0x33, 0x44, 0x55};
+    ASSERT_EQ(channel.Write(0x123, data, 5, 0, 0), 0);
+    const std::vector<uint8_t> sent = xl->LastTransmitted();
+    ASSERT_EQ(sent.size(), kEventSize);
+    EXPECT_EQ(sent[0], 10);
+    EXPECT_EQ(Hex(sent, 16, 8), "23 01 00 00 00 00 05 00");
+    EXPECT_EQ(Hex(sent, 32, 8), "11 22 33 44 55 00 00 00");
+
+    // The stand-in takes a hand-built event the same way.
+    std::vector<uint8_t> built = CanEvent(10, 0x7E0, {0xA1, 0xB2, 0xC3});
+    auto transmit = sim.Entry<XlCanTransmitFn>("xlCanTransmit");
+    unsigned count = 1;
+    sim.World().ClearFrameLog();
+    ASSERT_EQ(transmit(channel.Handle(), channel.ChannelMask(), &count, built.data()), 0);
+    const std::vector<ZelSimLogEntry> log = sim.World().FrameLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].frame.id, 0x7E0u);
+    EXPECT_EQ(log[0].frame.dlc, 3);
+    EXPECT_EQ(log[0].frame.data[2], 0xC3);
+}
+
+TEST_F(CanVectorTest, ReceivedEventsAreReadAtThePublishedOffsets)
+{
+    constexpr uint32_t kExtended = 0x80000000u;
+    CCanVectorChannel& channel = Channel(kQuietChannel);
+    ASSERT_EQ(channel.Start(500000), 1);
+    xl->QueueEventImage(CanEvent(1, kDtoId | kExtended, {0xFF, 0, 9}));
+    xl->QueueEventImage(CanEvent(1, kDtoId, {0xFF, 0, 7, 6}, 0x100000005, 0x0002));
+    CanMessage reply;
+    ASSERT_EQ(channel.ReadSpecific(kDtoId, 1000, &reply), 0);
+    EXPECT_EQ(reply.dlc, 4u);
+    EXPECT_EQ(reply.data[2], 7);
+    EXPECT_EQ(reply.data[3], 6);
+    EXPECT_EQ(reply.flags, 2u);
+    EXPECT_EQ(reply.time, 5u);
+
+    xl->QueueEventImage(CanEvent(1, 0x321, {1, 2, 3}, 0x200000009));
+    CanRxFrame frame;
+    ASSERT_EQ(channel.Read(&frame), 0);
+    EXPECT_EQ(frame.id, 0x321);
+    EXPECT_EQ(frame.dlc, 3u);
+    EXPECT_EQ(frame.data[2], 3);
+    EXPECT_EQ(frame.time, 9u);
+
+    // The stand-in fills the same offsets.
+    sim.World().Inject(kQuietBus, Frame(0x456, {0xAB, 0xCD}));
+    std::vector<uint8_t> event(kEventSize);
+    auto receive = sim.Entry<XlReceiveFn>("xlReceive");
+    unsigned count = 1;
+    ASSERT_EQ(receive(channel.Handle(), &count, reinterpret_cast<XLevent*>(event.data())), 0);
+    EXPECT_EQ(event[0], 1);
+    EXPECT_EQ(Hex(event, 16, 8), "56 04 00 00 00 00 02 00");
+    EXPECT_EQ(Hex(event, 32, 2), "AB CD");
 }
 
 TEST_F(CanVectorTest, BothVendorsShareTheProgramChannelListInNameOrder)
