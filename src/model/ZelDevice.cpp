@@ -170,7 +170,7 @@ void CZelDevice::Recalculate()
     m_signals.SetDevice(this);
     m_signals.Relink();
     if (m_kind != kModelKind)
-        BuildTaskList();
+        m_taskListBuilt = BuildTaskList();
     uint8_t taskCount = 0;
     uint8_t frameCount = 0;
     m_busLoad = m_frameFrequency = 0.0;

@@ -113,7 +113,8 @@ public:
     int Connect();
     // 1 configuration read and compared; -1 failure.
     int ReadModule();
-    // 1 written; 0 the user declined the bus-load question; -1 failure.
+    // 1 written; 0 the user declined the bus-load question; -1 failure, also when the task
+    // list cannot be built (nothing is sent then).
     int WriteModule();
     // Stops the channel and ends the session: 1 closed; -1 no channel or the stop failed.
     int CloseChannel();
@@ -141,6 +142,8 @@ private:
     CZelConfigBlock m_block;
     int32_t m_frequencyHz = kDefaultFrequencyHz;
     std::unique_ptr<CZelTaskList> m_taskList;
+    // Result of the last task list build; negative when the list is only partly built.
+    int m_taskListBuilt = 0;
     uint32_t m_index = 0;
     CZelSignals m_signals;
     uint16_t m_kind = kUserKind;

@@ -5,6 +5,7 @@
 #include "CcpZelCan.h"
 #include "Platform.h"
 #include "ReportFile.h"
+#include "TextFormat.h"
 
 namespace {
 
@@ -79,6 +80,11 @@ int CZelDevice::WriteModule()
     if (RefuseUnlessConnected())
         return ZEL_REPORT(-1, "Write module: device not connected");
     Recalculate();
+    // A partly built task list would give the module frames and tasks that carry nothing.
+    if (m_taskListBuilt < 0) {
+        Append(Format("Task list cannot be built (Error %d) - nothing written to the module", m_taskListBuilt));
+        return ZEL_REPORT(-1, "Write module: task list cannot be built");
+    }
     if (BusLoadNeedsConfirmation()
         && Platform().prompt->Show("CAN Bus Load > 100% ! Continue Writing ?", PromptButtons::YesNo,
                                    PromptIcon::Question)

@@ -125,6 +125,17 @@ TEST_F(DeviceModuleTest, ASignalListBeyondTheCountByteIsRefusedNotWrapped)
     EXPECT_EQ(bus.Module().Stored().signalCount, storedBefore);
 }
 
+TEST_F(DeviceModuleTest, ATaskListThatCannotBeBuiltIsNotWritten)
+{
+    device.Signals().GetAt(2)->SetDataLength(12);
+    ASSERT_EQ(device.Connect(), 1) << device.Text();
+    bus.World().ClearFrameLog();
+
+    EXPECT_EQ(device.WriteModule(), -1);
+    EXPECT_TRUE(bus.ToolFrames().empty());
+    EXPECT_EQ(device.Text(), "Datalength invalid\nTask list cannot be built (Error -5) - nothing written to the module\n");
+}
+
 TEST_F(DeviceModuleTest, ClosingTheChannelOfADeviceThatNeverConnectedFails)
 {
     EXPECT_EQ(device.CloseChannel(), -1);

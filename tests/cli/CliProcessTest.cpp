@@ -219,6 +219,9 @@ TEST_F(CliProcessTest, ReadSavesTheModulesContentAndKeepsTheChannelOfTheFile)
 TEST_F(CliProcessTest, FailuresGiveTheirExitCodeAndMessage)
 {
     WriteFile(Path("busy.cfg"), Configuration("Kvaser_Virtual_1_1", "busy", "100000"));
+    std::string twelveBits = Configuration("Kvaser_Virtual_1_1");
+    twelveBits.replace(twelveBits.find("1, 16, 1, 1"), 11, "1, 12, 1, 1");
+    WriteFile(Path("twelve.cfg"), twelveBits);
     const struct {
         std::vector<std::string> args;
         int exitCode;
@@ -231,6 +234,8 @@ TEST_F(CliProcessTest, FailuresGiveTheirExitCodeAndMessage)
          "Connection Failure: \n\nCAN Channel <Nope> Is Not Available"},
         {{"identify", config, "--device", "2"}, 4, "Connection Failure: \n\nError CCP Connect - Timeout"},
         {{"write", Path("busy.cfg"), "--device", "1"}, 6, "CAN Bus Load > 100% ! Continue Writing ?\nNo"},
+        {{"write", Path("twelve.cfg"), "--device", "1"}, 5,
+         "Datalength invalid\nTask list cannot be built (Error -5) - nothing written to the module\n"},
         {{"frobnicate"}, 2, "unknown command <frobnicate>"},
     };
     for (const auto& c : cases) {
