@@ -67,7 +67,9 @@ int CCcpZelCan::Create(CCanChannel* channel)
 
 void CCcpZelCan::Release()
 {
-    EndSession();
+    // A module out of session ignores DISCONNECT: asking it would only wait out the time-out.
+    if (IsConnected())
+        EndSession();
     m_master.reset();
     m_channel = nullptr;
 }

@@ -116,7 +116,7 @@ public:
     // 1 written; 0 the user declined the bus-load question; -1 failure, also when the task
     // list cannot be built (nothing is sent then).
     int WriteModule();
-    // Stops the channel and ends the session: 1 closed; -1 no channel or the stop failed.
+    // Ends the session, then stops the channel: 1 closed; -1 no channel or the stop failed.
     int CloseChannel();
     // Decodes up to 10 waiting frames into the signals; -1 without channel, 0 when not bus-on, else 1.
     int Receive();

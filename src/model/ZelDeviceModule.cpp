@@ -103,12 +103,13 @@ int CZelDevice::CloseChannel()
         Append("CAN Channel <" + CanChannel() + "> Is Not Available\n\nPlease Check <CAN Interface List>");
         return ZEL_REPORT(-1, "Close channel: device has no CAN channel");
     }
+    // The session's DISCONNECT still needs the channel on the bus.
+    CcpSession().Release();
+    CcpSession().SetDevice(nullptr);
     if (m_channel->Stop() < 1) {
         Append(m_channel->Take());
         return ZEL_REPORT(-1, "Close channel: stop failed");
     }
-    CcpSession().Release();
-    CcpSession().SetDevice(nullptr);
     m_channel = nullptr;
     return 1;
 }

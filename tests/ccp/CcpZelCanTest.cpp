@@ -61,16 +61,24 @@ TEST_F(CcpZelCanTest, CreateUsesTheIdentifiersHeldAtThatMoment)
 
     EXPECT_EQ(session.Create(&channel), 1);
     EXPECT_EQ(session.StatusLine(), "CCPMaster - DTO=2017 CRO=1639\n");
+    CcpScript::Identify(channel);
+    ASSERT_EQ(session.Connect(), 1);
     session.SetDtoId(0x10);
     session.SetCroId(0x20);
     EXPECT_EQ(session.Master()->DtoId(), 2017u);
     EXPECT_EQ(session.Master()->CroId(), 1639u);
 
+    channel.written.clear();
     EXPECT_EQ(session.Create(&channel), 1);
     EXPECT_EQ(channel.Sent(0), kDisconnect) << "the previous master ends its session";
     EXPECT_EQ(channel.written[0].id, 1639u);
     EXPECT_EQ(session.Master()->DtoId(), 0x10u);
     EXPECT_EQ(session.Master()->CroId(), 0x20u);
+
+    // A module out of session would not answer: its master goes without a DISCONNECT.
+    channel.written.clear();
+    EXPECT_EQ(session.Create(&channel), 1);
+    EXPECT_TRUE(channel.written.empty());
 }
 
 TEST_F(CcpZelCanTest, ConnectNeedsAMasterAndANameBeforeAnyFrame)

@@ -136,6 +136,34 @@ TEST_F(DeviceModuleTest, ATaskListThatCannotBeBuiltIsNotWritten)
     EXPECT_EQ(device.Text(), "Datalength invalid\nTask list cannot be built (Error -5) - nothing written to the module\n");
 }
 
+// A stopped channel sends nothing, so a DISCONNECT on the wire was sent before the stop.
+TEST_F(DeviceModuleTest, CloseEndsASessionStillOpenBeforeTheChannelStops)
+{
+    struct Case {
+        const char* idText;
+        std::size_t framesAtClose;
+    };
+    // Every transfer ends its own session; a module that gave another ID text stays in one.
+    for (const Case& test : {Case{"", 0}, Case{"ZEL_CAN2", 1}}) {
+        ZelSimFaults faults;
+        faults.idText = test.idText;
+        bus.Module().SetFaults(faults);
+        device.Connect();
+        bus.World().ClearFrameLog();
+        const uint32_t reported = platform.report.EntryCount();
+
+        EXPECT_EQ(device.CloseChannel(), 1) << test.idText;
+        const std::vector<ZelSimFrame> sent = bus.ToolFrames();
+        ASSERT_EQ(sent.size(), test.framesAtClose) << test.idText;
+        if (!sent.empty()) {
+            EXPECT_EQ(sent[0].data[0], 0x07) << "DISCONNECT";
+        }
+        EXPECT_FALSE(bus.Module().InSession()) << test.idText;
+        EXPECT_EQ(platform.report.EntryCount(), reported) << platform.report.Line();
+        EXPECT_FALSE(bus.Channel()->IsStarted());
+    }
+}
+
 TEST_F(DeviceModuleTest, ClosingTheChannelOfADeviceThatNeverConnectedFails)
 {
     EXPECT_EQ(device.CloseChannel(), -1);

@@ -187,8 +187,10 @@ TEST_F(CliProcessTest, WriteThenIdentifyReportsParameterOkAndLogsToTheUserFolder
     EXPECT_NE(identified.out.find("\nParameter OK\n"), std::string::npos) << identified.out;
     EXPECT_NE(identified.out.find("\nCCP CRO-ID = 1639 (Hex 0x667)\n"), std::string::npos);
     EXPECT_NE(identified.out.find("\nDevice Type = "), std::string::npos);
-    EXPECT_NE(ReadFile(folder / "user/ZelCanConfig.LOG").find("Program Start - ZELCANCONFIG - Version 1.3"),
-              std::string::npos);
+    const std::string log = ReadFile(folder / "user/ZelCanConfig.LOG");
+    EXPECT_NE(log.find("Program Start - ZELCANCONFIG - Version 1.3"), std::string::npos);
+    // Closing the channel ends no session twice and sends nothing after the stop.
+    EXPECT_EQ(log.find("Message"), std::string::npos) << log;
 }
 
 TEST_F(CliProcessTest, ReadSavesTheModulesContentAndKeepsTheChannelOfTheFile)
