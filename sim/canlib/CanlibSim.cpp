@@ -23,6 +23,7 @@ constexpr canStatus canERR_NOCHANNELS = -5;
 constexpr canStatus canERR_TIMEOUT = -7;
 constexpr canStatus canERR_NOTINITIALIZED = -8;
 constexpr canStatus canERR_INVHANDLE = -10;
+constexpr canStatus canERR_HARDWARE = -15;
 constexpr canStatus canERR_NOT_IMPLEMENTED = -32;
 
 constexpr int canOPEN_EXCLUSIVE = 8;
@@ -277,6 +278,9 @@ CANLIB_SIM_EXPORT canStatus canBusOn(canHandle handle)
         return canERR_INVHANDLE;
     if (!state->busParamsSet)
         return canERR_NOTINITIALIZED;
+    // Without a transceiver the channel cannot drive the bus.
+    if (World().TransceiverType(state->channel) == 0)
+        return canERR_HARDWARE;
     World().SetPortActive(handle, true);
     return canOK;
 }
@@ -386,6 +390,7 @@ CANLIB_SIM_EXPORT canStatus canGetErrorText(canStatus err, char* buf, unsigned b
     case canERR_TIMEOUT: text = "Timeout occurred"; break;
     case canERR_NOTINITIALIZED: text = "Channel not on bus"; break;
     case canERR_INVHANDLE: text = "Handle is invalid"; break;
+    case canERR_HARDWARE: text = "A hardware error was detected"; break;
     case canERR_NOT_IMPLEMENTED: text = "Not implemented"; break;
     default: break;
     }

@@ -278,6 +278,14 @@ void CCanKvaserChannel::StoreDriverText(const KvaserApi& api, int status)
     m_driverErrorText[sizeof m_driverErrorText - 1] = '\0';
 }
 
+// The caller shows the channel's text as the reason of a failed connection.
+int CCanKvaserChannel::FailStart(const KvaserApi& api, int result, const char* call, int status)
+{
+    StoreDriverText(api, status);
+    Append(Format("Kvaser CAN Channel: %s - Error %s Return=%d Err=%s", m_name, call, status, m_driverErrorText));
+    return result;
+}
+
 void CCanKvaserChannel::FlushBuffers(const KvaserApi& api)
 {
     if (api.canIoCtl(m_handle, kIoFlushReceive, nullptr, 0) < 0)
@@ -304,8 +312,8 @@ int CCanKvaserChannel::Start(uint32_t bitsPerSecond)
     }
     if (bitsPerSecond > 0)
         SetBaudrate(bitsPerSecond);
-    if (api->canSetBusParams(m_handle, m_baudrateCode, 0, 0, 0, 0, 0) < 0)
-        return -5;
+    if (const int status = api->canSetBusParams(m_handle, m_baudrateCode, 0, 0, 0, 0, 0); status < 0)
+        return FailStart(*api, -5, "canSetBusParams", status);
     api->canSetBusOutputControl(m_handle, kOutputNormal);
     unsigned mode = 0;
     api->canGetBusOutputControl(m_handle, &mode);
@@ -314,7 +322,7 @@ int CCanKvaserChannel::Start(uint32_t bitsPerSecond)
         const int status = api->canBusOn(m_handle);
         if (status < 0) {
             m_driver.Log(Format("Kvaser Driver Channel - %s - CanStart - Error canBusOn : %d\n", m_name, status));
-            return -6;
+            return FailStart(*api, -6, "canBusOn", status);
         }
         m_busOn = 1;
     }

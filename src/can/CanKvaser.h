@@ -98,6 +98,8 @@ private:
     bool IsReady() const;
     void FlushBuffers(const KvaserApi& api);
     void StoreDriverText(const KvaserApi& api, int status);
+    // Puts the refused call, its status and the driver's text into the error text; returns result.
+    int FailStart(const KvaserApi& api, int result, const char* call, int status);
 
     CCanKvaserDriver& m_driver;
     uint32_t m_outputMode = 0;

@@ -164,6 +164,23 @@ TEST_F(DeviceModuleTest, CloseEndsASessionStillOpenBeforeTheChannelStops)
     }
 }
 
+// The connection failure shows the channel's text: it must say why the start was refused.
+TEST_F(DeviceModuleTest, AChannelThatCannotStartTellsWhy)
+{
+    bus.Channel()->Stop();
+    bus.World().SetTransceiverType(CSimBus::kChannel, 0);
+    EXPECT_EQ(device.Connect(), -1);
+    EXPECT_EQ(device.Text(), "Kvaser CAN Channel: Kvaser_Virtual_1_1 - Error canBusOn Return=-15 "
+                             "Err=A hardware error was detected\n\n");
+
+    // The opened channel comes back to the bus parameters; the interface has vanished meanwhile.
+    bus.World().Reset();
+    EXPECT_EQ(device.Connect(), -1);
+    EXPECT_EQ(device.Text(), "Kvaser CAN Channel: Kvaser_Virtual_1_1 - Error canSetBusParams Return=-10 "
+                             "Err=Handle is invalid\n\n");
+    EXPECT_TRUE(bus.ToolFrames().empty());
+}
+
 TEST_F(DeviceModuleTest, ClosingTheChannelOfADeviceThatNeverConnectedFails)
 {
     EXPECT_EQ(device.CloseChannel(), -1);
