@@ -193,6 +193,16 @@ TEST_F(CliProcessTest, WriteThenIdentifyReportsParameterOkAndLogsToTheUserFolder
     EXPECT_EQ(log.find("Message"), std::string::npos) << log;
 }
 
+TEST_F(CliProcessTest, WriteAndIdentifyRunOverAVectorChannel)
+{
+    const CliResult written = Run({"write", config, "--device", "1", "--channel", "Vector_CANCASEXL_1_1"});
+    EXPECT_EQ(written.exitCode, 0) << written.err;
+    EXPECT_EQ(written.out, "Connection OK\nDaten Writing OK\n");
+    const CliResult identified = Run({"identify", config, "--device", "1", "--channel", "Vector_CANCASEXL_1_1"});
+    EXPECT_EQ(identified.exitCode, 0) << identified.err;
+    EXPECT_NE(identified.out.find("\nParameter OK\n"), std::string::npos) << identified.out;
+}
+
 TEST_F(CliProcessTest, ReadSavesTheModulesContentAndKeepsTheChannelOfTheFile)
 {
     ASSERT_EQ(Run({"write", config, "--device", "1"}).exitCode, 0);
