@@ -118,7 +118,12 @@ void CMainFrame::BuildFileMenu()
     }
     file->addSeparator();
     QAction* exit = file->addAction(QStringLiteral("&Exit"), this, &QWidget::close);
-    exit->setShortcut(QKeySequence::Quit);
+    exit->setShortcuts(QKeySequence::Quit);
+    // Platforms that leave quitting to the window manager have no Quit keys: use the usual one.
+    if (exit->shortcuts().isEmpty())
+        exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // The window owns the shortcut too, so it works while the menu is closed.
+    addAction(exit);
     exit->setStatusTip(QStringLiteral("Quit the application; prompts to save the configuration"));
 }
 

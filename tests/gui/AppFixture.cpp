@@ -1,0 +1,118 @@
+#include "AppFixture.h"
+
+#include "MainFrm.h"
+#include "ZelStartup.h"
+
+#include <QApplication>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+std::optional<std::string> CScriptedDialogs::Next(const std::string& request)
+{
+    requests.push_back(request);
+    if (answers.empty())
+        return std::nullopt;
+    std::optional<std::string> answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+std::optional<std::string> CScriptedDialogs::OpenFile(QWidget*, const std::string& title, const std::string&,
+                                                      const std::string&)
+{
+    return Next("open: " + title);
+}
+
+std::optional<std::string> CScriptedDialogs::SaveFile(QWidget*, const std::string& title, const std::string&,
+                                                      const std::string&, const std::string&)
+{
+    return Next("save: " + title);
+}
+
+std::optional<std::string> CScriptedDialogs::ChooseFolder(QWidget*, const std::string& caption, const std::string&,
+                                                          const std::string&)
+{
+    for (const QWidget* window : QApplication::topLevelWidgets())
+        windowShownAtFolderRequest = windowShownAtFolderRequest || window->isVisible();
+    return Next("folder: " + caption);
+}
+
+CAppFixture::CAppFixture()
+{
+    m_platform.prompt = &prompt;
+    m_platform.processes = &processes;
+    m_dialogSeams.dialogs = &dialogs;
+    // Every test starts from an empty profile and the module's demo content.
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, kCompanyKey, kApplicationTitle).clear();
+    std::remove(std::getenv("ZELCAN_SIM_STATE"));
+    World().Reset();
+}
+
+CAppFixture::~CAppFixture()
+{
+    if (app && app->MainFrame() != nullptr)
+        app->ExitInstance();
+    app.reset();
+    CcpSession().Release();
+    CloseCanDrivers();
+}
+
+ZelSimWorld& CAppFixture::World()
+{
+    static void* library = dlopen(std::getenv("ZELCAN_KVASER_LIB"), RTLD_NOW);
+    if (library == nullptr)
+        throw std::runtime_error(dlerror());
+    auto entry = reinterpret_cast<ZelSimWorldEntry>(dlsym(library, kZelSimWorldEntryName));
+    return *entry();
+}
+
+CZelConfigApp& CAppFixture::MakeApp(const QStringList& arguments)
+{
+    app = std::make_unique<CZelConfigApp>(QStringList{QStringLiteral(ZELCAN_PROGRAM)} + arguments);
+    return *app;
+}
+
+bool CAppFixture::Start(const QStringList& arguments)
+{
+    return MakeApp(arguments).InitInstance() && QTest::qWaitForWindowExposed(app->MainFrame());
+}
+
+void CAppFixture::UseUserFolder()
+{
+    CProfileStore().SetUserFolder(folder.path().toStdString());
+}
+
+std::string CAppFixture::PathIn(const char* name) const
+{
+    return folder.filePath(QString::fromUtf8(name)).toStdString();
+}
+
+std::string CAppFixture::WriteConfiguration(const char* name, const std::string& desc)
+{
+    CZelDevices models;
+    models.Load(std::string(ZELCAN_DEVICE_FILE), CZelDevice::kModelKind, false);
+    CZelDevices configuration;
+    configuration.Add(models.GetAt(1), CZelDevice::kUserKind);
+    configuration.GetAt(1)->SetDesc(desc);
+    configuration.GetAt(1)->SetCanChannel("Kvaser_Virtual_1_1");
+    const std::string path = PathIn(name);
+    configuration.Save(path, true, CZelDevices::SaveMode::ReplaceFile);
+    return path;
+}
+
+void OnNextModalDialog(std::function<void(QWidget*)> action)
+{
+    QTimer::singleShot(0, qApp, [action] {
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            action(dialog);
+        else
+            OnNextModalDialog(action);
+    });
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "CanDrivers.h"
+#include "CanList.h"
+#include "CcpSettings.h"
+#include "CcpZelCan.h"
+#include "PlatformDialogs.h"
+#include "ProgIniFile.h"
+#include "ReportFile.h"
+#include "TestPlatform.h"
+#include "ZelConfig.h"
+#include "ZelDevices.h"
+#include "ZelSimWorld.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+// File and folder choosers answered from a script; each request is recorded.
+class CScriptedDialogs : public IPlatformDialogs {
+public:
+    std::optional<std::string> OpenFile(QWidget*, const std::string&, const std::string&, const std::string&) override;
+    std::optional<std::string> SaveFile(QWidget*, const std::string&, const std::string&, const std::string&,
+                                        const std::string&) override;
+    std::optional<std::string> ChooseFolder(QWidget*, const std::string& caption, const std::string&,
+                                            const std::string&) override;
+
+    std::deque<std::optional<std::string>> answers;
+    std::vector<std::string> requests;
+    // Whether a top-level window was showing when the folder chooser was asked for.
+    bool windowShownAtFolderRequest = false;
+
+private:
+    std::optional<std::string> Next(const std::string& request);
+};
+
+// The program's world for one test: its own program-wide objects, scripted prompts and
+// choosers, a user folder, and the simulated module reset to its demo content.
+class CAppFixture {
+public:
+    CAppFixture();
+    ~CAppFixture();
+    CAppFixture(const CAppFixture&) = delete;
+    CAppFixture& operator=(const CAppFixture&) = delete;
+
+    // The desktop program with the given arguments after its own path; started when InitInstance is called.
+    CZelConfigApp& MakeApp(const QStringList& arguments = {});
+    // Starts the program and checks that its window shows.
+    bool Start(const QStringList& arguments = {});
+    void UseUserFolder();
+    std::string PathIn(const char* name) const;
+    // A configuration of the first hardware model on the simulated module's channel.
+    std::string WriteConfiguration(const char* name, const std::string& desc);
+
+    static ZelSimWorld& World();
+
+    CScriptedPrompt prompt;
+    CRecordingProcessStarter processes;
+    CScriptedDialogs dialogs;
+    QTemporaryDir folder;
+    std::unique_ptr<CZelConfigApp> app;
+
+private:
+    CPlatform m_platform;
+    CDialogSeams m_dialogSeams;
+    CReportFile m_report;
+    CProgIniFile m_options;
+    CCanList m_list;
+    CCanDrivers m_drivers;
+    CZelDeviceCollections m_devices;
+    CCcpSettings m_settings;
+    CCcpZelCan m_session;
+    ProgramWide<CPlatform>::Scope m_platformScope{m_platform};
+    ProgramWide<CDialogSeams>::Scope m_dialogScope{m_dialogSeams};
+    ProgramWide<CReportFile>::Scope m_reportScope{m_report};
+    ProgramWide<CProgIniFile>::Scope m_optionsScope{m_options};
+    ProgramWide<CCanList>::Scope m_listScope{m_list};
+    ProgramWide<CCanDrivers>::Scope m_driversScope{m_drivers};
+    ProgramWide<CZelDeviceCollections>::Scope m_devicesScope{m_devices};
+    ProgramWide<CCcpSettings>::Scope m_settingsScope{m_settings};
+    ProgramWide<CCcpZelCan>::Scope m_sessionScope{m_session};
+};
+
+// Runs the action on the next modal dialog once it is open (for dialogs the program opens itself).
+void OnNextModalDialog(std::function<void(QWidget*)> action);

@@ -1,0 +1,403 @@
+// The desktop program as a user meets it: start-up, the document's questions, the main view's
+// Connect/Read/Write cycle on the simulated module, the autostart and the device grid.
+#include "AppFixture.h"
+#include "MainFrm.h"
+#include "PrivateProfile.h"
+#include "ZelConfigDoc.h"
+#include "ZelConfigView.h"
+#include "ZelGridBase.h"
+#include "ZelGridDevice.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QPushButton>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSettings>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const kExitQuestion = "You are sure to exit the program ?";
+const char* const kExitSaveQuestion = "Configuration is Changed! Save in File ?";
+const char* const kNewSaveQuestion = "Configuration is changed! Save in file ?";
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+QStringList Children(const QTreeWidgetItem* item)
+{
+    QStringList texts;
+    for (int n = 0; n < item->childCount(); ++n)
+        texts << item->child(n)->text(0);
+    return texts;
+}
+
+QTreeWidgetItem* Root(const CZelConfigView& view, const QString& text)
+{
+    const QList<QTreeWidgetItem*> found = view.Tree()->findItems(text, Qt::MatchExactly);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+// Adds hardware model 1 to the user configuration on the given channel, as the tree menu and the device grid do.
+void AddModelOn(CZelConfigView& view, const QString& channel)
+{
+    OnNextModalDialog([](QWidget* dialog) {
+        auto* list = dialog->findChild<QListWidget*>();
+        list->setCurrentRow(0);
+        qobject_cast<QDialog*>(dialog)->accept();
+    });
+    view.OnAddHardwareDevice();
+    CZelGridDevice& grid = *view.DeviceGrid();
+    grid.setData(grid.index(CZelGridDevice::kCanChannel, 0), channel, CGridModel::kDropListRole);
+}
+
+std::string LastShown(const CScriptedPrompt& prompt)
+{
+    return prompt.Shown().empty() ? std::string() : prompt.Shown().back();
+}
+
+CZelDevice& ActiveDevice()
+{
+    return *UserConfiguration().Selected();
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void firstStartAsksForTheUserFolderOnceTheWindowShows()
+    {
+        CAppFixture fixture;
+        fixture.dialogs.answers.push_back(fixture.folder.path().toStdString());
+        QVERIFY(fixture.MakeApp().InitInstance());
+        QVERIFY(fixture.dialogs.requests.empty());
+        QTRY_COMPARE(fixture.dialogs.requests.size(), std::size_t(1));
+        QCOMPARE(fixture.dialogs.requests.front(), std::string("folder: Select User Folder..."));
+        QVERIFY(fixture.dialogs.windowShownAtFolderRequest);
+
+        QCOMPARE(ProgOptions().GetOptionsFilePath(), fixture.PathIn("ZelCanConfig.OPT"));
+        QCOMPARE(CProfileStore().UserFolder(), fixture.folder.path().toStdString());
+        // The start line was written before a folder existed: nothing reached a file.
+        QVERIFY(!QFile::exists(QString::fromStdString(fixture.PathIn("ZelCanConfig.LOG"))));
+        fixture.app->ExitInstance();
+        QVERIFY(ReadFile(fixture.PathIn("ZelCanConfig.OPT")).find("[OPTION]") != std::string::npos);
+    }
+
+    void optionsAreReadAtStartAndWrittenAtExit()
+    {
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        std::ofstream(fixture.PathIn("ZelCanConfig.OPT")) << "[OPTION]\r\nDecPlaces=5\r\nErrorValue=-1.5\r\n";
+        QVERIFY(fixture.Start());
+        QCOMPARE(ProgOptions().GetDecPlaces(), 5u);
+        QVERIFY(fixture.dialogs.requests.empty());
+        ProgOptions().SetDecPlaces(7);
+        fixture.app->ExitInstance();
+        CPrivateProfile written;
+        QVERIFY(written.Load(fixture.PathIn("ZelCanConfig.OPT")));
+        QCOMPARE(written.GetString("OPTION", "DecPlaces", ""), std::string("7"));
+        QVERIFY(ReadFile(fixture.PathIn("ZelCanConfig.LOG")).find("Program Start - ZELCANCONFIG - Version 1.3")
+                != std::string::npos);
+    }
+
+    void aSecondInstanceIsRefusedAndAStaleLockIsNot()
+    {
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        {
+            CInstanceGuard running;
+            QVERIFY(!running.AnotherInstanceRuns());
+            QVERIFY(!fixture.MakeApp().InitInstance());
+            QCOMPARE(LastShown(fixture.prompt),
+                     std::string("ZELCONFIG - Anwendung kann nur einmal gestartet werden - Abbruch Zweite Instanz!"));
+            QCOMPARE(fixture.app->MainFrame(), nullptr);
+            QVERIFY(!QFile::exists(QString::fromStdString(fixture.PathIn("ZelCanConfig.LOG"))));
+        }
+        // A run that crashed leaves its lock file behind.
+        const pid_t child = fork();
+        if (child == 0) {
+            CInstanceGuard crashed;
+            _exit(crashed.AnotherInstanceRuns() ? 1 : 0);
+        }
+        int status = -1;
+        waitpid(child, &status, 0);
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QVERIFY(QFile::exists(CInstanceGuard::DefaultPath()));
+        QVERIFY(fixture.Start());
+    }
+
+    void newAndOpenAskBeforeUnsavedChangesAreReplaced_data()
+    {
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("devicesAfter");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("New, Cancel keeps all") << false << int(PromptAnswer::Cancel) << 2 << false;
+        QTest::newRow("New, No empties without saving") << false << int(PromptAnswer::No) << 0 << false;
+        QTest::newRow("New, Yes saves then empties") << false << int(PromptAnswer::Yes) << 0 << true;
+        QTest::newRow("Open, Cancel keeps all") << true << int(PromptAnswer::Cancel) << 2 << false;
+        QTest::newRow("Open, No replaces without saving") << true << int(PromptAnswer::No) << 1 << false;
+        QTest::newRow("Open, Yes saves then replaces") << true << int(PromptAnswer::Yes) << 1 << true;
+    }
+    void newAndOpenAskBeforeUnsavedChangesAreReplaced()
+    {
+        QFETCH(bool, open);
+        QFETCH(int, answer);
+        QFETCH(int, devicesAfter);
+        QFETCH(bool, saved);
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        const std::string current = fixture.WriteConfiguration("current.cfg", "current");
+        const std::string other = fixture.WriteConfiguration("other.cfg", "other");
+        QVERIFY(fixture.Start({QString::fromStdString(current)}));
+        CZelConfigView& view = *fixture.app->MainFrame()->View();
+        AddModelOn(view, QStringLiteral("Kvaser_Virtual_1_2"));
+        QCOMPARE(UserConfiguration().Count(), 2u);
+
+        fixture.prompt.QueueAnswer(static_cast<PromptAnswer>(answer));
+        CZelConfigDoc& document = *fixture.app->Document();
+        const bool done = open ? document.OpenDocumentFile(other) : document.FileNew();
+        QCOMPARE(done, answer != int(PromptAnswer::Cancel));
+        QCOMPARE(LastShown(fixture.prompt), std::string(kNewSaveQuestion));
+        QCOMPARE(UserConfiguration().Count(), uint32_t(devicesAfter));
+        CZelDevices reread;
+        QCOMPARE(reread.Load(current, CZelDevice::kUserKind, true), 0);
+        QCOMPARE(reread.Count(), saved ? 2u : 1u);
+        if (done)
+            QCOMPARE(document.PathName(), open ? other : std::string());
+    }
+
+    void exitAsksFirstAndSavesOnlyWhenChanged()
+    {
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        const std::string path = fixture.WriteConfiguration("bench.cfg", "bench");
+        QVERIFY(fixture.Start({QString::fromStdString(path)}));
+        CMainFrame& frame = *fixture.app->MainFrame();
+
+        fixture.prompt.QueueAnswer(PromptAnswer::No);
+        QVERIFY(!frame.close());
+        QCOMPARE(LastShown(fixture.prompt), std::string(kExitQuestion));
+        QVERIFY(ReadFile(fixture.PathIn("ZelCanConfig.LOG")).find("Programm Stop") == std::string::npos);
+
+        ActiveDevice().SetDesc("changed");
+        fixture.prompt.QueueAnswer(PromptAnswer::Yes);
+        fixture.prompt.QueueAnswer(PromptAnswer::Cancel);
+        QVERIFY(!frame.close());
+        QCOMPARE(LastShown(fixture.prompt), std::string(kExitSaveQuestion));
+
+        fixture.prompt.QueueAnswer(PromptAnswer::Yes);
+        fixture.prompt.QueueAnswer(PromptAnswer::Yes);
+        QVERIFY(frame.close());
+        QVERIFY(ReadFile(path).find("Desc=changed") != std::string::npos);
+        QVERIFY(ReadFile(fixture.PathIn("ZelCanConfig.LOG")).find("Programm Stop") != std::string::npos);
+    }
+
+    void aFailedSaveKeepsTheOldFileAndTellsWhy()
+    {
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        const std::string path = fixture.WriteConfiguration("bench.cfg", "bench");
+        const std::string before = ReadFile(path);
+        QVERIFY(fixture.Start({QString::fromStdString(path)}));
+        ActiveDevice().SetDesc("changed");
+
+        // Files may grow no larger than the old one: the new content cannot be written.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        small.rlim_cur = 64;
+        setrlimit(RLIMIT_FSIZE, &small);
+        const bool saved = fixture.app->Document()->FileSave();
+        setrlimit(RLIMIT_FSIZE, &old);
+
+        QVERIFY(!saved);
+        QCOMPARE(ReadFile(path), before);
+        const std::string shown = LastShown(fixture.prompt);
+        QVERIFY2(shown.find("Error at saving the configuration file <" + path + "> - Error: ") == 0, shown.c_str());
+        QVERIFY2(shown.find("File too large") != std::string::npos, shown.c_str());
+        QVERIFY(UserConfiguration().ConfigurationChanged() != 0);
+    }
+
+    void connectReadAndWriteOnTheSimulatedModule()
+    {
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        QVERIFY(fixture.Start());
+        CZelConfigView& view = *fixture.app->MainFrame()->View();
+        QCOMPARE(view.ConnectionText(), QStringLiteral("No Conection"));
+        QVERIFY(!view.ReadButton()->isEnabled());
+        AddModelOn(view, QStringLiteral("Kvaser_Virtual_1_1"));
+
+        QTest::mouseClick(view.ConnectButton(), Qt::LeftButton);
+        QCOMPARE(view.ConnectionText(), QStringLiteral("Connection OK"));
+        QVERIFY(view.ReadButton()->isEnabled() && view.WriteButton()->isEnabled());
+        QVERIFY(view.PollingEnabled());
+        const QStringList hardware = Children(Root(view, QStringLiteral("ZEL Hardware Info")));
+        QCOMPARE(hardware.size(), 13);
+        QCOMPARE(hardware.first(), QStringLiteral("CCP Adress = 100 (Hex 0x64)"));
+        QCOMPARE(Children(Root(view, QStringLiteral("ZEL Connect Info"))).size(), 3);
+
+        fixture.prompt.QueueAnswer(PromptAnswer::No); // the new device is not saved before the read
+        QTest::mouseClick(view.ReadButton(), Qt::LeftButton);
+        QCOMPARE(LastShown(fixture.prompt), std::string("Configuration was changed! Save ?"));
+        QCOMPARE(view.DataText(), QStringLiteral("Data Reading OK"));
+        QCOMPARE(view.ParameterText(), QStringLiteral("Parameter OK"));
+
+        ActiveDevice().SetDesc("written");
+        QTest::mouseClick(view.WriteButton(), Qt::LeftButton);
+        QCOMPARE(view.DataText(), QStringLiteral("Daten Writing OK"));
+        const QStringList summary = Children(Root(view, QStringLiteral("User Configurations"))->child(0));
+        QVERIFY(summary.contains(QStringLiteral("Comment = written")));
+    }
+
+    void aFailedConnectShowsWhyAndKeepsPollingOff()
+    {
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        QVERIFY(fixture.Start());
+        CZelConfigView& view = *fixture.app->MainFrame()->View();
+        AddModelOn(view, QStringLiteral("Kvaser_Virtual_1_2"));
+        view.OnConnect();
+        QCOMPARE(view.ConnectionText(), QStringLiteral("CCP Connection Error"));
+        QVERIFY(!view.PollingEnabled());
+        QVERIFY(!view.ReadButton()->isEnabled());
+        const std::string shown = LastShown(fixture.prompt);
+        QVERIFY2(shown.rfind("Connection Failure: \n\n", 0) == 0 && shown.size() > 24, shown.c_str());
+        for (int tick = 0; tick < 5; ++tick)
+            view.OnTimer();
+        QVERIFY(!view.PollingEnabled());
+    }
+
+    void autostartConnectsOnTheEleventhTickAndReadsOnTheTwentySecond()
+    {
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        const std::string path = fixture.WriteConfiguration("bench.cfg", "before the read");
+        QVERIFY(fixture.Start({QStringLiteral("/Autostart"), QString::fromStdString(path)}));
+        CMainFrame& frame = *fixture.app->MainFrame();
+        CZelConfigView& view = *frame.View();
+        QVERIFY(view.AutostartActive());
+        for (int tick = 1; tick <= 10; ++tick)
+            view.OnTimer();
+        QCOMPARE(view.ConnectionText(), QStringLiteral("No Conection"));
+        view.OnTimer();
+        QCOMPARE(view.ConnectionText(), QStringLiteral("Connection OK"));
+        for (int tick = 12; tick <= 21; ++tick)
+            view.OnTimer();
+        QCOMPARE(view.DataText(), QString());
+        view.OnTimer();
+        QCOMPARE(view.DataText(), QStringLiteral("Data Reading OK"));
+        const std::string moduleDesc = ActiveDevice().Desc();
+        QVERIFY(moduleDesc != "before the read");
+
+        fixture.prompt.QueueAnswer(PromptAnswer::Yes);
+        fixture.prompt.QueueAnswer(PromptAnswer::Yes);
+        frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        QTest::keySequence(&frame, frame.FindAction(QStringLiteral("Exit"))->shortcut());
+        QTRY_VERIFY(!frame.isVisible());
+        const std::vector<std::string>& shown = fixture.prompt.Shown();
+        QCOMPARE(shown[shown.size() - 2], std::string(kExitQuestion));
+        QCOMPARE(shown.back(), std::string(kExitSaveQuestion));
+        CZelDevices saved;
+        QCOMPARE(saved.Load(path, CZelDevice::kUserKind, true), 0);
+        QCOMPARE(saved.GetAt(1)->Desc(), moduleDesc);
+    }
+
+    void deviceGridShowsAndEditsTheSelectedDevice()
+    {
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        QVERIFY(fixture.Start());
+        CZelConfigView& view = *fixture.app->MainFrame()->View();
+        AddModelOn(view, QStringLiteral("Kvaser_Virtual_1_1"));
+        CZelGridDevice& grid = *view.DeviceGrid();
+        const auto cell = [&grid](int row) { return grid.index(row, 0); };
+
+        ActiveDevice().SetCanBaudrate(250000);
+        QCOMPARE(cell(CZelGridDevice::kBaudrate).data().toString(), QStringLiteral("250kBaud"));
+        QVERIFY(!cell(CZelGridDevice::kBaudrate).data(CGridModel::kOptionsRole).toStringList().contains("250kBaud"));
+        QVERIFY(grid.setData(cell(CZelGridDevice::kBaudrate), QStringLiteral("125kBaud"), CGridModel::kDropListRole));
+        QCOMPARE(ActiveDevice().CanBaudrate(), 125000u);
+        QTRY_COMPARE(LastShown(fixture.prompt),
+                     std::string("Attention! Restart ZEL Device after changing the CAN Baudrate ! (Power Off/On)"));
+
+        QVERIFY(grid.setData(cell(CZelGridDevice::kDtoId), QStringLiteral("0x7E1"), Qt::EditRole));
+        QCOMPARE(CcpSettings().GetDtoId(), 0u);
+        QVERIFY(grid.setData(cell(CZelGridDevice::kCroId), QStringLiteral("1700 "), Qt::EditRole));
+        QCOMPARE(CcpSettings().GetCroId(), 1700u);
+        QTRY_COMPARE(Children(Root(view, QStringLiteral("ZEL Connect Info"))).value(1),
+                     QStringLiteral("CCP CRO-ID = 1700 (Hex 0x6A4)"));
+
+        // Typed through the real view: the editor takes no more than 20 characters.
+        CGridView& table = *view.DeviceGridView();
+        table.setCurrentIndex(cell(CZelGridDevice::kDescription));
+        table.edit(cell(CZelGridDevice::kDescription));
+        auto* editor = table.findChild<QLineEdit*>();
+        QVERIFY(editor != nullptr);
+        editor->clear();
+        QTest::keyClicks(editor, QStringLiteral("abcdefghijklmnopqrstuvwxy"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(ActiveDevice().Desc(), std::string("abcdefghijklmnopqrst"));
+
+        // Choosing the channel the device already has leaves its running channel alone.
+        QTest::mouseClick(view.ConnectButton(), Qt::LeftButton);
+        QVERIFY(ActiveDevice().Channel() != nullptr);
+        QVERIFY(grid.setData(cell(CZelGridDevice::kCanChannel), QStringLiteral("Kvaser_Virtual_1_1"),
+                             CGridModel::kDropListRole));
+        QVERIFY(ActiveDevice().Channel() != nullptr && ActiveDevice().Channel()->IsStarted());
+    }
+
+    void treeMenuAddsAndDeletesUserConfigurations()
+    {
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        QVERIFY(fixture.Start());
+        CZelConfigView& view = *fixture.app->MainFrame()->View();
+        AddModelOn(view, QStringLiteral("Kvaser_Virtual_1_1"));
+        AddModelOn(view, QStringLiteral("Kvaser_Virtual_1_2"));
+        const QStringList users = Children(Root(view, QStringLiteral("User Configurations")));
+        QCOMPARE(users.size(), 2);
+        QCOMPARE(users[0], users[1]);
+
+        view.Tree()->setCurrentItem(Root(view, QStringLiteral("User Configurations"))->child(1));
+        QCOMPARE(UserConfiguration().SelectedNumber(), 2u);
+        fixture.prompt.QueueAnswer(PromptAnswer::No);
+        view.OnDeleteCurrentConfiguration();
+        QCOMPARE(UserConfiguration().Count(), 2u);
+        fixture.prompt.QueueAnswer(PromptAnswer::Yes);
+        view.OnDeleteCurrentConfiguration();
+        QCOMPARE(UserConfiguration().Count(), 1u);
+        QVERIFY(LastShown(fixture.prompt).find("will be deleted. Sure ? ") != std::string::npos);
+
+        fixture.prompt.QueueAnswer(PromptAnswer::Yes);
+        view.OnDeleteAllConfigurations();
+        QCOMPARE(UserConfiguration().Count(), 0u);
+        QCOMPARE(view.DeviceGrid()->columnCount(), 0);
+        view.OnDeleteCurrentConfiguration();
+        QCOMPARE(LastShown(fixture.prompt), std::string("No Active Configuration Found!"));
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"
