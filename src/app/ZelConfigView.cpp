@@ -174,8 +174,9 @@ void CZelConfigView::BuildForm()
     m_deviceGridView->SetRowHeadingWidth(CZelGridDevice::kHeadingWidth);
     m_deviceGridView->horizontalHeader()->setDefaultSectionSize(CZelGridDevice::kDataWidth);
     m_deviceGridView->horizontalHeader()->setStretchLastSection(true);
-    m_deviceGridView->setMinimumSize(CZelGridDevice::kHeadingWidth + CZelGridDevice::kDataWidth + 8,
-                                     CZelGridDevice::kRowCount * 25 + 32);
+    m_deviceGridView->setMinimumWidth(CZelGridDevice::kHeadingWidth + CZelGridDevice::kDataWidth);
+    m_deviceGridView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_deviceGridView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(m_deviceGrid, &CGridModel::Notify, this, &CZelConfigView::PostNotification);
 
     auto* setup = new QGroupBox(QStringLiteral("Setup"), this);
@@ -336,6 +337,13 @@ void CZelConfigView::OnTreeSelectionChanged()
 void CZelConfigView::RefreshGrids()
 {
     m_deviceGrid->Rebuild();
+}
+
+void CZelConfigView::showEvent(QShowEvent* event)
+{
+    // The device grid shows all its rows: its height is known once its font and header are.
+    m_deviceGridView->setFixedHeight(m_deviceGridView->FullHeight(CZelGridDevice::kRowCount));
+    QWidget::showEvent(event);
 }
 
 void CZelConfigView::UpdateViews(int mask)

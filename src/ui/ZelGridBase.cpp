@@ -206,7 +206,8 @@ CGridView::CGridView(QWidget* parent) : QTableView(parent)
     font.setWeight(QFont::Medium);
     setFont(font);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(25);
+    verticalHeader()->setDefaultSectionSize(kRowHeight);
+    horizontalHeader()->setFixedHeight(kHeadingHeight);
     horizontalHeader()->setDefaultSectionSize(100);
     horizontalHeader()->setHighlightSections(false);
     verticalHeader()->setHighlightSections(false);
@@ -214,15 +215,31 @@ CGridView::CGridView(QWidget* parent) : QTableView(parent)
         corner->installEventFilter(this);
 }
 
+void CGridView::setModel(QAbstractItemModel* model)
+{
+    QTableView::setModel(model);
+    connect(model, &QAbstractItemModel::modelReset, this, &CGridView::FitRowHeadings);
+}
+
 void CGridView::SetRowHeadingWidth(int width)
 {
-    // At least the given width, and wide enough for the longest heading in the grid's font.
+    m_rowHeadingWidth = width;
+    FitRowHeadings();
+}
+
+void CGridView::FitRowHeadings()
+{
+    if (m_rowHeadingWidth <= 0 || model() == nullptr)
+        return;
     int widest = 0;
-    if (model() != nullptr) {
-        for (int row = 0; row < model()->rowCount(); ++row)
-            widest = qMax(widest, fontMetrics().horizontalAdvance(model()->headerData(row, Qt::Vertical).toString()));
-    }
-    verticalHeader()->setFixedWidth(qMax(width, widest + 2 * fontMetrics().averageCharWidth()));
+    for (int row = 0; row < model()->rowCount(); ++row)
+        widest = qMax(widest, fontMetrics().horizontalAdvance(model()->headerData(row, Qt::Vertical).toString()));
+    verticalHeader()->setFixedWidth(qMax(m_rowHeadingWidth, widest + 2 * fontMetrics().averageCharWidth()));
+}
+
+int CGridView::FullHeight(int rows) const
+{
+    return horizontalHeader()->height() + rows * verticalHeader()->defaultSectionSize() + 2 * frameWidth();
 }
 
 CGridModel* CGridView::GridModel() const

@@ -114,15 +114,25 @@ private:
 class CGridView : public QTableView {
     Q_OBJECT
 public:
+    static constexpr int kRowHeight = 25;
+    static constexpr int kHeadingHeight = 28;
+
     explicit CGridView(QWidget* parent = nullptr);
 
+    void setModel(QAbstractItemModel* model) override;
+    // At least this width, and wide enough for the longest row heading after every rebuild.
     void SetRowHeadingWidth(int width);
+    // The height that shows that many rows without scrolling.
+    int FullHeight(int rows) const;
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
+    void FitRowHeadings();
     CGridModel* GridModel() const;
     void PaintCorner(QWidget* corner) const;
+
+    int m_rowHeadingWidth = 0;
 };
