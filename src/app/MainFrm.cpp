@@ -173,7 +173,7 @@ void CMainFrame::BuildDeviceMenu()
     AddCommand(device, QStringLiteral("Auto Numerate CAN ID"),
                QStringLiteral("Opens a dialog to enumerate the CAN-IDs and the CAN-Ofset"), nullptr);
     AddCommand(device, QStringLiteral("Write CAN-db File"), QStringLiteral("Save the active Configuration in a CAN-db File"),
-               nullptr);
+               &CZelConfigView::OnWriteDbcFile);
     AddCommand(device, QStringLiteral("Device Service"), QStringLiteral("Opens a dialog for Service functions"), nullptr);
     AddCommand(device, QStringLiteral("Task List"), QStringLiteral("Shows the CAN-ID-List and the tasklist"), nullptr);
     AddCommand(device, QStringLiteral("Reset Min/Max Channels"), QStringLiteral("Reset Min/Max"),
@@ -184,15 +184,18 @@ void CMainFrame::BuildDeviceMenu()
 void CMainFrame::BuildHelpMenu()
 {
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    AddCommand(help, QStringLiteral("&Help Topics"), QStringLiteral("List Help topics"), nullptr)
+    AddCommand(help, QStringLiteral("&Help Topics"), QStringLiteral("List Help topics"), &CZelConfigView::OnShowPdfManual)
         ->setShortcut(QKeySequence::HelpContents);
     m_about = help->addAction(QStringLiteral("Inf&o about ZelConfig..."), this, &CMainFrame::ShowAbout);
     m_about->setStatusTip(QStringLiteral("Display program information, version number and copyright"));
     m_about->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
     help->addSeparator();
-    AddCommand(help, QStringLiteral("Show Report File"), QStringLiteral("Opens the Reportfile in Editor"), nullptr);
-    AddCommand(help, QStringLiteral("Delete Report File"), QStringLiteral("Delete Logfile from User folder"), nullptr);
-    AddCommand(help, QStringLiteral("Show PDF Manual"), QStringLiteral("Opens the Program Manual as PDF"), nullptr);
+    AddCommand(help, QStringLiteral("Show Report File"), QStringLiteral("Opens the Reportfile in Editor"),
+               &CZelConfigView::OnShowReportFile);
+    AddCommand(help, QStringLiteral("Delete Report File"), QStringLiteral("Delete Logfile from User folder"),
+               &CZelConfigView::OnDeleteReportFile);
+    AddCommand(help, QStringLiteral("Show PDF Manual"), QStringLiteral("Opens the Program Manual as PDF"),
+               &CZelConfigView::OnShowPdfManual);
 }
 
 void CMainFrame::BuildToolBar()
@@ -210,7 +213,10 @@ void CMainFrame::BuildToolBar()
     }
     tools->addSeparator();
     QAction* print = tools->addAction(QIcon::fromTheme(QStringLiteral("document-print")), QStringLiteral("Print"));
-    print->setEnabled(false);
+    print->setShortcut(QKeySequence::Print);
+    print->setStatusTip(QStringLiteral("Print the active configuration"));
+    connect(print, &QAction::triggered, m_view, &CZelConfigView::OnPrint);
+    addAction(print);
     tools->addSeparator();
     tools->addAction(m_about);
     tools->addAction(QWhatsThis::createAction(this));

@@ -7,6 +7,7 @@
 #include "Platform.h"
 #include "ProgIniFile.h"
 #include "ZelConfigDoc.h"
+#include "ZelConfigView.h"
 #include "ZelDevices.h"
 
 #include <QDir>
@@ -64,6 +65,7 @@ bool CZelConfigApp::InitInstance()
 
     m_document = std::make_unique<CZelConfigDoc>(m_profile, m_lastDocument);
     m_frame = std::make_unique<CMainFrame>(*m_document, m_profile);
+    m_frame->View()->SetManualPath(m_pdfManualPath);
     const std::string configuration = ConfigurationArgument();
     const bool opened = configuration.empty() ? m_document->FileNew() : m_document->OpenAtStart(configuration);
     if (!opened)

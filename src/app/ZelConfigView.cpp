@@ -5,6 +5,7 @@
 #include "CcpZelCan.h"
 #include "DlgNewHardware.h"
 #include "FileTools.h"
+#include "GridPrint.h"
 #include "PathDialog.h"
 #include "PlatformDialogs.h"
 #include "ProgIniFile.h"
@@ -27,6 +28,10 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QPrinter>
+#include <QTextDocument>
+
+#include <filesystem>
 
 namespace {
 
@@ -629,4 +634,79 @@ void CZelConfigView::OnResetMinMaxChannels()
         return;
     }
     device->Signals().ResetMinMax();
+}
+
+void CZelConfigView::OnWriteDbcFile()
+{
+    CZelDevice* device = UserConfiguration().Selected();
+    if (device == nullptr) {
+        ShowMessage("No Active Configuration Found!");
+        return;
+    }
+    const std::optional<std::string> path = PlatformDialogs().SaveFile(
+        this, "Write CAN DBC File...", ProgOptions().GetUserFolder(), "Dbc Files (*.dbc);;all files (*)", "dbc");
+    if (!path)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int written = device->ExportDbc(*path);
+    QApplication::restoreOverrideCursor();
+    // A file that was not written must not look written.
+    if (written != 0)
+        ShowMessage("Error writing the CAN DBC file <" + *path + ">");
+}
+
+void CZelConfigView::OnShowReportFile()
+{
+    const std::string& path = ProgOptions().GetReportFilePath();
+    if (path.empty() || !FileExists(path)) {
+        ShowMessage(Format("Reportfile <%s> doesnt exist!", path.c_str()));
+        return;
+    }
+    OpenInEditor(path);
+}
+
+void CZelConfigView::OnDeleteReportFile()
+{
+    const std::string& path = ProgOptions().GetReportFilePath();
+    if (path.empty() || !FileExists(path)) {
+        ShowMessage(Format("Reportfile <%s> doesnt exist!", path.c_str()));
+        return;
+    }
+    if (!AskYesNo(Format("Delete Reportfile <%s> ?", path.c_str())))
+        return;
+    std::error_code error;
+    if (!std::filesystem::remove(path, error))
+        ZEL_REPORT(error.value(), "Error Deleting Report File");
+}
+
+void CZelConfigView::OnShowPdfManual()
+{
+    if (m_manualPath.empty() || !FileExists(m_manualPath)) {
+        ShowMessage(Format("Program Manual <%s> Not Found!", m_manualPath.c_str()));
+        return;
+    }
+    RunCommand({"xdg-open", m_manualPath});
+}
+
+void CZelConfigView::OnPrint()
+{
+    const CZelDevice* device = UserConfiguration().Selected();
+    if (device == nullptr) {
+        ShowMessage("No Active Configuration Found!");
+        return;
+    }
+    QPrinter printer;
+    if (!PlatformDialogs().SetUpPrinter(this, printer))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString heading = Text(device->Name() + " - " + device->Desc());
+    QTextDocument document;
+    document.setHtml(PrintedGridsHtml(heading, PrintedGrids()));
+    document.print(&printer);
+    QApplication::restoreOverrideCursor();
+}
+
+QList<PrintedGrid> CZelConfigView::PrintedGrids() const
+{
+    return {{QStringLiteral("Device"), m_deviceGrid}};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GridPrint.h"
 #include "Platform.h"
 
 #include <QWidget>
@@ -65,6 +66,13 @@ public:
     void OnDeleteAllConfigurations();
     void OnSelectUserFolder();
     void OnResetMinMaxChannels();
+    void OnWriteDbcFile();
+    void OnShowReportFile();
+    void OnDeleteReportFile();
+    void OnShowPdfManual();
+    void OnPrint();
+
+    void SetManualPath(const std::string& path) { m_manualPath = path; }
 
     QTreeWidget* Tree() const { return m_tree; }
     CGridView* DeviceGridView() const { return m_deviceGridView; }
@@ -104,8 +112,11 @@ private:
     void RunAutostartStep();
     void CheckParametersEveryTenSeconds(bool statusTick);
     void RefreshGrids();
+    // The grids the print shows, in order.
+    QList<PrintedGrid> PrintedGrids() const;
 
     CZelConfigDoc* m_document = nullptr;
+    std::string m_manualPath;
     QTreeWidget* m_tree = nullptr;
     std::unique_ptr<CTreeSink> m_treeSink;
     CGridView* m_deviceGridView = nullptr;

@@ -3,6 +3,7 @@
 #include "PathDialog.h"
 
 #include <QFileDialog>
+#include <QPrintDialog>
 
 namespace {
 
@@ -45,6 +46,12 @@ std::optional<std::string> CQtPlatformDialogs::ChooseFolder(QWidget* parent, con
     if (dialog.exec() != QDialog::Accepted || dialog.SelectedFolder().empty())
         return std::nullopt;
     return dialog.SelectedFolder();
+}
+
+bool CQtPlatformDialogs::SetUpPrinter(QWidget* parent, QPrinter& printer)
+{
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 IPlatformDialogs& CDialogSeams::Default()

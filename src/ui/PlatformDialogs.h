@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+class QPrinter;
 class QWidget;
 
 // The platform's file and folder choosers, behind a seam so that GUI tests answer them from a script.
@@ -20,6 +21,8 @@ public:
     // The folder chooser of Select User Folder; the folder exists when one is returned.
     virtual std::optional<std::string> ChooseFolder(QWidget* parent, const std::string& caption,
                                                     const std::string& instruction, const std::string& start) = 0;
+    // The print dialog: false when cancelled, else the printer is set up to print.
+    virtual bool SetUpPrinter(QWidget* parent, QPrinter& printer) = 0;
 };
 
 class CQtPlatformDialogs : public IPlatformDialogs {
@@ -30,6 +33,7 @@ public:
                                         const std::string& filter, const std::string& defaultSuffix) override;
     std::optional<std::string> ChooseFolder(QWidget* parent, const std::string& caption, const std::string& instruction,
                                             const std::string& start) override;
+    bool SetUpPrinter(QWidget* parent, QPrinter& printer) override;
 };
 
 // The choosers in force; replaced as a whole with ProgramWide<CDialogSeams>::Scope.

@@ -4,6 +4,7 @@
 #include "ZelStartup.h"
 
 #include <QApplication>
+#include <QPrinter>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -42,6 +43,16 @@ std::optional<std::string> CScriptedDialogs::ChooseFolder(QWidget*, const std::s
     for (const QWidget* window : QApplication::topLevelWidgets())
         windowShownAtFolderRequest = windowShownAtFolderRequest || window->isVisible();
     return Next("folder: " + caption);
+}
+
+bool CScriptedDialogs::SetUpPrinter(QWidget*, QPrinter& printer)
+{
+    requests.push_back("print");
+    if (printFile.empty())
+        return false;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(printFile));
+    return true;
 }
 
 CAppFixture::CAppFixture()

@@ -29,6 +29,10 @@ public:
                                         const std::string&) override;
     std::optional<std::string> ChooseFolder(QWidget*, const std::string& caption, const std::string&,
                                             const std::string&) override;
+    // Prints into this PDF file; cancels without one.
+    bool SetUpPrinter(QWidget*, QPrinter& printer) override;
+
+    std::string printFile;
 
     std::deque<std::optional<std::string>> answers;
     std::vector<std::string> requests;

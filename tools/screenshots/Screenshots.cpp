@@ -48,6 +48,7 @@ public:
     {
         return m_folder;
     }
+    bool SetUpPrinter(QWidget*, QPrinter&) override { return false; }
 
 private:
     std::string m_folder;

@@ -1,0 +1,126 @@
+// The menu commands that reach files and programs outside: the DBC file, the report file, the
+// manual and the print.
+#include "AppFixture.h"
+#include "MainFrm.h"
+#include "ZelConfigView.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::string LastShown(const CScriptedPrompt& prompt)
+{
+    return prompt.Shown().empty() ? std::string() : prompt.Shown().back();
+}
+
+QString PdfText(const std::string& path)
+{
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QString::fromStdString(path), QStringLiteral("-")});
+    pdftotext.waitForFinished();
+    return QString::fromUtf8(pdftotext.readAllStandardOutput());
+}
+
+} // namespace
+
+class CommandsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void theDbcFileIsTheCommandLineCompanionsFile()
+    {
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        const std::string configuration = fixture.WriteConfiguration("bench.cfg", "bench");
+        QVERIFY(fixture.Start({QString::fromStdString(configuration)}));
+        CZelConfigView& view = *fixture.app->MainFrame()->View();
+        const std::string path = fixture.PathIn("desktop.dbc");
+        fixture.dialogs.answers.push_back(path);
+        view.OnWriteDbcFile();
+        QCOMPARE(fixture.dialogs.requests.back(), std::string("save: Write CAN DBC File..."));
+
+        const std::string cliPath = fixture.PathIn("cli.dbc");
+        QProcess cli;
+        cli.start(QStringLiteral(ZELCAN_CLI), {QStringLiteral("dbc"), QString::fromStdString(configuration),
+                                              QStringLiteral("--device"), QStringLiteral("1"), QStringLiteral("--output"),
+                                              QString::fromStdString(cliPath)});
+        QVERIFY(cli.waitForFinished());
+        QCOMPARE(cli.exitCode(), 0);
+        QVERIFY(!ReadFile(path).empty());
+        QCOMPARE(ReadFile(path), ReadFile(cliPath));
+
+        fixture.dialogs.answers.push_back(fixture.PathIn("no-such-folder/x.dbc"));
+        view.OnWriteDbcFile();
+        QCOMPARE(LastShown(fixture.prompt), "Error writing the CAN DBC file <" + fixture.PathIn("no-such-folder/x.dbc") + ">");
+    }
+
+    void reportFileIsShownAndDeletedWhenItExists()
+    {
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        QVERIFY(fixture.Start());
+        CZelConfigView& view = *fixture.app->MainFrame()->View();
+        const std::string report = fixture.PathIn("ZelCanConfig.LOG");
+        QVERIFY(QFile::exists(QString::fromStdString(report)));
+
+        view.OnShowReportFile();
+        QCOMPARE(fixture.processes.started.back(), (std::vector<std::string>{"xdg-open", report}));
+        fixture.prompt.QueueAnswer(PromptAnswer::No);
+        view.OnDeleteReportFile();
+        QCOMPARE(LastShown(fixture.prompt), "Delete Reportfile <" + report + "> ?");
+        QVERIFY(QFile::exists(QString::fromStdString(report)));
+        fixture.prompt.QueueAnswer(PromptAnswer::Yes);
+        view.OnDeleteReportFile();
+        QVERIFY(!QFile::exists(QString::fromStdString(report)));
+
+        const std::size_t started = fixture.processes.started.size();
+        view.OnShowReportFile();
+        QCOMPARE(LastShown(fixture.prompt), "Reportfile <" + report + "> doesnt exist!");
+        QCOMPARE(fixture.processes.started.size(), started);
+    }
+
+    void theManualOpensInTheViewerOrSaysItIsMissing()
+    {
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        QVERIFY(fixture.Start());
+        CZelConfigView& view = *fixture.app->MainFrame()->View();
+        const std::string manual = fixture.PathIn("ZelCanConfig.PDF");
+        view.SetManualPath(manual);
+        view.OnShowPdfManual();
+        QCOMPARE(LastShown(fixture.prompt), "Program Manual <" + manual + "> Not Found!");
+        std::ofstream(manual) << "%PDF-1.4";
+        view.OnShowPdfManual();
+        QCOMPARE(fixture.processes.started.back(), (std::vector<std::string>{"xdg-open", manual}));
+    }
+
+    void printWritesTheActiveConfiguration()
+    {
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        const std::string configuration = fixture.WriteConfiguration("bench.cfg", "printed bench");
+        QVERIFY(fixture.Start({QString::fromStdString(configuration)}));
+        CMainFrame& frame = *fixture.app->MainFrame();
+        fixture.dialogs.printFile = fixture.PathIn("print.pdf");
+        frame.FindAction(QStringLiteral("Print"))->trigger();
+        const QString text = PdfText(fixture.dialogs.printFile);
+        QVERIFY2(text.contains(QStringLiteral("printed bench")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Kvaser_Virtual_1_1")));
+        QVERIFY(text.contains(QStringLiteral("CAN Baudrate [Baud]")));
+    }
+};
+
+QTEST_MAIN(CommandsTest)
+#include "CommandsTest.moc"
