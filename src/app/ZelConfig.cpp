@@ -85,8 +85,11 @@ std::string CZelConfigApp::ConfigurationArgument() const
 
 void CZelConfigApp::ExitInstance()
 {
-    if (CZelDevice* device = UserConfiguration().Selected(); device != nullptr && device->Channel() != nullptr)
-        device->CloseChannel();
+    CZelDevices& configuration = UserConfiguration();
+    for (uint32_t n = 1; n <= configuration.Count(); ++n) {
+        if (CZelDevice* device = configuration.GetAt(n); device->Channel() != nullptr)
+            device->CloseChannel();
+    }
     CcpSession().Release();
     CloseCanDrivers();
     CProgIniFile& options = ProgOptions();

@@ -107,7 +107,7 @@ bool CZelConfigDoc::OnNewDocument()
     if (m_firstNew) {
         FirstNewWork();
         if (!m_lastDocument.empty() && FileExists(m_lastDocument) && OnOpenDocument(m_lastDocument))
-            SetPathName(m_lastDocument);
+            SetPathName(ProgOptions().GetConfigurationPath());
     }
     return true;
 }
@@ -141,7 +141,7 @@ bool CZelConfigDoc::OpenDocumentFile(const std::string& path)
         Q_EMIT RecentFilesChanged();
         return false;
     }
-    SetPathName(path);
+    SetPathName(ProgOptions().GetConfigurationPath());
     InitialUpdate();
     return true;
 }
@@ -157,7 +157,7 @@ bool CZelConfigDoc::OpenAtStart(const std::string& path)
                                 PromptIcon::Warning);
         return false;
     }
-    SetPathName(path);
+    SetPathName(ProgOptions().GetConfigurationPath());
     InitialUpdate();
     return true;
 }
@@ -169,7 +169,13 @@ bool CZelConfigDoc::OnOpenDocument(const std::string& path)
     if (m_view != nullptr)
         m_view->LockGrids();
     ProgOptions().SetConfigurationPath(path);
-    UserConfiguration().Load(path, CZelDevice::kUserKind, true);
+    const int loaded = UserConfiguration().Load(path, CZelDevice::kUserKind, true);
+    if (loaded != 0) {
+        // What did load stays, but untitled: a save must not replace the file that failed to load.
+        Platform().prompt->Show(Format("Error loading the configuration file <%s> - Error: %d", path.c_str(), loaded),
+                                PromptButtons::Ok, PromptIcon::Error);
+        ProgOptions().SetConfigurationPath({});
+    }
     return true;
 }
 

@@ -185,6 +185,21 @@ private Q_SLOTS:
             QCOMPARE(document.PathName(), open ? other : std::string());
     }
 
+    void aConfigurationThatFailsToLoadIsToldAndNeverOverwritten()
+    {
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        const std::string path = fixture.PathIn("broken.cfg");
+        const std::string broken = "[SYSTEM]\r\nNumDevices=1\r\n[DEVICE_1]\r\nName=half\r\n";
+        std::ofstream(path, std::ios::binary) << broken;
+        QVERIFY(fixture.Start({QString::fromStdString(path)}));
+        QVERIFY(LastShown(fixture.prompt).rfind("Error loading the configuration file <" + path + "> - Error: ", 0) == 0);
+        QCOMPARE(fixture.app->Document()->PathName(), std::string());
+        fixture.app->Document()->FileSave();
+        QCOMPARE(fixture.dialogs.requests.back(), std::string("save: Save As"));
+        QCOMPARE(ReadFile(path), broken);
+    }
+
     void exitAsksFirstAndSavesOnlyWhenChanged()
     {
         CAppFixture fixture;
