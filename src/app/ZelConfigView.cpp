@@ -433,38 +433,29 @@ void CZelConfigView::OnRead()
         if (answer == PromptAnswer::Yes && m_document != nullptr && !m_document->SaveForQuestion())
             return;
     }
-    CZelDevice* device = configuration.Selected();
-    if (device == nullptr)
-        return;
-    m_pollingEnabled = false;
-    m_lastWasWrite = false;
-    {
-        CTransferScope transfer(*this);
-        m_dataState = device->ReadModule();
-    }
-    if (m_dataState < 0)
-        m_lastErrorText = device->Text();
-    m_parametersEqual = device->ParametersEqual();
-    configuration.Renumber();
-    UpdateStatus();
-    RefreshTree();
-    UpdateViews(kDeviceGrid | kSignalsGrid);
-    m_pollingEnabled = true;
+    if (CZelDevice* device = configuration.Selected())
+        TransferData(*device, false);
 }
 
 void CZelConfigView::OnWrite()
 {
-    CZelDevice* device = UserConfiguration().Selected();
-    if (device == nullptr)
-        return;
+    if (CZelDevice* device = UserConfiguration().Selected())
+        TransferData(*device, true);
+}
+
+void CZelConfigView::TransferData(CZelDevice& device, bool write)
+{
     m_pollingEnabled = false;
-    m_lastWasWrite = true;
+    m_lastWasWrite = write;
     {
         CTransferScope transfer(*this);
-        m_dataState = device->WriteModule();
+        m_dataState = write ? device.WriteModule() : device.ReadModule();
     }
     if (m_dataState < 0)
-        m_lastErrorText = device->Text();
+        m_lastErrorText = device.Text();
+    // A write leaves the comparison to the next ten-second step.
+    if (!write)
+        m_parametersEqual = device.ParametersEqual();
     UserConfiguration().Renumber();
     UpdateStatus();
     RefreshTree();

@@ -9,6 +9,7 @@
 #include <memory>
 
 class CGridView;
+class CZelDevice;
 class CZelConfigDoc;
 class CZelGridDevice;
 class QLabel;
@@ -109,6 +110,8 @@ private:
     void SelectTreeItemOfActiveDevice();
     void OnTreeSelectionChanged();
     void OnNotification(int code, int argument);
+    // Read or Write of the active device with everything the status lines and the tree need after it.
+    void TransferData(CZelDevice& device, bool write);
     void RunAutostartStep();
     void CheckParametersEveryTenSeconds(bool statusTick);
     void RefreshGrids();

@@ -199,7 +199,7 @@ bool CZelGridDevice::EditFinish(int row, int, const QString& text)
         // The reduction is chosen from its drop list, never typed.
         return false;
     }
-    CcpSettingsChanged();
+    Q_EMIT Notify(9, 1);
     return true;
 }
 
@@ -264,9 +264,4 @@ void CZelGridDevice::MenuCommand(int command, const QModelIndex&)
     default:
         break;
     }
-}
-
-void CZelGridDevice::CcpSettingsChanged()
-{
-    Q_EMIT Notify(9, 1);
 }

@@ -53,7 +53,6 @@ protected:
 
 private:
     void BuildOptionLists();
-    void CcpSettingsChanged();
 
     CZelDevice* m_device = nullptr;
     QString m_heading = QStringLiteral("--");
