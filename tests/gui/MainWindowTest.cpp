@@ -403,6 +403,8 @@ private Q_SLOTS:
         fixture.prompt.QueueAnswer(PromptAnswer::Yes);
         view.OnDeleteCurrentConfiguration();
         QCOMPARE(UserConfiguration().Count(), 1u);
+        // The refreshed tree kept the chosen device active: the other one is left.
+        QCOMPARE(UserConfiguration().GetAt(1)->CanChannel(), std::string("Kvaser_Virtual_1_1"));
         QVERIFY(LastShown(fixture.prompt).find("will be deleted. Sure ? ") != std::string::npos);
 
         fixture.prompt.QueueAnswer(PromptAnswer::Yes);
