@@ -1,16 +1,13 @@
 #include "CanDbcFile.h"
 
 #include "CcpSettings.h"
+#include "ReplacementFile.h"
 #include "ReportFile.h"
 #include "ZelDevice.h"
 
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -65,63 +62,6 @@ uint16_t StationAddress()
     return CcpSettings().ServiceBlock().Get<uint16_t>(ServiceParameterBlock::CcpAddress);
 }
 
-std::string FolderOf(const std::string& path)
-{
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    return folder.empty() ? "." : folder.string();
-}
-
-bool WriteAll(int fd, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-        if (written <= 0)
-            return false;
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-// A file written beside the target and renamed over it, so the target is whole or untouched.
-class CReplacementFile {
-public:
-    explicit CReplacementFile(const std::string& path) : m_path(path), m_temp(FolderOf(path) + "/.dbc-XXXXXX")
-    {
-        m_fd = ::mkstemp(m_temp.data());
-    }
-    ~CReplacementFile()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-            ::unlink(m_temp.c_str());
-        }
-    }
-    CReplacementFile(const CReplacementFile&) = delete;
-    CReplacementFile& operator=(const CReplacementFile&) = delete;
-
-    bool IsOpen() const { return m_fd >= 0; }
-
-    bool Commit(const std::string& content)
-    {
-        struct stat info {};
-        const mode_t mode = ::stat(m_path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0644;
-        bool ok = ::fchmod(m_fd, mode) == 0;
-        ok = ok && WriteAll(m_fd, content);
-        ok = (::close(m_fd) == 0) && ok;
-        m_fd = -1;
-        ok = ok && std::rename(m_temp.c_str(), m_path.c_str()) == 0;
-        if (!ok)
-            ::unlink(m_temp.c_str());
-        return ok;
-    }
-
-private:
-    std::string m_path;
-    std::string m_temp;
-    int m_fd = -1;
-};
-
 }  // namespace
 
 std::string CDbcFile::FilterName(std::string_view name, std::size_t maxChars)
@@ -142,14 +82,11 @@ int CDbcFile::Write(const std::string& path, const CZelDevice* device)
 {
     if (device == nullptr || path.empty() || device->TaskList() == nullptr)
         return -1;
-    CReplacementFile file(path);
-    if (!file.IsOpen())
-        return -1;
     std::string content;
     const int result = BuildContent(*device, content);
     if (result < 0)
         return result;
-    return file.Commit(content) ? 0 : -1;
+    return ReplaceFileContent(path, content) ? 0 : -1;
 }
 
 int CDbcFile::BuildContent(const CZelDevice& device, std::string& content)

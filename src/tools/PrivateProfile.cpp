@@ -1,13 +1,11 @@
 #include "PrivateProfile.h"
 
+#include "ReplacementFile.h"
 #include "Utf8Text.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -30,29 +28,6 @@ std::string Lower(std::string text)
             c = static_cast<char>(c - 'A' + 'a');
     }
     return text;
-}
-
-bool WriteAll(int fd, const std::string& data)
-{
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t written = ::write(fd, data.data() + done, data.size() - done);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-std::string FolderOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 } // namespace
@@ -244,22 +219,5 @@ std::string CPrivateProfile::Text() const
 
 bool CPrivateProfile::Save(const std::string& path) const
 {
-    if (path.empty())
-        return false;
-    std::string temp = FolderOf(path) + "/.profile-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-
-    // Keep the permissions of the file being replaced; a new file gets the usual ones.
-    struct stat info {};
-    const mode_t mode = ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0644;
-    bool ok = ::fchmod(fd, mode) == 0;
-    ok = ok && WriteAll(fd, Text());
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok)
-        ::unlink(temp.c_str());
-    return ok;
+    return !path.empty() && ReplaceFileContent(path, Text());
 }

@@ -28,7 +28,7 @@ public:
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
     void WriteInt(const std::string& section, const std::string& key, long value);
 
-    // Writes with CR LF line ends to a temporary file beside the target, then renames it.
+    // Writes with CR LF line ends and replaces the file as a whole (CReplacementFile).
     bool Save(const std::string& path) const;
 
 private:

@@ -5,9 +5,7 @@
 #include "ReportFile.h"
 #include "Utf8Text.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
 
 namespace {
 
@@ -89,11 +87,10 @@ int CProgIniFile::WriteOptions(const std::string& path) const
     if (path.empty())
         return ZEL_REPORT(-1, "Path Not Set");
 
+    // With delete-before-saving the old content is simply not taken over: the file is replaced
+    // as a whole, so it is never missing, and a symbolic link stays a link.
     CPrivateProfile profile;
-    if (m_deleteBeforeSaving) {
-        if (FileExists(path) && std::remove(path.c_str()) != 0)
-            ZEL_REPORT(errno, "Fehler bei Options File Löschen");
-    } else if (!profile.Load(path)) {
+    if (!m_deleteBeforeSaving && !profile.Load(path)) {
         // Saving over a file we could not read would lose the sections it holds.
         return ZEL_REPORT(-1, "Options File Not Read");
     }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 class ProgIniFileTest : public ::testing::Test {
@@ -68,6 +70,21 @@ TEST_F(ProgIniFileTest, RoundTrip)
     EXPECT_EQ(read.GetDecPlaces(), 4u);
     EXPECT_EQ(read.GetErrorValue(), -1.5);
     EXPECT_EQ(read.GetUpdateInterval(), 20u);
+}
+
+TEST_F(ProgIniFileTest, OptionsFileThatIsALinkStaysALink)
+{
+    const std::string target = m_folder.Path("kept.OPT");
+    CTempFolder::WriteFile(target, "[OPTION]\nDecPlaces=5\n");
+    std::filesystem::create_symlink(target, m_path);
+    CProgIniFile options;
+    options.SetDecPlaces(7);
+    for (bool deleteFirst : {true, false}) {
+        options.SetDeleteBeforeSaving(deleteFirst);
+        ASSERT_EQ(options.WriteOptions(m_path), 1);
+        EXPECT_TRUE(std::filesystem::is_symlink(m_path));
+        EXPECT_NE(CTempFolder::ReadFile(target).find("DecPlaces=7\r\n"), std::string::npos);
+    }
 }
 
 TEST_F(ProgIniFileTest, ValuesOutOfRangeOrMissing)
