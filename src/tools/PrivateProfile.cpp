@@ -30,6 +30,17 @@ std::string Lower(std::string text)
     return text;
 }
 
+// A value as it reads back: a line break inside it would end the line and let the rest pose as
+// a key of its own, so it becomes a blank; surrounding blanks are dropped as the reader does.
+std::string AsOneLine(std::string value)
+{
+    for (char& c : value) {
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    }
+    return Trim(value);
+}
+
 } // namespace
 
 void CPrivateProfile::Clear()
@@ -178,18 +189,19 @@ void CPrivateProfile::WriteString(const std::string& section, const std::string&
     const auto found = m_sectionIndex.find(Lower(name));
     Section& s = found != m_sectionIndex.end() ? m_sections[found->second] : AddSection(name, "[" + name + "]");
 
+    const std::string stored = AsOneLine(value);
     const auto existing = s.keys.find(Lower(keyName));
     if (existing != s.keys.end()) {
         Line& line = s.lines[existing->second];
-        line.value = Trim(value);
-        line.text = line.key + "=" + value;
+        line.value = stored;
+        line.text = line.key + "=" + stored;
         return;
     }
     // After the last key line: only non-key lines follow it, so no stored index moves.
     std::size_t at = s.lines.size();
     while (at > 0 && s.lines[at - 1].key.empty())
         --at;
-    s.lines.insert(s.lines.begin() + static_cast<std::ptrdiff_t>(at), Line{keyName + "=" + value, keyName, Trim(value)});
+    s.lines.insert(s.lines.begin() + static_cast<std::ptrdiff_t>(at), Line{keyName + "=" + stored, keyName, stored});
     s.keys.emplace(Lower(keyName), at);
 }
 

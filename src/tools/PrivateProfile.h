@@ -25,6 +25,7 @@ public:
     bool HasSection(const std::string& section) const;
     bool HasKey(const std::string& section, const std::string& key) const;
 
+    // The value is stored as it will read back: line breaks become blanks, surrounding blanks go.
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
     void WriteInt(const std::string& section, const std::string& key, long value);
 

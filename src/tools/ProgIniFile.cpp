@@ -1,6 +1,7 @@
 #include "ProgIniFile.h"
 
 #include "FileTools.h"
+#include "NumberText.h"
 #include "PrivateProfile.h"
 #include "ReportFile.h"
 #include "Utf8Text.h"
@@ -29,14 +30,6 @@ double LeadingNumber(const std::string& text)
     if (std::from_chars(first, last, value).ec != std::errc())
         return 0.0;
     return value;
-}
-
-// "%f" with a decimal point whatever the user's locale.
-std::string FixedSixPlaces(double value)
-{
-    char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
-    return std::string(buffer, result.ptr);
 }
 
 } // namespace
@@ -97,7 +90,7 @@ int CProgIniFile::WriteOptions(const std::string& path) const
 
     profile.WriteInt(kSection, "Diagnose", m_diagnose ? 1 : 0);
     profile.WriteInt(kSection, "DecPlaces", static_cast<long>(m_decPlaces));
-    profile.WriteString(kSection, "ErrorValue", FixedSixPlaces(m_errorValue));
+    profile.WriteString(kSection, "ErrorValue", ExactDecimal(m_errorValue));
     profile.WriteInt(kSection, "UpdateInterval", static_cast<int32_t>(m_updateInterval));
     for (const IGridSetupWriter* setup : m_gridSetups) {
         if (setup != nullptr)

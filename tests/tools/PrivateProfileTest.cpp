@@ -89,6 +89,24 @@ TEST(PrivateProfile, WritingKeepsEverythingElseAndSavesWithCrLf)
               "Epsilon=5\r\n");
 }
 
+// A value from outside (a module's text, a user's entry) never adds or changes a key.
+TEST(PrivateProfile, ValuesAreWrittenAsTheyReadBack)
+{
+    CTempFolder folder;
+    CPrivateProfile profile;
+    profile.WriteString("S", "Desc", "x\nFrameSize=1");
+    profile.WriteString("S", "FrameSize", "32");
+    profile.WriteString("S", "Unit", "\tm\r\n[T]\rs ");
+    profile.WriteString("S", "Desc", "y\r\nFrameSize=2"); // replacing a key's value
+    const std::string path = folder.Path("out.ini");
+    ASSERT_TRUE(profile.Save(path));
+    EXPECT_EQ(CTempFolder::ReadFile(path), "[S]\r\nDesc=y  FrameSize=2\r\nFrameSize=32\r\nUnit=m  [T] s\r\n");
+    CPrivateProfile read = LoadText(folder, CTempFolder::ReadFile(path));
+    EXPECT_EQ(read.GetInt("S", "FrameSize", 0), 32);
+    EXPECT_EQ(read.GetString("S", "Unit", ""), profile.GetString("S", "Unit", ""));
+    EXPECT_FALSE(read.HasSection("T"));
+}
+
 TEST(PrivateProfile, CrLfInputReadsLikeLfInput)
 {
     CTempFolder folder;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 
 namespace {
 
@@ -70,6 +71,32 @@ TEST_F(ProgIniFileTest, RoundTrip)
     EXPECT_EQ(read.GetDecPlaces(), 4u);
     EXPECT_EQ(read.GetErrorValue(), -1.5);
     EXPECT_EQ(read.GetUpdateInterval(), 20u);
+}
+
+TEST_F(ProgIniFileTest, ErrorValueReadsBackExactly)
+{
+    const struct {
+        double value;
+        const char* written;
+    } cases[] = {
+        {0.1, "0.100000"},
+        {1e79, "1e+79"},
+        {-1e300, "-1e+300"},
+        {1e-7, "1e-07"},
+        {0.1234567, "0.1234567"},
+        {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+        {std::numeric_limits<double>::denorm_min(), "5e-324"},
+    };
+    for (const auto& c : cases) {
+        CProgIniFile options;
+        options.SetErrorValue(c.value);
+        for (int pass = 0; pass < 2; ++pass) {
+            EXPECT_NE(ReadBack(options).find(std::string("ErrorValue=") + c.written + "\r\n"), std::string::npos)
+                << c.written;
+            ASSERT_EQ(options.ReadOptions(m_path), 1);
+            EXPECT_EQ(options.GetErrorValue(), c.value) << c.written;
+        }
+    }
 }
 
 TEST_F(ProgIniFileTest, OptionsFileThatIsALinkStaysALink)
