@@ -1,6 +1,7 @@
 #include "ZelSignals.h"
 
 #include "CRCTools.h"
+#include "NumberText.h"
 #include "PrivateProfile.h"
 #include "ReportFile.h"
 #include "ZelDevice.h"
@@ -258,14 +259,14 @@ uint16_t CZelSignal::Checksum(uint16_t start) const
 
 std::string CZelSignal::SignalLine() const
 {
-    return Name() + ", " + Unit() + ", " + FormatFixed(From(), 6) + ", " + FormatFixed(To(), 6) + ", " +
-           std::to_string(ScaleMode()) + ", " + std::to_string(DataLength()) + ", " + std::to_string(Slot()) +
-           ", " + std::to_string(Signed());
+    return AsField(Name(), ',') + ", " + AsField(Unit(), ',') + ", " + ExactDecimal(From()) + ", " +
+           ExactDecimal(To()) + ", " + std::to_string(ScaleMode()) + ", " + std::to_string(DataLength()) + ", " +
+           std::to_string(Slot()) + ", " + std::to_string(Signed());
 }
 
 std::string CZelSignal::UserLine() const
 {
-    return std::to_string(On()) + ", " + Comment() + ", " + std::to_string(CanId()) + ", " +
+    return std::to_string(On()) + ", " + AsField(Comment(), ',') + ", " + std::to_string(CanId()) + ", " +
            std::to_string(CanOffset());
 }
 
@@ -274,20 +275,20 @@ int CZelSignal::ReadSignalLine(std::string_view line)
     if (line.empty())
         return 0;
     m_record.SetDefaults();
-    const auto tokens = SplitTokens(line, ',');
+    const auto fields = SplitFields(line, ',');
     static constexpr int kMissing[] = {-4, -6, -7, -8, -9, -10, -11};
-    if (tokens.size() < std::size(kMissing))
-        return kMissing[tokens.size()];
-    SetName(TrimBlanks(tokens[0]));
-    SetUnit(TrimBlanks(tokens[1]));
-    m_record.SetFloat(R::kFrom, static_cast<float>(ParseLeadingDouble(tokens[2])));
-    m_record.SetFloat(R::kTo, static_cast<float>(ParseLeadingDouble(tokens[3])));
-    m_record.Set(R::kScaleMode, static_cast<uint16_t>(ParseLeadingInt(tokens[4])));
-    m_record.Set(R::kDataLength, static_cast<uint16_t>(ParseLeadingInt(tokens[5])));
-    m_record.Set(R::kSlot, static_cast<uint16_t>(ParseLeadingInt(tokens[6])));
+    if (fields.size() < std::size(kMissing))
+        return kMissing[fields.size()];
+    SetName(TrimBlanks(fields[0]));
+    SetUnit(TrimBlanks(fields[1]));
+    m_record.SetFloat(R::kFrom, static_cast<float>(ParseLeadingDouble(fields[2])));
+    m_record.SetFloat(R::kTo, static_cast<float>(ParseLeadingDouble(fields[3])));
+    m_record.Set(R::kScaleMode, static_cast<uint16_t>(ParseLeadingInt(fields[4])));
+    m_record.Set(R::kDataLength, static_cast<uint16_t>(ParseLeadingInt(fields[5])));
+    m_record.Set(R::kSlot, static_cast<uint16_t>(ParseLeadingInt(fields[6])));
     // The signed flag came later; files without it read as unsigned.
-    if (tokens.size() > 7)
-        m_record.Set(R::kSigned, static_cast<uint16_t>(ParseLeadingInt(tokens[7])));
+    if (fields.size() > 7)
+        m_record.Set(R::kSigned, static_cast<uint16_t>(ParseLeadingInt(fields[7])));
     return 1;
 }
 
@@ -295,14 +296,14 @@ int CZelSignal::ReadUserLine(std::string_view line)
 {
     if (line.empty())
         return 0;
-    const auto tokens = SplitTokens(line, ',');
+    const auto fields = SplitFields(line, ',');
     static constexpr int kMissing[] = {-4, -5, -6, -7};
-    if (tokens.size() < std::size(kMissing))
-        return kMissing[tokens.size()];
-    SetOn(ParseLeadingInt(tokens[0]) != 0 ? 1 : 0);
-    SetComment(TrimBlanks(tokens[1]));
-    m_record.Set(R::kCanId, static_cast<uint32_t>(ParseLeadingInt(tokens[2])));
-    m_record.Set(R::kCanOffset, static_cast<uint16_t>(ParseLeadingInt(tokens[3])));
+    if (fields.size() < std::size(kMissing))
+        return kMissing[fields.size()];
+    SetOn(ParseLeadingInt(fields[0]) != 0 ? 1 : 0);
+    SetComment(TrimBlanks(fields[1]));
+    m_record.Set(R::kCanId, static_cast<uint32_t>(ParseLeadingInt(fields[2])));
+    m_record.Set(R::kCanOffset, static_cast<uint16_t>(ParseLeadingInt(fields[3])));
     return 1;
 }
 

@@ -121,10 +121,11 @@ public:
     void StoreChecksum() { m_savedChecksum = Checksum(); }
     bool ChecksumChanged() const { return Checksum() != m_savedChecksum; }
 
-    // Device file values of the "SIGNAL_" and "SIGNAL_USER_" keys.
+    // Device file values of the "SIGNAL_" and "SIGNAL_USER_" keys; a comma inside a text is
+    // written as a blank, so every field keeps its place.
     std::string SignalLine() const;
     std::string UserLine() const;
-    // 1 read; 0 empty line; negative: the position of the missing token.
+    // 1 read; 0 empty line; negative: the position of the missing field. An empty field is a field.
     int ReadSignalLine(std::string_view line);
     int ReadUserLine(std::string_view line);
 

@@ -32,17 +32,23 @@ std::string FitText(std::string_view text, std::size_t width)
     return std::string(TrimBlanks(Utf8Prefix(text, width)));
 }
 
-std::vector<std::string_view> SplitTokens(std::string_view text, char separator)
+std::vector<std::string_view> SplitFields(std::string_view text, char separator)
 {
-    std::vector<std::string_view> tokens;
+    std::vector<std::string_view> fields;
     std::size_t pos = 0;
-    while (pos < text.size()) {
+    for (;;) {
         const std::size_t end = std::min(text.find(separator, pos), text.size());
-        if (end > pos)
-            tokens.push_back(text.substr(pos, end - pos));
+        fields.push_back(text.substr(pos, end - pos));
+        if (end == text.size())
+            return fields;
         pos = end + 1;
     }
-    return tokens;
+}
+
+std::string AsField(std::string text, char separator)
+{
+    std::replace(text.begin(), text.end(), separator, ' ');
+    return text;
 }
 
 long ParseLeadingInt(std::string_view text)

@@ -12,8 +12,10 @@
 std::string_view TrimBlanks(std::string_view text);
 // At most width bytes (never a partial UTF-8 character), then trimmed of spaces.
 std::string FitText(std::string_view text, std::size_t width);
-// Splits at every separator; runs of separators count as one and empty tokens are skipped.
-std::vector<std::string_view> SplitTokens(std::string_view text, char separator);
+// Splits at every separator; an empty field stays a field, so fields keep their positions.
+std::vector<std::string_view> SplitFields(std::string_view text, char separator);
+// The text as one field of a separated line: a separator inside it becomes a blank.
+std::string AsField(std::string text, char separator);
 // The leading decimal integer after optional white space and sign; 0 without digits.
 long ParseLeadingInt(std::string_view text);
 // The leading decimal floating-point number after optional white space; 0.0 without one.

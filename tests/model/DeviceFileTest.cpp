@@ -5,6 +5,8 @@
 
 namespace {
 
+const std::string kDevice1 = "[DEVICE_1]\nName=a\nDesc=b\n";
+
 class DeviceFile : public ::testing::Test {
 protected:
     // Two devices that use every field the file carries.
@@ -154,6 +156,33 @@ TEST_F(DeviceFile, OlderFilesWithoutByteOrderAndSignedFlag)
     EXPECT_EQ(32, signal.CanOffset());
 }
 
+// Signals whose name is empty: new ones, those a broken line left at their defaults, and those of
+// files written before empty fields kept their places.
+TEST_F(DeviceFile, SignalsWithoutNameKeepTheirFields)
+{
+    const std::string path = environment.WriteFile(
+        "unnamed.cfg", "[SYSTEM]\nNumDevices=1\n" + kDevice1 +
+                           "NumSignals=3\nSIGNAL_1=, V, -5.000000, 5.000000, 1, 16, 2\nSIGNAL_USER_1=0, , 300, 8\n"
+                           "SIGNAL_2=B, V\n");
+    ASSERT_EQ(0, devices.Load(path, CZelDevice::kUserKind, true));
+    const CZelSignals& signals = devices.GetAt(1)->Signals();
+    ASSERT_EQ(3u, signals.Count());
+    EXPECT_EQ("", signals.GetAt(1)->Name());
+    EXPECT_EQ("V", signals.GetAt(1)->Unit());
+    EXPECT_EQ(-5.0f, signals.GetAt(1)->From());
+    EXPECT_EQ(2, signals.GetAt(1)->Slot());
+    EXPECT_EQ(300u, signals.GetAt(1)->CanId());
+    devices.GetAt(1)->Signals().Add();
+
+    const std::string saved = environment.PathOf("saved.cfg");
+    ASSERT_EQ(1, devices.Save(saved, true));
+    CZelDevices loaded;
+    ASSERT_EQ(0, loaded.Load(saved, CZelDevice::kUserKind, true));
+    ASSERT_EQ(4u, loaded.GetAt(1)->Signals().Count());
+    for (uint32_t n = 1; n <= 4; ++n)
+        EXPECT_EQ(signals.GetAt(n)->Record(), loaded.GetAt(1)->Signals().GetAt(n)->Record()) << n;
+}
+
 struct MalformedCase {
     const char* what;
     std::string content;
@@ -177,8 +206,6 @@ std::string BinaryJunk()
     }
     return junk + "\n[SYSTEM]\0NumDevices=\xff\n=\n[\n";
 }
-
-const std::string kDevice1 = "[DEVICE_1]\nName=a\nDesc=b\n";
 
 TEST_F(DeviceFile, MalformedFilesFailCleanly)
 {

@@ -204,16 +204,17 @@ TEST(SignalLines, SevenTokenLinesReadAsUnsigned)
     EXPECT_EQ(2, signal.Slot());
 }
 
-TEST(SignalLines, MissingTokensGiveTheirPositionCode)
+TEST(SignalLines, MissingFieldsGiveTheirPositionCode)
 {
     const struct {
         const char* line;
         int result;
     } signalLines[] = {
-        {"", 0},         {",", -4},           {"N", -6},           {"N, U", -7},
-        {"N, U, 1", -8}, {"N, U, 1, 2", -9}, {"N, U, 1, 2, 1", -10}, {"N, U, 1, 2, 1, 16", -11},
-        {", U, 0.0, 1.0, 1, 16, 3", -11}, // empty name shifts the tokens
-        {"\x01\xff,,,,\x80", -7},
+        {"", 0},         {"N", -6},          {"N, U", -7},           {"N, U, 1", -8},
+        {"N, U, 1, 2", -9}, {"N, U, 1, 2, 1", -10}, {"N, U, 1, 2, 1, 16", -11},
+        {",", -7}, // empty fields keep their places
+        {", U, 0.0, 1.0, 1, 16, 3", 1},
+        {"\x01\xff,,,,\x80", -10},
     };
     for (const auto& c : signalLines) {
         CZelSignal signal(1);
@@ -222,7 +223,7 @@ TEST(SignalLines, MissingTokensGiveTheirPositionCode)
     const struct {
         const char* line;
         int result;
-    } userLines[] = {{"", 0}, {",,", -4}, {"1", -5}, {"1, c", -6}, {"1, c, 5", -7}, {"1, , 5, 9", 1}};
+    } userLines[] = {{"", 0}, {",,", -7}, {"1", -5}, {"1, c", -6}, {"1, c, 5", -7}, {"1, , 5, 9", 1}};
     for (const auto& c : userLines) {
         CZelSignal signal(1);
         EXPECT_EQ(c.result, signal.ReadUserLine(c.line)) << c.line;
