@@ -14,14 +14,14 @@ int CZelDevice::ReadSection(const CPrivateProfile& profile, const std::string& s
     if (section.empty())
         return ZEL_REPORT(-2, "Device read: section missing");
     const long numSignals = profile.GetInt(section, "NumSignals", 0);
-    const std::string name = profile.GetString(section, "Name", "", kStringBuffer);
-    if (name.empty())
-        return 0;
-    const std::string desc = profile.GetString(section, "Desc", "", kStringBuffer);
-    if (desc.empty())
-        return 0;
-    SetName(name);
-    SetDesc(desc);
+    // Checked as stored, so that every name this accepts is one a save can write back.
+    SetName(profile.GetString(section, "Name", "", kStringBuffer));
+    if (Name().empty())
+        return ZEL_REPORT(0, "Device read: " + section + " has no Name");
+    // An empty Desc is what a module that was never configured holds; only a missing key is refused.
+    if (!profile.HasKey(section, "Desc"))
+        return ZEL_REPORT(0, "Device read: " + section + " has no Desc");
+    SetDesc(profile.GetString(section, "Desc", "", kStringBuffer));
     SetCanChannel(profile.GetString(section, "CanChannel", "", kStringBuffer));
     m_block.SetFrameSize(static_cast<uint16_t>(profile.GetInt(section, "FrameSize", 1)));
     m_block.SetGroupSize(static_cast<uint16_t>(profile.GetInt(section, "GroupSize", 1)));

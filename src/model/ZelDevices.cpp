@@ -132,6 +132,14 @@ int CZelDevices::Load(const std::string& path, uint16_t kind, bool withSystem)
         return ZEL_REPORT(-3, "Load devices: no devices in " + path);
     if (static_cast<unsigned long>(numDevices) > std::min(kMaxFileDevices, capacity))
         return ZEL_REPORT(-3, "Load devices: NumDevices " + std::to_string(numDevices) + " impossible in " + path);
+    // Checked before anything is replaced: a device loaded without its signals would lose them
+    // at the next save.
+    for (uint32_t n = 1; n <= static_cast<uint32_t>(numDevices); ++n) {
+        const long numSignals = profile.GetInt(DeviceSection(n), "NumSignals", 0);
+        if (!CZelSignals::FileCountFits(numSignals, capacity))
+            return ZEL_REPORT(-3, "Load devices: NumSignals " + std::to_string(numSignals) + " of " + DeviceSection(n) +
+                                      " impossible in " + path);
+    }
 
     Clear();
     const int result = LoadDevices(profile, static_cast<uint32_t>(numDevices), kind, withSystem, capacity);
@@ -153,7 +161,7 @@ int CZelDevices::LoadDevices(const CPrivateProfile& profile, uint32_t numDevices
     }
     for (uint32_t n = 1; n <= numDevices; ++n) {
         if (m_devices[n - 1]->ReadSection(profile, DeviceSection(n), withSystem, signalCapacity) < 1)
-            return ZEL_REPORT(-3, "Load devices: " + DeviceSection(n) + " unreadable (Name or Desc empty)");
+            return ZEL_REPORT(-3, "Load devices: " + DeviceSection(n) + " unreadable");
     }
     return 0;
 }

@@ -437,7 +437,7 @@ int CZelSignals::Load(const CPrivateProfile& profile, const std::string& section
         return ZEL_REPORT(-2, "Signal list: section missing");
     if (numSignals < 1)
         return ZEL_REPORT(-3, "Signal list: no signals in " + section);
-    if (static_cast<unsigned long>(numSignals) > std::min(kMaxFileSignals, capacity)) {
+    if (!FileCountFits(numSignals, capacity)) {
         ZEL_REPORT(-3, "Signal list: NumSignals " + std::to_string(numSignals) + " impossible in " + section);
         return -3;
     }

@@ -3,6 +3,7 @@
 #include "ByteImage.h"
 #include "ErrorText.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -162,6 +163,11 @@ class CZelSignals : public CErrorText {
 public:
     // Above this a signal count in a device file is refused.
     static constexpr uint32_t kMaxFileSignals = 1000;
+    // Whether a device file can hold this many signals: 0 up to the ceiling and the capacity.
+    static bool FileCountFits(long numSignals, uint32_t capacity)
+    {
+        return numSignals >= 0 && static_cast<unsigned long>(numSignals) <= std::min(kMaxFileSignals, capacity);
+    }
 
     uint32_t Count() const { return static_cast<uint32_t>(m_signals.size()); }
     CZelSignal* GetAt(uint32_t n);

@@ -228,6 +228,42 @@ TEST_F(CliProcessTest, ReadSavesTheModulesContentAndKeepsTheChannelOfTheFile)
     EXPECT_TRUE(std::equal(module.block.begin(), module.block.end(), device.ConfigBlock().Data()));
 }
 
+// A module never configured holds zeros: an empty Desc and signals without names. Another
+// holds a Desc with a line break. Read in place, the only copy of the configuration must load
+// again with what the module holds, and no text may pose as a key.
+TEST_F(CliProcessTest, ReadInPlaceSavesAConfigurationThatLoadsAgain)
+{
+    ZelSimModule& module = *sim.World().FindModule(0, 100);
+    ZelSimModuleMemory withLineBreak = module.Stored();
+    const std::string desc = "x\nFrameSize=1";
+    std::fill(withLineBreak.block.begin() + 63, withLineBreak.block.end(), 0);
+    std::copy(desc.begin(), desc.end(), withLineBreak.block.begin() + 63);
+    const struct {
+        const char* what;
+        ZelSimModuleMemory memory;
+        const char* desc;
+    } cases[] = {
+        {"never configured", ZelSimModuleMemory{}, ""},
+        {"line break in Desc", withLineBreak, "x FrameSize=1"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(config, Configuration("Kvaser_Virtual_1_1"));
+        module.Preload(c.memory);
+        const CliResult result = Run({"read", config, "--device", "1"});
+        ASSERT_EQ(result.exitCode, 0) << c.what << "\n" << result.err;
+
+        CZelDevice& device = Loaded(config);
+        EXPECT_EQ(device.Desc(), c.desc) << c.what;
+        EXPECT_EQ(device.FrameSize(), c.memory.block[0] | c.memory.block[1] << 8) << c.what;
+        ASSERT_EQ(device.Signals().Count(), 3u) << c.what;
+        for (uint32_t k = 1; k <= 3; ++k) {
+            const uint8_t* record = device.Signals().GetAt(k)->Record().Data();
+            EXPECT_TRUE(std::equal(c.memory.signals[k - 1].begin(), c.memory.signals[k - 1].end(), record))
+                << c.what << " signal " << k;
+        }
+    }
+}
+
 TEST_F(CliProcessTest, FailuresGiveTheirExitCodeAndMessage)
 {
     WriteFile(Path("busy.cfg"), Configuration("Kvaser_Virtual_1_1", "busy", "100000"));

@@ -156,6 +156,46 @@ TEST_F(DeviceFile, OlderFilesWithoutByteOrderAndSignedFlag)
     EXPECT_EQ(32, signal.CanOffset());
 }
 
+// Texts a module or an edit can leave in a device, and what a save and a load make of them:
+// nothing may add a key or move a field.
+TEST_F(DeviceFile, HeldTextsLoadBackInTheirPlaces)
+{
+    devices.Add(nullptr, CZelDevice::kUserKind);
+    CZelDevice& device = *devices.GetAt(1);
+    device.SetName("Rig");
+    device.SetFrameSize(16);
+    device.SetDesc("x\nFrameSize=1");
+    CZelSignal& unnamed = AddSignal(device, 0x120, 0);
+    unnamed.SetUnit("V");
+    unnamed.SetFrom(1e-7);
+    unnamed.SetTo(3e38);
+    CZelSignal& punctuated = AddSignal(device, 0x121, 0);
+    punctuated.SetName("a,b");
+    punctuated.SetUnit("m\r\ns");
+    punctuated.SetComment("c,d\n[DEVICE_2]");
+    punctuated.SetTo(0.1);
+    devices.Add(nullptr, CZelDevice::kUserKind);
+    devices.GetAt(2)->SetName("Never configured"); // a new device has an empty Desc
+    const std::string path = environment.PathOf("held.cfg");
+    ASSERT_EQ(1, devices.Save(path, true));
+
+    CZelDevices loaded;
+    ASSERT_EQ(0, loaded.Load(path, CZelDevice::kUserKind, true));
+    ASSERT_EQ(2u, loaded.Count());
+    const CZelDevice& read = *loaded.GetAt(1);
+    EXPECT_EQ("x FrameSize=1", read.Desc());
+    EXPECT_EQ(16, read.FrameSize());
+    ASSERT_EQ(2u, read.Signals().Count());
+    EXPECT_EQ(unnamed.Record(), read.Signals().GetAt(1)->Record());
+    const CZelSignal& second = *read.Signals().GetAt(2);
+    EXPECT_EQ("a b", second.Name());
+    EXPECT_EQ("m  s", second.Unit());
+    EXPECT_EQ("c d [DEVICE_2]", second.Comment());
+    EXPECT_EQ(0.1f, second.To());
+    EXPECT_EQ(0x121u, second.CanId());
+    EXPECT_EQ("", loaded.GetAt(2)->Desc());
+}
+
 // Signals whose name is empty: new ones, those a broken line left at their defaults, and those of
 // files written before empty fields kept their places.
 TEST_F(DeviceFile, SignalsWithoutNameKeepTheirFields)
@@ -181,6 +221,23 @@ TEST_F(DeviceFile, SignalsWithoutNameKeepTheirFields)
     ASSERT_EQ(4u, loaded.GetAt(1)->Signals().Count());
     for (uint32_t n = 1; n <= 4; ++n)
         EXPECT_EQ(signals.GetAt(n)->Record(), loaded.GetAt(1)->Signals().GetAt(n)->Record()) << n;
+}
+
+// A name or description that reads as text but is nothing once cut to its field.
+TEST_F(DeviceFile, TextsEmptyOnceStoredAreCheckedAsStored)
+{
+    const std::string nul(1, '\0');
+    const std::string path = environment.WriteFile(
+        "cut.cfg", "[SYSTEM]\nNumDevices=2\n[DEVICE_1]\nName=a\nDesc=" + nul + "b\n[DEVICE_2]\nName=c\nDesc=" +
+                       std::string(25, '\x80') + "\n");
+    ASSERT_EQ(0, devices.Load(path, CZelDevice::kUserKind, true));
+    EXPECT_EQ("", devices.GetAt(1)->Desc());
+    EXPECT_EQ("", devices.GetAt(2)->Desc());
+    const std::string saved = environment.PathOf("saved.cfg");
+    ASSERT_EQ(1, devices.Save(saved, true));
+    CZelDevices loaded;
+    EXPECT_EQ(0, loaded.Load(saved, CZelDevice::kUserKind, true));
+    EXPECT_EQ(2u, loaded.Count());
 }
 
 struct MalformedCase {
@@ -218,8 +275,15 @@ TEST_F(DeviceFile, MalformedFilesFailCleanly)
         {"huge NumDevices", "[SYSTEM]\nNumDevices=2000000000\n" + kDevice1, -3, 1, true},
         {"more devices than the file holds", "[SYSTEM]\nNumDevices=500\n" + kDevice1, -3, 1, true},
         {"above the device ceiling", "[SYSTEM]\nNumDevices=1001\n" + kDevice1 + Padding(20000), -3, 1, true},
-        {"empty Desc", "[SYSTEM]\nNumDevices=1\n[DEVICE_1]\nName=a\nDesc=\n", -3, 1, false},
+        {"Desc missing", "[SYSTEM]\nNumDevices=1\n[DEVICE_1]\nName=a\n", -3, 1, false},
         {"Name missing", "[SYSTEM]\nNumDevices=1\n[DEVICE_1]\nDesc=b\n", -3, 1, false},
+        {"Name empty once stored", "[SYSTEM]\nNumDevices=1\n[DEVICE_1]\nName=" + std::string(1, '\0') + "a\nDesc=b\n",
+         -3, 1, false},
+        {"Name of continuation bytes only", "[SYSTEM]\nNumDevices=1\n[DEVICE_1]\nName=" + std::string(41, '\x80') +
+         "\nDesc=b\n", -3, 1, false},
+        {"huge NumSignals", "[SYSTEM]\nNumDevices=1\n" + kDevice1 + "NumSignals=99999999\n", -3, 1, true},
+        {"NumSignals beyond the file", "[SYSTEM]\nNumDevices=1\n" + kDevice1 + "NumSignals=900\n", -3, 1, true},
+        {"NumSignals negative", "[SYSTEM]\nNumDevices=1\n" + kDevice1 + "NumSignals=-1\n", -3, 1, true},
         {"second device missing", "[SYSTEM]\nNumDevices=2\n" + kDevice1 + Padding(40), -3, 2, false},
     };
     for (const MalformedCase& c : cases) {
@@ -245,8 +309,6 @@ TEST_F(DeviceFile, BrokenSignalLinesKeepTheDevice)
         {"broken second line",
          "NumSignals=3\nSIGNAL_1=A, V, 0, 1, 1, 16, 0\nSIGNAL_USER_1=1, , 100, 0\nSIGNAL_2=B, V\n", 3, "A"},
         {"missing user line", "NumSignals=1\nSIGNAL_1=A, V, 0, 1, 1, 16, 0\n", 1, "A"},
-        {"huge NumSignals", "NumSignals=99999999\nSIGNAL_1=A, V, 0, 1, 1, 16, 0\n", 0, nullptr},
-        {"NumSignals beyond the file", "NumSignals=900\nSIGNAL_1=A, V, 0, 1, 1, 16, 0\n", 0, nullptr},
         {"binary signal line", "NumSignals=1\nSIGNAL_1=\x01\xfe,\x80\x81,\x7f\n", 1, ""},
     };
     for (const auto& c : cases) {
