@@ -104,7 +104,7 @@ void CPrivateProfile::AddLine(const std::string& text)
     const std::size_t equals = trimmed.find('=');
     if (!trimmed.empty() && trimmed.front() != ';' && equals != std::string::npos) {
         line.key = Trim(trimmed.substr(0, equals));
-        line.value = Trim(trimmed.substr(equals + 1));
+        line.value = AsOneLine(trimmed.substr(equals + 1)); // a carriage return inside reads as written
     }
     if (m_sections.empty()) {
         m_preamble.push_back(std::move(line));

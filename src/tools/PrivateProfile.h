@@ -12,7 +12,8 @@
 // The file is read once and written once; every save replaces it atomically.
 class CPrivateProfile {
 public:
-    // Reads the file (LF or CR LF line ends). A missing file gives an empty profile and true;
+    // Reads the file (LF or CR LF line ends); a carriage return inside a value reads as a blank,
+    // as a save writes it. A missing file gives an empty profile and true;
     // false when the file exists but cannot be read.
     bool Load(const std::string& path);
 

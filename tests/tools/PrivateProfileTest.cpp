@@ -105,6 +105,11 @@ TEST(PrivateProfile, ValuesAreWrittenAsTheyReadBack)
     EXPECT_EQ(read.GetInt("S", "FrameSize", 0), 32);
     EXPECT_EQ(read.GetString("S", "Unit", ""), profile.GetString("S", "Unit", ""));
     EXPECT_FALSE(read.HasSection("T"));
+
+    // A carriage return inside a value of a file reads as the blank a save would write for it.
+    const CPrivateProfile file = LoadText(folder, "[S]\nName=\r\r\nDesc=a\rb\n");
+    EXPECT_EQ(file.GetString("S", "Name", "-"), "");
+    EXPECT_EQ(file.GetString("S", "Desc", ""), "a b");
 }
 
 TEST(PrivateProfile, CrLfInputReadsLikeLfInput)
