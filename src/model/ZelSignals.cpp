@@ -266,7 +266,8 @@ std::string CZelSignal::SignalLine() const
 
 std::string CZelSignal::UserLine() const
 {
-    return std::to_string(On()) + ", " + AsField(Comment(), ',') + ", " + std::to_string(CanId()) + ", " +
+    // Any non-zero value reads back as 1, so it is written as 1.
+    return std::to_string(On() != 0 ? 1 : 0) + ", " + AsField(Comment(), ',') + ", " + std::to_string(CanId()) + ", " +
            std::to_string(CanOffset());
 }
 

@@ -48,7 +48,7 @@ std::vector<std::string_view> SplitFields(std::string_view text, char separator)
 std::string AsField(std::string text, char separator)
 {
     std::replace(text.begin(), text.end(), separator, ' ');
-    return text;
+    return std::string(TrimBlanks(text));
 }
 
 long ParseLeadingInt(std::string_view text)

@@ -14,7 +14,8 @@ std::string_view TrimBlanks(std::string_view text);
 std::string FitText(std::string_view text, std::size_t width);
 // Splits at every separator; an empty field stays a field, so fields keep their positions.
 std::vector<std::string_view> SplitFields(std::string_view text, char separator);
-// The text as one field of a separated line: a separator inside it becomes a blank.
+// The text as one field of a separated line reads it back: a separator inside it becomes a
+// blank, and the blanks around it go.
 std::string AsField(std::string text, char separator);
 // The leading decimal integer after optional white space and sign; 0 without digits.
 long ParseLeadingInt(std::string_view text);
