@@ -54,7 +54,7 @@ void CZelConfigDoc::InitialUpdate()
 int CZelConfigDoc::SaveConfiguration(const std::string& path)
 {
     CZelDevices& configuration = UserConfiguration();
-    const int result = configuration.Save(path, true, CZelDevices::SaveMode::ReplaceFile);
+    const int result = configuration.Save(path, true, CZelDevices::OtherKeys::Drop);
     if (result < 0) {
         const std::string reason = configuration.Take();
         Platform().prompt->Show(Format("Error at saving the configuration file <%s> - Error: %s", path.c_str(),

@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <unistd.h>
 
 // Records done of records total on one line of standard error, while it is a terminal.
 class CCliProgress {
@@ -230,21 +229,14 @@ CliExit CCliCommands::Write()
     return result;
 }
 
-// Written to a fresh file beside the target and renamed over it: the result holds exactly the
-// configuration, like the desktop program's save, and the target is never half written.
+// The file holds exactly the configuration, like the desktop program's save, and is replaced as
+// a whole, so it is never half written.
 CliExit CCliCommands::SaveConfiguration(const std::string& path)
 {
-    const std::string temporary = path + ".saving-" + std::to_string(::getpid());
-    std::error_code error;
-    std::filesystem::remove(temporary, error);
-    const int saved = m_configuration.Save(temporary, true);
-    if (saved == 1)
-        std::filesystem::rename(temporary, path, error);
-    if (saved != 1 || error) {
-        std::filesystem::remove(temporary, error);
-        return Fail(CliExit::File, Format("Error at saving the configuration file <%s> - Error: %d", path.c_str(),
-                                          saved != 1 ? saved : -3));
-    }
+    const int saved = m_configuration.Save(path, true, CZelDevices::OtherKeys::Drop);
+    if (saved != 1)
+        return Fail(CliExit::File,
+                    Format("Error at saving the configuration file <%s> - Error: %d", path.c_str(), saved));
     m_out << "Configuration saved to <" << path << ">\n";
     return CliExit::Success;
 }

@@ -166,14 +166,14 @@ int CZelDevices::LoadDevices(const CPrivateProfile& profile, uint32_t numDevices
     return 0;
 }
 
-int CZelDevices::Save(const std::string& path, bool withSystem, SaveMode mode)
+int CZelDevices::Save(const std::string& path, bool withSystem, OtherKeys otherKeys)
 {
     ClearError();
     if (path.empty())
         return ZEL_REPORT(-1, "Save devices: no file name");
     // Keys of the existing file that are not ours stay, as with every private-profile write.
     CPrivateProfile profile;
-    if (mode == SaveMode::KeepOtherKeys && !profile.Load(path)) {
+    if (otherKeys == OtherKeys::Keep && !profile.Load(path)) {
         Append("The file cannot be read: " + std::string(std::strerror(errno)));
         return ZEL_REPORT(-3, "Save devices: cannot read " + path);
     }

@@ -36,11 +36,10 @@ public:
 
     // 0 loaded; -1 empty path; -3 missing or unreadable file, bad device count or a device that fails.
     int Load(const std::string& path, uint16_t kind, bool withSystem);
-    // KeepOtherKeys leaves the keys of the existing file that are not ours; ReplaceFile writes
-    // the devices alone, as a document save does.
-    enum class SaveMode { KeepOtherKeys, ReplaceFile };
+    // What a save does with the keys of the file it replaces that are not the configuration's.
+    enum class OtherKeys { Keep, Drop };
     // 1 saved; -1 empty path; -3 a device or the file could not be written (the reason in the error text).
-    int Save(const std::string& path, bool withSystem, SaveMode mode = SaveMode::KeepOtherKeys);
+    int Save(const std::string& path, bool withSystem, OtherKeys otherKeys = OtherKeys::Keep);
 
     // One item per device with its settings as children; -1 without tree or parent.
     int FillSummary(ITreeSink* tree, TreeItem parent) const;

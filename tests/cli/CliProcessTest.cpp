@@ -264,6 +264,29 @@ TEST_F(CliProcessTest, ReadInPlaceSavesAConfigurationThatLoadsAgain)
     }
 }
 
+// A configuration reached through a symbolic link, readable only by its owner: a read in place
+// replaces the file the link names and keeps its permission bits.
+TEST_F(CliProcessTest, ReadInPlaceKeepsTheLinkAndThePermissions)
+{
+    std::filesystem::create_directories(folder / "real");
+    const std::string target = Path("real/rig.cfg");
+    std::filesystem::rename(config, target);
+    std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::create_symlink("real/rig.cfg", config);
+
+    const CliResult result = Run({"read", config, "--device", "1"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(config));
+    EXPECT_EQ(std::filesystem::status(target).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_NE(ReadFile(target), Configuration("Kvaser_Virtual_1_1")); // saved: CR LF line ends at least
+    EXPECT_EQ(Loaded(config).Signals().Count(), 3u);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "real"))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"rig.cfg"});
+}
+
 TEST_F(CliProcessTest, FailuresGiveTheirExitCodeAndMessage)
 {
     WriteFile(Path("busy.cfg"), Configuration("Kvaser_Virtual_1_1", "busy", "100000"));

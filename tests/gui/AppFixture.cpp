@@ -114,7 +114,7 @@ std::string CAppFixture::WriteConfiguration(const char* name, const std::string&
     configuration.GetAt(1)->SetDesc(desc);
     configuration.GetAt(1)->SetCanChannel("Kvaser_Virtual_1_1");
     const std::string path = PathIn(name);
-    configuration.Save(path, true, CZelDevices::SaveMode::ReplaceFile);
+    configuration.Save(path, true, CZelDevices::OtherKeys::Drop);
     return path;
 }
 
