@@ -171,7 +171,7 @@ int CZelDevices::Save(const std::string& path, bool withSystem, OtherKeys otherK
     ClearError();
     if (path.empty())
         return ZEL_REPORT(-1, "Save devices: no file name");
-    // Keys of the existing file that are not ours stay, as with every private-profile write.
+    // Kept, keys of the existing file that are not ours stay, as with every private-profile write.
     CPrivateProfile profile;
     if (otherKeys == OtherKeys::Keep && !profile.Load(path)) {
         Append("The file cannot be read: " + std::string(std::strerror(errno)));
