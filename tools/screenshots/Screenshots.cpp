@@ -1,5 +1,6 @@
 // Makes the pictures of the program's windows for the README and the manual: the real main
 // window, driven as a user would, on the simulated module, grabbed offscreen.
+#include "DlgService.h"
 #include "MainFrm.h"
 #include "Platform.h"
 #include "PlatformDialogs.h"
@@ -113,6 +114,13 @@ int main(int argc, char* argv[])
     view.OnRead();
     Wait(600);
     bool saved = Save(frame, output, "main-window.png");
+    {
+        // The service parameters as the connected module holds them.
+        CDlgService service(&frame);
+        service.show();
+        Wait(200);
+        saved = Save(service, output, "service-dialog.png") && saved;
+    }
     application.ExitInstance();
     return saved ? 0 : 1;
 }

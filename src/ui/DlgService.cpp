@@ -1,0 +1,208 @@
+#include "DlgService.h"
+
+#include "CcpSettings.h"
+#include "CcpZelCan.h"
+#include "NumberEdit.h"
+#include "Platform.h"
+#include "TextFormat.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+using B = ServiceParameterBlock;
+
+// The device type keeps its last byte as the module has it.
+constexpr std::size_t kDeviceTypeKept = B::kDeviceTypeWidth - 1;
+constexpr const char* kDefaultDeviceType = "K3P";
+// Port B's bytes follow port A's.
+constexpr std::size_t kPortA = 0;
+constexpr std::size_t kPortB = 1;
+
+QString VersionText(uint16_t version)
+{
+    return QString::fromStdString(Format("%d.%d", version >> 8, version & 0xFF));
+}
+
+QLineEdit* NewShownOnly(QWidget* parent)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setReadOnly(true);
+    return edit;
+}
+
+} // namespace
+
+CDlgService::CDlgService(QWidget* parent)
+    : QDialog(parent)
+    , m_block(CcpSettings().ServiceBlock())
+    , m_firmware(NewShownOnly(this))
+    , m_hardware(NewShownOnly(this))
+    , m_date(NewShownOnly(this))
+    , m_deviceType(new QLineEdit(this))
+{
+    setWindowTitle("Service Functions");
+    m_firmware->setObjectName("firmwareVersion");
+    m_hardware->setObjectName("hardwareVersion");
+    m_date->setObjectName("lastProgramming");
+    m_deviceType->setObjectName("deviceType");
+    m_deviceType->setMaxLength(static_cast<int>(kDeviceTypeKept));
+
+    auto* module = new QFormLayout;
+    module->addRow("Firmware Version", m_firmware);
+    module->addRow("Hardware Version", m_hardware);
+    module->addRow("Last Eeprom Program.", m_date);
+    module->addRow("Device Typ", m_deviceType);
+    module->addRow("Serial No", AddNumber("serialNo", B::SerialNumber, 4, 999));
+
+    auto* ccp = new QFormLayout;
+    ccp->addRow("CCP - Adress", AddNumber("ccpAddress", B::CcpAddress, 2, CCcpSettings::kDefaultStationAddress));
+    ccp->addRow("CCP - CRO (Dez)", AddNumber("croId", B::CroId, 4, CCcpSettings::kDefaultCroId));
+    ccp->addRow("CCP - DTO (Dez)", AddNumber("dtoId", B::DtoId, 4, CCcpSettings::kDefaultDtoId));
+    ccp->addRow("Port A+B CAN Adress (Dez)", AddNumber("portCanAddress", B::PortCanAddress, 4, 1000));
+
+    // Created in the order they are shown: the tab order follows.
+    QWidget* portA = NewPortGroup("Port A", kPortA);
+    QWidget* portB = NewPortGroup("Port B", kPortB);
+    auto* defaults = new QPushButton("Default", this);
+    auto* write = new QPushButton("Write Eprom", this);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(defaults);
+    buttonRow->addWidget(write);
+    buttonRow->addStretch(1);
+    buttonRow->addWidget(buttons);
+
+    auto* layout = new QGridLayout(this);
+    layout->addLayout(module, 0, 0);
+    layout->addLayout(ccp, 0, 1);
+    layout->addWidget(portA, 1, 0);
+    layout->addWidget(portB, 1, 1);
+    layout->setRowStretch(2, 1);
+    layout->addLayout(buttonRow, 3, 0, 1, 2);
+    layout->setHorizontalSpacing(18);
+
+    connect(buttons, &QDialogButtonBox::accepted, this, &CDlgService::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CDlgService::reject);
+    connect(defaults, &QPushButton::clicked, this, &CDlgService::ShowDefaults);
+    connect(write, &QPushButton::clicked, this, &CDlgService::WriteEprom);
+    ShowBlock();
+}
+
+QLineEdit* CDlgService::AddNumber(const QString& name, std::size_t offset, std::size_t bytes, uint32_t defaultValue)
+{
+    QLineEdit* edit = NewUnsignedEdit(this);
+    edit->setObjectName(name);
+    m_numbers.push_back({edit, offset, bytes, defaultValue});
+    return edit;
+}
+
+QWidget* CDlgService::NewPortGroup(const QString& title, std::size_t port)
+{
+    auto* group = new QGroupBox(title, this);
+    const QString prefix = port == kPortA ? "portA" : "portB";
+    auto* enable = new QCheckBox("Enable", group);
+    auto* defaultOn = new QCheckBox("Default", group);
+    enable->setObjectName(prefix + "Enable");
+    defaultOn->setObjectName(prefix + "Default");
+    m_checks.push_back({enable, B::PortAEnable + port});
+    m_checks.push_back({defaultOn, B::PortADefault + port});
+    auto* form = new QFormLayout(group);
+    form->addRow(enable);
+    form->addRow(defaultOn);
+    // The range is a hint: a larger value is stored as its low byte.
+    form->addRow("Bitadress[0..63]", AddNumber(prefix + "BitAddress", B::PortABitAddress + port, 1, port == kPortA ? 0 : 1));
+    form->addRow("Mask ON", AddNumber(prefix + "MaskOn", B::PortAMaskOn + port, 1, 1));
+    return group;
+}
+
+void CDlgService::ShowBlock()
+{
+    ShowDate();
+    m_deviceType->setText(QString::fromStdString(m_block.GetText(B::DeviceType, B::kDeviceTypeWidth)));
+    m_firmware->setText(VersionText(m_block.Get<uint16_t>(B::FirmwareVersion)));
+    m_hardware->setText(VersionText(m_block.Get<uint16_t>(B::HardwareVersion)));
+    for (const CheckField& check : m_checks)
+        check.box->setChecked(m_block.Get<uint8_t>(check.offset) != 0);
+    for (const NumberField& number : m_numbers) {
+        const uint32_t value = number.bytes == 4   ? m_block.Get<uint32_t>(number.offset)
+                               : number.bytes == 2 ? m_block.Get<uint16_t>(number.offset)
+                                                   : m_block.Get<uint8_t>(number.offset);
+        ShowNumber(*number.edit, value);
+    }
+}
+
+void CDlgService::ShowDate()
+{
+    const uint32_t date = m_block.Get<uint32_t>(B::ProgrammingDate);
+    m_date->setText(QString::fromStdString(Format("%02u.%02u.%04u", date & 0xFF, (date >> 8) & 0xFF, date >> 16)));
+}
+
+void CDlgService::ShowDefaults()
+{
+    m_deviceType->setText(kDefaultDeviceType);
+    for (const NumberField& number : m_numbers)
+        ShowNumber(*number.edit, number.defaultValue);
+    for (const CheckField& check : m_checks)
+        check.box->setChecked(false);
+}
+
+bool CDlgService::TakeFields()
+{
+    // All fields are checked before the block changes, so a refused field changes nothing.
+    std::vector<uint32_t> values;
+    for (const NumberField& number : m_numbers) {
+        const std::optional<uint32_t> value = UnsignedOf(*number.edit);
+        if (!value) {
+            RefuseNotANumber(*number.edit);
+            return false;
+        }
+        values.push_back(*value);
+    }
+    for (std::size_t n = 0; n < m_numbers.size(); ++n) {
+        const NumberField& number = m_numbers[n];
+        if (number.bytes == 4)
+            m_block.Set<uint32_t>(number.offset, values[n]);
+        else if (number.bytes == 2)
+            m_block.Set<uint16_t>(number.offset, static_cast<uint16_t>(values[n]));
+        else
+            m_block.Set<uint8_t>(number.offset, static_cast<uint8_t>(values[n]));
+    }
+    m_block.SetText(B::DeviceType, kDeviceTypeKept, m_deviceType->text().toStdString(), kDeviceTypeKept);
+    for (const CheckField& check : m_checks)
+        m_block.Set<uint8_t>(check.offset, check.box->isChecked() ? 1 : 0);
+    return true;
+}
+
+void CDlgService::accept()
+{
+    if (TakeFields())
+        QDialog::accept();
+}
+
+void CDlgService::WriteEprom()
+{
+    if (!TakeFields())
+        return;
+    const LocalTime today = Platform().clock->Now();
+    m_block.Set<uint32_t>(B::ProgrammingDate, uint32_t(today.year) << 16 | uint32_t(today.month) << 8 | today.day);
+    ShowDate();
+
+    CCcpZelCan& session = CcpSession();
+    session.ClearError();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int result = session.WriteServiceBlock();
+    QApplication::restoreOverrideCursor();
+    // The session carries on after a refused command word and only its error text tells;
+    // a technician must not take a failed EEPROM write for a good one.
+    if (result < 0 || session.HasError())
+        Platform().prompt->Show("Error Writing Eprom!\n" + session.Take(), PromptButtons::Ok, PromptIcon::Error);
+}

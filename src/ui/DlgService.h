@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDialog>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class ServiceParameterBlock;
+
+// "Service Functions": shows and edits the copy of the module's service parameter block held
+// with the CCP settings, and writes it into the module's EEPROM through the device session.
+class CDlgService : public QDialog {
+    Q_OBJECT
+public:
+    explicit CDlgService(QWidget* parent = nullptr);
+
+    // Takes the fields into the block copy and closes; a field without a number keeps it open.
+    void accept() override;
+
+private:
+    // A number field and where its low bytes go in the block.
+    struct NumberField {
+        QLineEdit* edit;
+        std::size_t offset;
+        std::size_t bytes;
+        uint32_t defaultValue;
+    };
+    struct CheckField {
+        QCheckBox* box;
+        std::size_t offset;
+    };
+
+    QLineEdit* AddNumber(const QString& name, std::size_t offset, std::size_t bytes, uint32_t defaultValue);
+    QWidget* NewPortGroup(const QString& title, std::size_t port);
+    void ShowBlock();
+    void ShowDate();
+    void ShowDefaults();
+    bool TakeFields();
+    void WriteEprom();
+
+    ServiceParameterBlock& m_block;
+    QLineEdit* m_firmware;
+    QLineEdit* m_hardware;
+    QLineEdit* m_date;
+    QLineEdit* m_deviceType;
+    std::vector<NumberField> m_numbers;
+    std::vector<CheckField> m_checks;
+};

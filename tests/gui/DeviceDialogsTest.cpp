@@ -1,0 +1,283 @@
+// The service dialog against the simulated module: what it shows, what it keeps, and what
+// reaches the module.
+#include "AppFixture.h"
+#include "DlgService.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+using B = ServiceParameterBlock;
+
+constexpr int kModuleChannel = 0;
+const char* const kEpromError = "Error Writing Eprom!\n";
+
+// Hardware model 1 on the simulated module's channel, connected as the main view's Connect does.
+class CConnectedDevice {
+public:
+    CConnectedDevice()
+    {
+        CZelDevices models;
+        models.Load(std::string(ZELCAN_DEVICE_FILE), CZelDevice::kModelKind, false);
+        device = configuration.GetAt(configuration.Add(models.GetAt(1), CZelDevice::kUserKind));
+        device->SetCanChannel("Kvaser_Virtual_1_1");
+        OpenCanDrivers();
+    }
+
+    bool Connect() { return device->Connect() == 1; }
+    ZelSimModule& Module() { return *CAppFixture::World().FindModule(kModuleChannel, 100); }
+
+    CZelDevices configuration;
+    CZelDevice* device = nullptr;
+};
+
+QLineEdit& Field(const QDialog& dialog, const char* name)
+{
+    QLineEdit* edit = dialog.findChild<QLineEdit*>(name);
+    if (edit == nullptr)
+        qFatal("no field %s", name);
+    return *edit;
+}
+
+bool ShowOpen(QDialog& dialog)
+{
+    dialog.show();
+    return QTest::qWaitForWindowExposed(&dialog);
+}
+
+// A click on the box itself: a check box row may be wider than its box and text.
+void ClickBox(QCheckBox* box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+}
+
+void Type(QLineEdit& edit, const QString& text)
+{
+    edit.clear();
+    QTest::keyClicks(&edit, text);
+}
+
+QPushButton* Button(const QDialog& dialog, const QString& text)
+{
+    for (QPushButton* button : dialog.findChildren<QPushButton*>())
+        if (button->text() == text)
+            return button;
+    qFatal("no button %s", qPrintable(text));
+}
+
+void Click(const QDialog& dialog, const QString& text)
+{
+    QTest::mouseClick(Button(dialog, text), Qt::LeftButton);
+}
+
+std::string LastShown(const CScriptedPrompt& prompt)
+{
+    return prompt.Shown().empty() ? std::string() : prompt.Shown().back();
+}
+
+std::string Joined(const std::vector<std::string>& texts)
+{
+    std::string joined;
+    for (const std::string& text : texts)
+        joined += text + " | ";
+    return joined;
+}
+
+QByteArray Bytes(const B& block, std::size_t offset, std::size_t size)
+{
+    return QByteArray(reinterpret_cast<const char*>(block.Data() + offset), static_cast<qsizetype>(size));
+}
+
+QByteArray Bytes(const ZelSimServiceBlock& block)
+{
+    return QByteArray(reinterpret_cast<const char*>(block.data()), static_cast<qsizetype>(block.size()));
+}
+
+// The frames with this identifier that the tool (or the given sender) put on the bus.
+std::vector<ZelSimFrame> SentWithId(uint32_t id, ZelSimOrigin origin = ZelSimOrigin::Tool)
+{
+    std::vector<ZelSimFrame> frames;
+    for (const ZelSimLogEntry& entry : CAppFixture::World().FrameLog())
+        if (entry.origin == origin && entry.frame.id == id)
+            frames.push_back(entry.frame);
+    return frames;
+}
+
+uint32_t DateWord(const LocalTime& day)
+{
+    return uint32_t(day.year) << 16 | uint32_t(day.month) << 8 | day.day;
+}
+
+} // namespace
+
+class DeviceDialogsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void serviceShowsVersionsAndDateAsStored_data()
+    {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<uint>("word");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("firmware 0x0203") << int(B::FirmwareVersion) << 0x0203u << "firmwareVersion" << "2.3";
+        QTest::newRow("hardware 0x0A00") << int(B::HardwareVersion) << 0x0A00u << "hardwareVersion" << "10.0";
+        QTest::newRow("date 7 April 2011") << int(B::ProgrammingDate) << (2011u << 16 | 4u << 8 | 7u)
+                                           << "lastProgramming" << "07.04.2011";
+        QTest::newRow("never read: no version") << int(B::FirmwareVersion) << 0u << "firmwareVersion" << "0.0";
+        QTest::newRow("never read: no date") << int(B::ProgrammingDate) << 0u << "lastProgramming" << "00.00.0000";
+    }
+    void serviceShowsVersionsAndDateAsStored()
+    {
+        QFETCH(int, offset);
+        QFETCH(uint, word);
+        QFETCH(QString, field);
+        QFETCH(QString, shown);
+        CAppFixture fixture;
+        CcpSettings().ServiceBlock().Set<uint32_t>(static_cast<std::size_t>(offset), word);
+
+        CDlgService dialog;
+
+        QCOMPARE(dialog.windowTitle(), QString("Service Functions"));
+        QCOMPARE(Field(dialog, qPrintable(field)).text(), shown);
+        QVERIFY(Field(dialog, qPrintable(field)).isReadOnly());
+    }
+
+    void serviceOkStoresTheFields_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QByteArray>("stored");
+        // The device type's last byte is 'Z' beforehand: it stays.
+        QTest::newRow("25-character device type keeps 19")
+            << "deviceType" << "ABCDEFGHIJKLMNOPQRSTUVWXY" << int(B::DeviceType) << QByteArray("ABCDEFGHIJKLMNOPQRSZ");
+        QTest::newRow("short device type is zero-padded")
+            << "deviceType" << "K3P" << int(B::DeviceType) << QByteArray("K3P\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0Z", 20);
+        QTest::newRow("bit address 300 stored as 44") << "portABitAddress" << "300" << int(B::PortABitAddress)
+                                                      << QByteArray("\x2C", 1);
+        QTest::newRow("port B mask") << "portBMaskOn" << "7" << int(B::PortBMaskOn) << QByteArray("\x07", 1);
+        QTest::newRow("CCP address keeps its low 16 bits") << "ccpAddress" << "65637" << int(B::CcpAddress)
+                                                           << QByteArray("\x65\x00", 2);
+        QTest::newRow("largest serial number") << "serialNo" << "4294967295" << int(B::SerialNumber)
+                                               << QByteArray("\xFF\xFF\xFF\xFF", 4);
+    }
+    void serviceOkStoresTheFields()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(int, offset);
+        QFETCH(QByteArray, stored);
+        CAppFixture fixture;
+        B& block = CcpSettings().ServiceBlock();
+        block.Set<uint8_t>(B::DeviceType + B::kDeviceTypeWidth - 1, 'Z');
+        CDlgService dialog;
+        QVERIFY(ShowOpen(dialog));
+
+        Type(Field(dialog, qPrintable(field)), typed);
+        Click(dialog, "OK");
+
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(Bytes(block, static_cast<std::size_t>(offset), static_cast<std::size_t>(stored.size())), stored);
+    }
+
+    void serviceDefaultThenCancelLeavesTheBlock()
+    {
+        CAppFixture fixture;
+        B& block = CcpSettings().ServiceBlock();
+        for (std::size_t n = 0; n < block.Size(); ++n)
+            block.Data()[n] = static_cast<uint8_t>(n + 1);
+        const B before = block;
+        CDlgService dialog;
+        QVERIFY(ShowOpen(dialog));
+
+        Click(dialog, "Default");
+        const std::vector<std::pair<const char*, QString>> defaults{
+            {"deviceType", "K3P"},  {"serialNo", "999"},       {"ccpAddress", "100"},    {"croId", "1639"},
+            {"dtoId", "2017"},      {"portCanAddress", "1000"}, {"portABitAddress", "0"}, {"portBBitAddress", "1"},
+            {"portAMaskOn", "1"},   {"portBMaskOn", "1"}};
+        for (const auto& [field, shown] : defaults)
+            QCOMPARE(Field(dialog, field).text(), shown);
+        for (const QCheckBox* box : dialog.findChildren<QCheckBox*>())
+            QVERIFY2(!box->isChecked(), qPrintable(box->objectName()));
+        Click(dialog, "Cancel");
+
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(block == before);
+    }
+
+    void serviceWriteEpromSendsTheBlockThenCommandWord3()
+    {
+        CAppFixture fixture;
+        CConnectedDevice bench;
+        QVERIFY(bench.Connect());
+        CDlgService dialog;
+        QVERIFY(ShowOpen(dialog));
+        Type(Field(dialog, "serialNo"), "4711");
+        ClickBox(dialog.findChild<QCheckBox*>("portBEnable"));
+
+        Click(dialog, "Write Eprom");
+
+        const B& block = CcpSettings().ServiceBlock();
+        QCOMPARE(block.Get<uint32_t>(B::SerialNumber), 4711u);
+        QCOMPARE(block.Get<uint8_t>(B::PortBEnable), uint8_t(1));
+        const LocalTime today = Platform().clock->Now();
+        QCOMPARE(block.Get<uint32_t>(B::ProgrammingDate), DateWord(today));
+        QCOMPARE(Field(dialog, "lastProgramming").text(),
+                 QString::asprintf("%02u.%02u.%04u", today.day, today.month, today.year));
+        QCOMPARE(Bytes(bench.Module().ServiceBlock()), Bytes(block, 0, block.Size()));
+        QCOMPARE(bench.Module().CommandWord(), uint16_t(3));
+        QVERIFY(fixture.prompt.Shown().empty());
+        QVERIFY(dialog.isVisible());
+    }
+
+    void serviceWriteEpromFailureIsShown_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<bool>("blockWritten");
+        QTest::newRow("no connected device") << false << 0 << false;
+        QTest::newRow("module silent") << true << 1 << false;
+        QTest::newRow("module leaves the command word unanswered") << true << 2 << true;
+    }
+    void serviceWriteEpromFailureIsShown()
+    {
+        QFETCH(bool, connected);
+        QFETCH(int, fault);
+        QFETCH(bool, blockWritten);
+        CAppFixture fixture;
+        CConnectedDevice bench;
+        QVERIFY(!connected || bench.Connect());
+        CDlgService dialog;
+        QVERIFY(ShowOpen(dialog));
+        ZelSimFaults faults;
+        if (fault == 1)
+            faults.noReplies = true;
+        if (fault == 2) {
+            // The command word's DNLOAD is answered last but one (before DISCONNECT).
+            fixture.World().ClearFrameLog();
+            Click(dialog, "Write Eprom");
+            const uint32_t replies = static_cast<uint32_t>(SentWithId(bench.Module().Setup().dtoId, ZelSimOrigin::Module).size());
+            faults.dropReply = replies - 1;
+        }
+        if (connected)
+            bench.Module().SetFaults(faults);
+        Type(Field(dialog, "serialNo"), "4711");
+
+        Click(dialog, "Write Eprom");
+
+        QVERIFY2(LastShown(fixture.prompt).rfind(kEpromError, 0) == 0, Joined(fixture.prompt.Shown()).c_str());
+        QVERIFY(LastShown(fixture.prompt).size() > std::string(kEpromError).size());
+        QCOMPARE(fixture.prompt.Shown().size(), std::size_t(1));
+        if (connected)
+            QCOMPARE(bench.Module().ServiceBlock()[B::SerialNumber] == 0x67, blockWritten);
+        QVERIFY(dialog.isVisible());
+    }
+};
+
+QTEST_MAIN(DeviceDialogsTest)
+#include "DeviceDialogsTest.moc"
