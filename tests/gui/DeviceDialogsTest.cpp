@@ -1,6 +1,7 @@
-// The service dialog against the simulated module: what it shows, what it keeps, and what
-// reaches the module.
+// The service dialog and the send tool against the simulated module: what they show, what
+// they keep, and what reaches the bus.
 #include "AppFixture.h"
+#include "DlgCanMessage.h"
 #include "DlgService.h"
 
 #include <QCheckBox>
@@ -34,6 +35,19 @@ public:
 
     CZelDevices configuration;
     CZelDevice* device = nullptr;
+};
+
+// A message box that stays open a while, as a user takes time to read it: timer ticks keep coming.
+class CSlowPrompt : public IPrompt {
+public:
+    PromptAnswer Show(const std::string& text, PromptButtons, PromptIcon) override
+    {
+        shown.push_back(text);
+        QTest::qWait(350);
+        return PromptAnswer::Ok;
+    }
+
+    std::vector<std::string> shown;
 };
 
 QLineEdit& Field(const QDialog& dialog, const char* name)
@@ -108,9 +122,21 @@ std::vector<ZelSimFrame> SentWithId(uint32_t id, ZelSimOrigin origin = ZelSimOri
     return frames;
 }
 
+QByteArray Payload(const ZelSimFrame& frame)
+{
+    return QByteArray(reinterpret_cast<const char*>(frame.data), frame.dlc);
+}
+
 uint32_t DateWord(const LocalTime& day)
 {
     return uint32_t(day.year) << 16 | uint32_t(day.month) << 8 | day.day;
+}
+
+// Clicks "Timer ON" with the interval typed first.
+void StartTimer(CDlgCanMessage& dialog, const QString& seconds)
+{
+    Type(Field(dialog, "interval"), seconds);
+    ClickBox(dialog.findChild<QCheckBox*>("timerOn"));
 }
 
 } // namespace
@@ -276,6 +302,135 @@ private Q_SLOTS:
         if (connected)
             QCOMPARE(bench.Module().ServiceBlock()[B::SerialNumber] == 0x67, blockWritten);
         QVERIFY(dialog.isVisible());
+    }
+
+    void sendChecksTheCanId_data()
+    {
+        QTest::addColumn<QString>("canId");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("2047 is sent") << "2047" << true;
+        QTest::newRow("0 is sent") << "0" << true;
+        QTest::newRow("2048 is refused") << "2048" << false;
+        QTest::newRow("-1 is refused") << "-1" << false;
+    }
+    void sendChecksTheCanId()
+    {
+        QFETCH(QString, canId);
+        QFETCH(bool, sent);
+        CAppFixture fixture;
+        CConnectedDevice bench;
+        QVERIFY(bench.Connect());
+        CDlgCanMessage dialog;
+        QCOMPARE(Field(dialog, "canId").text(), QString("2000"));
+        Type(Field(dialog, "canId"), canId);
+        fixture.World().ClearFrameLog();
+
+        Click(dialog, "Send Message");
+
+        const uint32_t id = static_cast<uint32_t>(canId.toInt());
+        QCOMPARE(SentWithId(id).size(), std::size_t(sent ? 1 : 0));
+        QCOMPARE(LastShown(fixture.prompt), std::string(sent ? "" : "Set CAN ID <= 0 and < 2047"));
+        QCOMPARE(Field(dialog, "canId").text(), sent ? canId : QString("0"));
+    }
+
+    void sendTakesTheLowByteOfTheFirstCountBytes_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QByteArray>("payload");
+        QTest::newRow("300 sent as 44") << 1 << QByteArray("\x2C", 1);
+        QTest::newRow("three of eight") << 3 << QByteArray("\x2C\x02\xFF", 3);
+        QTest::newRow("all eight") << 8 << QByteArray("\x2C\x02\xFF\x04\x05\x06\x07\x08", 8);
+    }
+    void sendTakesTheLowByteOfTheFirstCountBytes()
+    {
+        QFETCH(int, count);
+        QFETCH(QByteArray, payload);
+        CAppFixture fixture;
+        CConnectedDevice bench;
+        QVERIFY(bench.Connect());
+        CDlgCanMessage dialog;
+        const QStringList typed{"300", "2", "-1", "4", "5", "6", "7", "8"};
+        for (int n = 0; n < typed.size(); ++n)
+            Type(Field(dialog, qPrintable(QString("byte%1").arg(n + 1))), typed[n]);
+        dialog.findChild<QComboBox*>("byteCount")->setCurrentIndex(count - 1);
+        fixture.World().ClearFrameLog();
+
+        Click(dialog, "Send Message");
+
+        const std::vector<ZelSimFrame> frames = SentWithId(2000);
+        QCOMPARE(frames.size(), std::size_t(1));
+        QCOMPARE(Payload(frames.front()), payload);
+    }
+
+    void timerChecksTheInterval_data()
+    {
+        QTest::addColumn<QString>("seconds");
+        QTest::addColumn<int>("periodMs");
+        QTest::newRow("0.1 s starts 100 ms") << "0.1" << 100;
+        QTest::newRow("10 s accepted") << "10" << 10000;
+        QTest::newRow("0.05 s refused") << "0.05" << 0;
+        QTest::newRow("10.5 s refused") << "10.5" << 0;
+        QTest::newRow("empty refused") << "" << 0;
+    }
+    void timerChecksTheInterval()
+    {
+        QFETCH(QString, seconds);
+        QFETCH(int, periodMs);
+        CAppFixture fixture;
+        CDlgCanMessage dialog;
+
+        StartTimer(dialog, seconds);
+
+        const bool accepted = periodMs > 0;
+        QCOMPARE(dialog.SendTimer().isActive(), accepted);
+        QCOMPARE(dialog.findChild<QCheckBox*>("timerOn")->isChecked(), accepted);
+        QCOMPARE(Button(dialog, "Send Message")->isEnabled(), !accepted);
+        if (accepted) {
+            QCOMPARE(dialog.SendTimer().interval(), periodMs);
+            QVERIFY(fixture.prompt.Shown().empty());
+        } else {
+            QCOMPARE(Field(dialog, "interval").text(), QString("1.0"));
+            QCOMPARE(LastShown(fixture.prompt), std::string("Set Timer Interval >= 0.1sec and <= 10 sec"));
+        }
+    }
+
+    void timedSendingSendsUntilTheBoxIsCleared()
+    {
+        CAppFixture fixture;
+        CConnectedDevice bench;
+        QVERIFY(bench.Connect());
+        CDlgCanMessage dialog;
+        QVERIFY(ShowOpen(dialog));
+        fixture.World().ClearFrameLog();
+
+        StartTimer(dialog, "0.1");
+        QTRY_VERIFY(SentWithId(2000).size() >= 3);
+        ClickBox(dialog.findChild<QCheckBox*>("timerOn"));
+
+        QVERIFY(!dialog.SendTimer().isActive());
+        QVERIFY(Button(dialog, "Send Message")->isEnabled());
+        const std::size_t sent = SentWithId(2000).size();
+        QTest::qWait(300);
+        QCOMPARE(SentWithId(2000).size(), sent);
+        QVERIFY(fixture.prompt.Shown().empty());
+    }
+
+    void timedSendingWithoutDeviceStopsAtTheNextTick()
+    {
+        CSlowPrompt slow;
+        CAppFixture fixture;
+        Platform().prompt = &slow;
+        CDlgCanMessage dialog;
+        QVERIFY(ShowOpen(dialog));
+
+        StartTimer(dialog, "0.1");
+        QVERIFY(!Button(dialog, "Send Message")->isEnabled());
+
+        QTRY_VERIFY(!dialog.SendTimer().isActive());
+        QVERIFY(Button(dialog, "Send Message")->isEnabled());
+        QVERIFY(!dialog.findChild<QCheckBox*>("timerOn")->isChecked());
+        // Ticks that came while the message was open sent nothing and showed nothing.
+        QCOMPARE(slow.shown, std::vector<std::string>{"No Valid Can Channel"});
     }
 };
 
