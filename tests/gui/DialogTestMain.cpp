@@ -1,4 +1,5 @@
 #include "NewHardwareDialogTest.h"
+#include "OptionsDialogTest.h"
 #include "PathDialogTest.h"
 
 #include <QApplication>
@@ -9,6 +10,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     PathDialogTest pathDialog;
     NewHardwareDialogTest newHardware;
+    OptionsDialogTest options;
     const int failedPath = QTest::qExec(&pathDialog, argc, argv);
-    return failedPath + QTest::qExec(&newHardware, argc, argv);
+    const int failedNewHardware = QTest::qExec(&newHardware, argc, argv);
+    return failedPath + failedNewHardware + QTest::qExec(&options, argc, argv);
 }
