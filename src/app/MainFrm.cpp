@@ -1,5 +1,6 @@
 #include "MainFrm.h"
 
+#include "ProgIniFile.h"
 #include "ZelConfigDoc.h"
 #include "ZelConfigView.h"
 #include "ZelStartup.h"
@@ -159,7 +160,7 @@ void CMainFrame::BuildOptionsMenu()
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
     const QString gridPrompt = QStringLiteral("Opens a dialog to edit the grid columns");
     AddCommand(options, QStringLiteral("Program Options"), QStringLiteral("Opens a dialog to show the Program Options"),
-               nullptr);
+               &CZelConfigView::OnProgramOptions);
     AddCommand(options, QStringLiteral("Setup Signals List"), gridPrompt, nullptr);
     AddCommand(options, QStringLiteral("Setup CAN-ID List"), gridPrompt, nullptr);
     AddCommand(options, QStringLiteral("Setup Task List"), gridPrompt, nullptr);
@@ -174,11 +175,15 @@ void CMainFrame::BuildDeviceMenu()
                QStringLiteral("Opens a dialog to enumerate the CAN-IDs and the CAN-Ofset"), nullptr);
     AddCommand(device, QStringLiteral("Write CAN-db File"), QStringLiteral("Save the active Configuration in a CAN-db File"),
                &CZelConfigView::OnWriteDbcFile);
-    AddCommand(device, QStringLiteral("Device Service"), QStringLiteral("Opens a dialog for Service functions"), nullptr);
+    // Service functions are for the technician who started the program with "/Service".
+    AddCommand(device, QStringLiteral("Device Service"), QStringLiteral("Opens a dialog for Service functions"),
+               &CZelConfigView::OnDeviceService)
+        ->setEnabled(ProgOptions().GetServiceMode());
     AddCommand(device, QStringLiteral("Task List"), QStringLiteral("Shows the CAN-ID-List and the tasklist"), nullptr);
     AddCommand(device, QStringLiteral("Reset Min/Max Channels"), QStringLiteral("Reset Min/Max"),
                &CZelConfigView::OnResetMinMaxChannels);
-    AddCommand(device, QStringLiteral("Send CAN Message"), QStringLiteral("Send CAN Message"), nullptr);
+    AddCommand(device, QStringLiteral("Send CAN Message"), QStringLiteral("Send CAN Message"),
+               &CZelConfigView::OnSendCanMessage);
 }
 
 void CMainFrame::BuildHelpMenu()

@@ -3,7 +3,10 @@
 #include "CanList.h"
 #include "CcpSettings.h"
 #include "CcpZelCan.h"
+#include "DlgCanMessage.h"
 #include "DlgNewHardware.h"
+#include "DlgOptions.h"
+#include "DlgService.h"
 #include "FileTools.h"
 #include "GridPrint.h"
 #include "PathDialog.h"
@@ -625,6 +628,27 @@ void CZelConfigView::OnResetMinMaxChannels()
         return;
     }
     device->Signals().ResetMinMax();
+}
+
+void CZelConfigView::OnProgramOptions()
+{
+    if (CDlgOptions::Edit(this))
+        UpdateViews(kSignalsGrid);
+}
+
+void CZelConfigView::OnDeviceService()
+{
+    if (UserConfiguration().Selected() == nullptr) {
+        ShowMessage("No Active Configuration Found!");
+        return;
+    }
+    CDlgService(this).exec();
+    UpdateViews(kAll);
+}
+
+void CZelConfigView::OnSendCanMessage()
+{
+    CDlgCanMessage(this).exec();
 }
 
 void CZelConfigView::OnWriteDbcFile()

@@ -67,6 +67,9 @@ public:
     void OnDeleteAllConfigurations();
     void OnSelectUserFolder();
     void OnResetMinMaxChannels();
+    void OnProgramOptions();
+    void OnDeviceService();
+    void OnSendCanMessage();
     void OnWriteDbcFile();
     void OnShowReportFile();
     void OnDeleteReportFile();

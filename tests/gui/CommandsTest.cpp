@@ -4,6 +4,8 @@
 #include "MainFrm.h"
 #include "ZelConfigView.h"
 
+#include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -64,6 +66,32 @@ private Q_SLOTS:
         fixture.dialogs.answers.push_back(fixture.PathIn("no-such-folder/x.dbc"));
         view.OnWriteDbcFile();
         QCOMPARE(LastShown(fixture.prompt), "Error writing the CAN DBC file <" + fixture.PathIn("no-such-folder/x.dbc") + ">");
+    }
+
+    void deviceServiceIsOfferedOnlyWithTheServiceSwitch_data()
+    {
+        QTest::addColumn<QString>("switchArgument");
+        QTest::addColumn<QString>("configuration");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("no switch") << QString() << "bench.cfg" << false;
+        QTest::newRow("/Service") << "/Service" << "bench.cfg" << true;
+        QTest::newRow("lower case in a file name") << QString() << "service.cfg" << false;
+        QTest::newRow("inside a file name") << QString() << "Service/bench.cfg" << true;
+    }
+    void deviceServiceIsOfferedOnlyWithTheServiceSwitch()
+    {
+        QFETCH(QString, switchArgument);
+        QFETCH(QString, configuration);
+        QFETCH(bool, enabled);
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        QDir(fixture.folder.path()).mkpath(QStringLiteral("Service"));
+        QStringList arguments{QString::fromStdString(fixture.WriteConfiguration(qPrintable(configuration), "bench"))};
+        if (!switchArgument.isEmpty())
+            arguments.prepend(switchArgument);
+        QVERIFY(fixture.Start(arguments));
+        QAction* service = fixture.app->MainFrame()->FindAction(QStringLiteral("Device Service"));
+        QCOMPARE(service->isEnabled(), enabled);
     }
 
     void reportFileIsShownAndDeletedWhenItExists()
