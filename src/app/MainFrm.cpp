@@ -161,9 +161,9 @@ void CMainFrame::BuildOptionsMenu()
     const QString gridPrompt = QStringLiteral("Opens a dialog to edit the grid columns");
     AddCommand(options, QStringLiteral("Program Options"), QStringLiteral("Opens a dialog to show the Program Options"),
                &CZelConfigView::OnProgramOptions);
-    AddCommand(options, QStringLiteral("Setup Signals List"), gridPrompt, nullptr);
-    AddCommand(options, QStringLiteral("Setup CAN-ID List"), gridPrompt, nullptr);
-    AddCommand(options, QStringLiteral("Setup Task List"), gridPrompt, nullptr);
+    AddCommand(options, QStringLiteral("Setup Signals List"), gridPrompt, &CZelConfigView::OnSetupSignalsList);
+    AddCommand(options, QStringLiteral("Setup CAN-ID List"), gridPrompt, &CZelConfigView::OnSetupCanIdList);
+    AddCommand(options, QStringLiteral("Setup Task List"), gridPrompt, &CZelConfigView::OnSetupTaskList);
     AddCommand(options, QStringLiteral("Select User Folder"), QStringLiteral("Opens a dialog to setup the User folder"),
                &CZelConfigView::OnSelectUserFolder);
 }
@@ -179,7 +179,8 @@ void CMainFrame::BuildDeviceMenu()
     AddCommand(device, QStringLiteral("Device Service"), QStringLiteral("Opens a dialog for Service functions"),
                &CZelConfigView::OnDeviceService)
         ->setEnabled(ProgOptions().GetServiceMode());
-    AddCommand(device, QStringLiteral("Task List"), QStringLiteral("Shows the CAN-ID-List and the tasklist"), nullptr);
+    AddCommand(device, QStringLiteral("Task List"), QStringLiteral("Shows the CAN-ID-List and the tasklist"),
+               &CZelConfigView::OnTaskList);
     AddCommand(device, QStringLiteral("Reset Min/Max Channels"), QStringLiteral("Reset Min/Max"),
                &CZelConfigView::OnResetMinMaxChannels);
     AddCommand(device, QStringLiteral("Send CAN Message"), QStringLiteral("Send CAN Message"),

@@ -4,9 +4,11 @@
 #include "CcpSettings.h"
 #include "CcpZelCan.h"
 #include "DlgCanMessage.h"
+#include "DlgGridSetup.h"
 #include "DlgNewHardware.h"
 #include "DlgOptions.h"
 #include "DlgService.h"
+#include "DlgTaskList.h"
 #include "FileTools.h"
 #include "GridPrint.h"
 #include "PathDialog.h"
@@ -17,6 +19,7 @@
 #include "ZelConfigDoc.h"
 #include "ZelDevices.h"
 #include "ZelGridDevice.h"
+#include "ZelGridSignals.h"
 #include "ZelStartup.h"
 
 #include <QApplication>
@@ -164,7 +167,11 @@ CZelConfigView::CZelConfigView(QWidget* parent)
     connect(m_timer, &QTimer::timeout, this, &CZelConfigView::OnTimer);
 }
 
-CZelConfigView::~CZelConfigView() = default;
+CZelConfigView::~CZelConfigView()
+{
+    if (m_gridSetupsDefined)
+        ProgOptions().SetGridSetups(nullptr, nullptr, nullptr);
+}
 
 void CZelConfigView::BuildForm()
 {
@@ -195,7 +202,13 @@ void CZelConfigView::BuildForm()
 
     auto* signals = new QGroupBox(QStringLiteral("Signals"), this);
     m_signalsArea = signals;
-    new QVBoxLayout(signals);
+    m_signalsGrid = new CZelGridSignals(&m_signalsSetup, this);
+    m_signalsGridView = new CGridView(signals);
+    m_signalsGridView->setModel(m_signalsGrid);
+    connect(m_signalsGrid, &CGridModel::Notify, this, &CZelConfigView::PostNotification);
+    auto* signalsLayout = new QVBoxLayout(signals);
+    signalsLayout->setContentsMargins(4, 4, 4, 4);
+    signalsLayout->addWidget(m_signalsGridView);
 
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(5, 5, 5, 5);
@@ -205,6 +218,7 @@ void CZelConfigView::BuildForm()
     layout->setRowStretch(1, 1);
     layout->setColumnStretch(1, 1);
     setTabOrder(m_tree, m_deviceGridView);
+    setTabOrder(m_deviceGridView, m_signalsGridView);
 }
 
 QWidget* CZelConfigView::BuildStatusColumn()
@@ -263,7 +277,9 @@ void CZelConfigView::OnInitialUpdate()
 {
     m_tree->clear();
     InsertRoots();
+    DefineGridSetups();
     m_deviceGrid->Rebuild();
+    m_signalsGrid->ApplyColumnSetup();
     const std::string& devicePath = ProgOptions().GetDeviceFilePath();
     if (devicePath.empty() || !FileExists(devicePath))
         ShowMessage(Format("ZEL Devicefile <%s> Not Found!", devicePath.c_str()));
@@ -278,6 +294,21 @@ void CZelConfigView::OnInitialUpdate()
     m_autostartStep = 1;
     if (ProgOptions().GetAutostart())
         m_autostartActive = true;
+}
+
+void CZelConfigView::DefineGridSetups()
+{
+    // Once per run: a later document keeps what the user changed in this session.
+    if (m_gridSetupsDefined)
+        return;
+    DefineSignalsSetup(m_signalsSetup);
+    DefineCanIdSetup(m_canIdSetup);
+    DefineTaskListSetup(m_taskListSetup);
+    CProgIniFile& options = ProgOptions();
+    options.SetGridSetups(&m_signalsSetup, &m_canIdSetup, &m_taskListSetup);
+    for (CGridColumnSetup* setup : {&m_signalsSetup, &m_canIdSetup, &m_taskListSetup})
+        setup->LoadColumns(options.GetOptionsFilePath());
+    m_gridSetupsDefined = true;
 }
 
 void CZelConfigView::InsertRoots()
@@ -345,6 +376,7 @@ void CZelConfigView::OnTreeSelectionChanged()
 void CZelConfigView::RefreshGrids()
 {
     m_deviceGrid->Rebuild();
+    m_signalsGrid->Rebuild();
 }
 
 void CZelConfigView::showEvent(QShowEvent* event)
@@ -360,6 +392,8 @@ void CZelConfigView::UpdateViews(int mask)
         RefreshTree();
     if (mask & kDeviceGrid)
         m_deviceGrid->Rebuild();
+    if (mask & kSignalsGrid)
+        m_signalsGrid->Rebuild();
     if (mask & kDocumentViews)
         update();
 }
@@ -367,6 +401,7 @@ void CZelConfigView::UpdateViews(int mask)
 void CZelConfigView::LockGrids()
 {
     m_deviceGrid->Lock();
+    m_signalsGrid->Lock();
 }
 
 void CZelConfigView::UpdateStatus()
@@ -478,7 +513,8 @@ void CZelConfigView::OnTimer()
     const bool statusTick = m_pollTick == 0;
     CZelDevice* device = UserConfiguration().Selected();
     if (m_pollingAllowed && m_pollingEnabled && !CcpSession().IsConnected() && device != nullptr) {
-        device->Receive();
+        if (device->Receive() == 1)
+            m_signalsGrid->RefreshValues();
         CheckParametersEveryTenSeconds(statusTick);
     }
     m_busy = false;
@@ -534,6 +570,9 @@ void CZelConfigView::OnNotification(int code, int argument)
     switch (code) {
     case kRefreshDeviceGrid:
         m_deviceGrid->Rebuild();
+        break;
+    case kRefreshSignalsGrid:
+        m_signalsGrid->Rebuild();
         break;
     case kUpdateAllViews:
         update();
@@ -628,6 +667,32 @@ void CZelConfigView::OnResetMinMaxChannels()
         return;
     }
     device->Signals().ResetMinMax();
+    m_signalsGrid->RefreshValues();
+}
+
+void CZelConfigView::OnSetupSignalsList()
+{
+    if (CDlgGridSetup::Edit(m_signalsSetup, QStringLiteral("Grid Signals"), this) == 1)
+        m_signalsGrid->ApplyColumnSetup();
+}
+
+void CZelConfigView::OnSetupCanIdList()
+{
+    CDlgGridSetup::Edit(m_canIdSetup, QStringLiteral("Grid CAN-ID"), this);
+}
+
+void CZelConfigView::OnSetupTaskList()
+{
+    CDlgGridSetup::Edit(m_taskListSetup, QStringLiteral("Grid Tasklist"), this);
+}
+
+void CZelConfigView::OnTaskList()
+{
+    CZelDevice* device = UserConfiguration().Selected();
+    if (device == nullptr)
+        return;
+    CDlgTaskList dialog(device, &m_canIdSetup, &m_taskListSetup, this);
+    dialog.exec();
 }
 
 void CZelConfigView::OnProgramOptions()
@@ -723,5 +788,5 @@ void CZelConfigView::OnPrint()
 
 QList<PrintedGrid> CZelConfigView::PrintedGrids() const
 {
-    return {{QStringLiteral("Device"), m_deviceGrid}};
+    return {{QStringLiteral("Device"), m_deviceGrid}, {QStringLiteral("Signals"), m_signalsGrid}};
 }

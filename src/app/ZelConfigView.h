@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GridPrint.h"
+#include "GridTools.h"
 #include "Platform.h"
 
 #include <QWidget>
@@ -12,6 +13,7 @@ class CGridView;
 class CZelDevice;
 class CZelConfigDoc;
 class CZelGridDevice;
+class CZelGridSignals;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -77,10 +79,19 @@ public:
     void OnPrint();
 
     void SetManualPath(const std::string& path) { m_manualPath = path; }
+    void OnSetupSignalsList();
+    void OnSetupCanIdList();
+    void OnSetupTaskList();
+    void OnTaskList();
 
     QTreeWidget* Tree() const { return m_tree; }
     CGridView* DeviceGridView() const { return m_deviceGridView; }
     CZelGridDevice* DeviceGrid() const { return m_deviceGrid; }
+    CGridView* SignalsGridView() const { return m_signalsGridView; }
+    CZelGridSignals* SignalsGrid() const { return m_signalsGrid; }
+    CGridColumnSetup& SignalsSetup() { return m_signalsSetup; }
+    CGridColumnSetup& CanIdSetup() { return m_canIdSetup; }
+    CGridColumnSetup& TaskListSetup() { return m_taskListSetup; }
     QString ConnectionText() const;
     QString ParameterText() const;
     QString DataText() const;
@@ -120,6 +131,7 @@ private:
     void RefreshGrids();
     // The grids the print shows, in order.
     QList<PrintedGrid> PrintedGrids() const;
+    void DefineGridSetups();
 
     CZelConfigDoc* m_document = nullptr;
     std::string m_manualPath;
@@ -128,6 +140,13 @@ private:
     CGridView* m_deviceGridView = nullptr;
     CZelGridDevice* m_deviceGrid = nullptr;
     QWidget* m_signalsArea = nullptr;
+    CGridView* m_signalsGridView = nullptr;
+    CZelGridSignals* m_signalsGrid = nullptr;
+    // Registered with the options object, which writes them at exit.
+    CGridColumnSetup m_signalsSetup;
+    CGridColumnSetup m_canIdSetup;
+    CGridColumnSetup m_taskListSetup;
+    bool m_gridSetupsDefined = false;
     QPushButton* m_connect = nullptr;
     QPushButton* m_read = nullptr;
     QPushButton* m_write = nullptr;

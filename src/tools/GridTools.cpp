@@ -259,7 +259,8 @@ void DefineCanIdSetup(CGridColumnSetup& setup)
     setup.AddColumn(CGridColumnSetup::kRowHeading, 1, "ID", 0, true);
     setup.AddColumn(CGridColumnSetup::kDataColumn, kId, "ID", 80, true);
     setup.AddColumn(CGridColumnSetup::kDataColumn, kBytes, "Bytes", 80, true);
-    setup.AddColumn(CGridColumnSetup::kDataColumn, kData, "Data", 400, true);
+    // Wide enough for the whole occupancy picture in the grid font.
+    setup.AddColumn(CGridColumnSetup::kDataColumn, kData, "Data", 640, true);
 }
 
 void DefineTaskListSetup(CGridColumnSetup& setup)

@@ -11,6 +11,8 @@
 #include <QStyleOptionHeader>
 #include <QTimer>
 
+#include <algorithm>
+
 int CGridModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() || m_locked ? 0 : Rows();
@@ -89,9 +91,16 @@ QVariant CGridModel::headerData(int section, Qt::Orientation orientation, int ro
 {
     if (role == Qt::DisplayRole)
         return orientation == Qt::Horizontal ? ColumnHeading(section) : RowHeading(section);
-    if (role == Qt::ToolTipRole && !m_locked)
-        return MenuItems().isEmpty() ? QVariant() : QVariant(QStringLiteral("Right mouse button opens menu"));
+    if (role == Qt::ToolTipRole && !m_locked) {
+        const QString hint = orientation == Qt::Horizontal ? ColumnHint(section) : CGridModel::ColumnHint(section);
+        return hint.isEmpty() ? QVariant() : QVariant(hint);
+    }
     return {};
+}
+
+QString CGridModel::ColumnHint(int) const
+{
+    return MenuItems().isEmpty() ? QString() : QStringLiteral("Right mouse button opens menu");
 }
 
 void CGridModel::Lock()
@@ -119,6 +128,20 @@ void CGridModel::RefreshAll()
     if (rowCount() > 0 && columnCount() > 0)
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
     Q_EMIT headerDataChanged(Qt::Horizontal, 0, qMax(0, columnCount() - 1));
+}
+
+void CGridModel::RefreshColumn(int column)
+{
+    if (rowCount() > 0 && column >= 0 && column < columnCount())
+        Q_EMIT dataChanged(index(0, column), index(rowCount() - 1, column), {Qt::DisplayRole});
+}
+
+QModelIndexList CGridModel::InGridOrder(QModelIndexList cells)
+{
+    std::sort(cells.begin(), cells.end(), [](const QModelIndex& a, const QModelIndex& b) {
+        return a.row() != b.row() ? a.row() < b.row() : a.column() < b.column();
+    });
+    return cells;
 }
 
 QWidget* CGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
@@ -213,12 +236,15 @@ CGridView::CGridView(QWidget* parent) : QTableView(parent)
     verticalHeader()->setHighlightSections(false);
     if (auto* corner = findChild<QAbstractButton*>())
         corner->installEventFilter(this);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) { ReportColumnWidth(column, width); });
 }
 
 void CGridView::setModel(QAbstractItemModel* model)
 {
     QTableView::setModel(model);
-    connect(model, &QAbstractItemModel::modelReset, this, &CGridView::FitRowHeadings);
+    connect(model, &QAbstractItemModel::modelReset, this, &CGridView::ApplyColumnWidths);
+    ApplyColumnWidths();
 }
 
 void CGridView::SetRowHeadingWidth(int width)
@@ -229,9 +255,12 @@ void CGridView::SetRowHeadingWidth(int width)
 
 void CGridView::FitRowHeadings()
 {
+    // At least the set width, and wide enough for the corner and the longest heading in the grid's font.
     if (m_rowHeadingWidth <= 0 || model() == nullptr)
         return;
     int widest = 0;
+    if (const CGridModel* grid = GridModel())
+        widest = fontMetrics().horizontalAdvance(grid->CornerText());
     for (int row = 0; row < model()->rowCount(); ++row)
         widest = qMax(widest, fontMetrics().horizontalAdvance(model()->headerData(row, Qt::Vertical).toString()));
     verticalHeader()->setFixedWidth(qMax(m_rowHeadingWidth, widest + 2 * fontMetrics().averageCharWidth()));
@@ -240,6 +269,30 @@ void CGridView::FitRowHeadings()
 int CGridView::FullHeight(int rows) const
 {
     return horizontalHeader()->height() + rows * verticalHeader()->defaultSectionSize() + 2 * frameWidth();
+}
+
+void CGridView::ApplyColumnWidths()
+{
+    CGridModel* grid = GridModel();
+    if (grid == nullptr) {
+        FitRowHeadings();
+        return;
+    }
+    m_applyingWidths = true;
+    for (int column = 0; column < grid->columnCount(); ++column) {
+        if (const int width = grid->ColumnWidth(column); width > 0)
+            horizontalHeader()->resizeSection(column, width);
+    }
+    if (const int width = grid->RowHeadingWidth(); width > 0)
+        m_rowHeadingWidth = width;
+    FitRowHeadings();
+    m_applyingWidths = false;
+}
+
+void CGridView::ReportColumnWidth(int column, int width)
+{
+    if (!m_applyingWidths && GridModel() != nullptr)
+        GridModel()->ColumnResized(column, width);
 }
 
 CGridModel* CGridView::GridModel() const
@@ -252,7 +305,10 @@ void CGridView::contextMenuEvent(QContextMenuEvent* event)
     CGridModel* grid = GridModel();
     if (grid == nullptr || grid->MenuItems().isEmpty())
         return;
+    // A click outside the marked cells makes the clicked cell current, as in a spreadsheet.
     const QModelIndex at = indexAt(viewport()->mapFromGlobal(event->globalPos()));
+    if (at.isValid() && !selectionModel()->isSelected(at))
+        setCurrentIndex(at);
     QMenu menu(this);
     for (const GridMenuItem& item : grid->MenuItems()) {
         if (item.command == 0)
@@ -261,7 +317,7 @@ void CGridView::contextMenuEvent(QContextMenuEvent* event)
             menu.addAction(item.text)->setData(item.command);
     }
     if (const QAction* chosen = menu.exec(event->globalPos()))
-        grid->MenuCommand(chosen->data().toInt(), at);
+        grid->CellsCommand(chosen->data().toInt(), currentIndex(), selectionModel()->selectedIndexes());
 }
 
 bool CGridView::eventFilter(QObject* object, QEvent* event)

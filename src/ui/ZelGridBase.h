@@ -18,6 +18,13 @@ struct GridMenuItem {
     QString text;
 };
 
+// The text a grid's "Copy" took, with the cell it came from.
+struct GridCopyBuffer {
+    QString text;
+    int column = -1;
+    int row = -1;
+};
+
 class CGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -41,6 +48,16 @@ public:
     virtual QString CornerText() const { return {}; }
     virtual QList<GridMenuItem> MenuItems() const { return {}; }
     virtual void MenuCommand([[maybe_unused]] int command, [[maybe_unused]] const QModelIndex& at) {}
+    // A menu command with the current cell and the marked cells (the view's selection).
+    virtual void CellsCommand(int command, const QModelIndex& current, [[maybe_unused]] const QModelIndexList& marked)
+    {
+        MenuCommand(command, current);
+    }
+
+    // Column widths the grid keeps itself (0: the view's default) and the user's changes to them.
+    virtual int ColumnWidth([[maybe_unused]] int column) const { return 0; }
+    virtual void ColumnResized([[maybe_unused]] int column, [[maybe_unused]] int width) {}
+    virtual int RowHeadingWidth() const { return 0; }
 
 Q_SIGNALS:
     // A view notification for the grid's owner: a code and an argument.
@@ -51,6 +68,10 @@ protected:
     void BeginRebuild();
     void EndRebuild();
     void RefreshAll();
+    // Only the texts of one column changed: an editor open elsewhere is left alone.
+    void RefreshColumn(int column);
+    // Marked cells row by row from the top, left to right in each row.
+    static QModelIndexList InGridOrder(QModelIndexList cells);
 
     virtual int Rows() const = 0;
     virtual int Columns() const = 0;
@@ -59,6 +80,7 @@ protected:
     virtual QString CellText(int row, int column) const = 0;
     virtual QString ColumnHeading([[maybe_unused]] int column) const { return {}; }
     virtual QString RowHeading([[maybe_unused]] int row) const { return {}; }
+    virtual QString ColumnHint([[maybe_unused]] int column) const;
     virtual GridCellKind CellKind([[maybe_unused]] int row, [[maybe_unused]] int column) const
     {
         return GridCellKind::ReadOnly;
@@ -133,6 +155,10 @@ private:
     void FitRowHeadings();
     CGridModel* GridModel() const;
     void PaintCorner(QWidget* corner) const;
+    // Widths from the grid after every rebuild; only the user's drags go back to it.
+    void ApplyColumnWidths();
+    void ReportColumnWidth(int column, int width);
 
     int m_rowHeadingWidth = 0;
+    bool m_applyingWidths = false;
 };

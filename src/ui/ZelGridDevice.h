@@ -33,6 +33,7 @@ public:
     void Rebuild();
 
     QString CornerText() const override { return QStringLiteral("Device"); }
+    int RowHeadingWidth() const override { return kHeadingWidth; }
     QList<GridMenuItem> MenuItems() const override;
     void MenuCommand(int command, const QModelIndex& at) override;
 

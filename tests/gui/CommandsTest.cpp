@@ -28,6 +28,11 @@ std::string LastShown(const CScriptedPrompt& prompt)
     return prompt.Shown().empty() ? std::string() : prompt.Shown().back();
 }
 
+CZelDevice& ActiveDevice()
+{
+    return *UserConfiguration().Selected();
+}
+
 QString PdfText(const std::string& path)
 {
     QProcess pdftotext;
@@ -147,6 +152,8 @@ private Q_SLOTS:
         QVERIFY2(text.contains(QStringLiteral("printed bench")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("Kvaser_Virtual_1_1")));
         QVERIFY(text.contains(QStringLiteral("CAN Baudrate [Baud]")));
+        for (uint32_t n = 1; n <= ActiveDevice().Signals().Count(); ++n)
+            QVERIFY(text.contains(QString::fromStdString(ActiveDevice().Signals().GetAt(n)->Name())));
     }
 };
 

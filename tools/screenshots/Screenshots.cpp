@@ -1,6 +1,9 @@
 // Makes the pictures of the program's windows for the README and the manual: the real main
 // window, driven as a user would, on the simulated module, grabbed offscreen.
 #include "DlgService.h"
+#include "DlgGridSetup.h"
+#include "DlgTaskList.h"
+#include "GridTools.h"
 #include "MainFrm.h"
 #include "Platform.h"
 #include "PlatformDialogs.h"
@@ -8,6 +11,8 @@
 #include "ZelConfigDoc.h"
 #include "ZelConfigView.h"
 #include "ZelDevices.h"
+#include "ZelGridBase.h"
+#include "ZelGridSignals.h"
 
 #include <QApplication>
 #include <QDir>
@@ -68,6 +73,25 @@ void Wait(int milliseconds)
     QTest::qWait(milliseconds);
 }
 
+// Scrolls the signals grid so that the live columns are in sight.
+void ShowLiveColumns(CZelConfigView& view)
+{
+    CGridColumnSetup& setup = view.SignalsSetup();
+    const int number = setup.Find(SignalColumn::kMax);
+    if (number > 0)
+        view.SignalsGridView()->scrollTo(view.SignalsGrid()->index(0, setup.Column(number - 1).position));
+}
+
+// Spreads the signals over one CAN identifier per pair, so the task list has several frames.
+void PlaceInPairs(CZelDevice& device)
+{
+    CZelSignals& list = device.Signals();
+    for (uint32_t n = 1; n <= list.Count(); ++n) {
+        list.GetAt(n)->SetCanId(100 + (n - 1) / 2);
+        list.GetAt(n)->SetCanOffset(static_cast<uint16_t>(((n - 1) % 2) * 16));
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -105,21 +129,37 @@ int main(int argc, char* argv[])
         return 1;
     CMainFrame& frame = *application.MainFrame();
     CZelConfigView& view = *frame.View();
-    frame.resize(1280, 800);
+    frame.resize(1400, 820);
 
     UserConfiguration().Add(HardwareModels().GetAt(1), CZelDevice::kUserKind);
     UserConfiguration().GetAt(1)->SetCanChannel("Kvaser_Virtual_1_1");
     view.UpdateViews(CZelConfigView::kAll);
     view.OnConnect();
     view.OnRead();
+    ShowLiveColumns(view);
     Wait(600);
     bool saved = Save(frame, output, "main-window.png");
+    Wait(500);
+    saved &= Save(frame, output, "main-window-live.png");
+
+    CDlgGridSetup setupDialog(view.SignalsSetup(), QStringLiteral("Grid Signals"), &frame);
+    setupDialog.show();
+    Wait(200);
+    saved &= Save(setupDialog, output, "grid-setup.png");
+    setupDialog.reject();
+
+    PlaceInPairs(*UserConfiguration().GetAt(1));
+    CDlgTaskList taskList(UserConfiguration().GetAt(1), &view.CanIdSetup(), &view.TaskListSetup(), &frame);
+    taskList.show();
+    Wait(200);
+    saved &= Save(taskList, output, "task-list.png");
+    taskList.reject();
     {
         // The service parameters as the connected module holds them.
         CDlgService service(&frame);
         service.show();
         Wait(200);
-        saved = Save(service, output, "service-dialog.png") && saved;
+        saved &= Save(service, output, "service-dialog.png");
     }
     application.ExitInstance();
     return saved ? 0 : 1;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "GridTools.h"
+
+#include <QDialog>
+
+class CGridSetup;
+class CGridView;
+
+// "Grid Setup": switches the columns of one grid on and off on a copy of its setup;
+// OK takes the copy over, Cancel drops it.
+class CDlgGridSetup : public QDialog {
+    Q_OBJECT
+public:
+    CDlgGridSetup(CGridColumnSetup& setup, const QString& name, QWidget* parent = nullptr);
+
+    // 1 when the user confirmed (the setup then holds the changes), else 0.
+    static int Edit(CGridColumnSetup& setup, const QString& name, QWidget* parent);
+
+    CGridView* GridView() const { return m_view; }
+    CGridSetup* Grid() const { return m_grid; }
+
+    void accept() override;
+
+private:
+    CGridColumnSetup& m_setup;
+    CGridColumnSetup m_copy;
+    CGridColumnSetup m_columns;
+    CGridSetup* m_grid = nullptr;
+    CGridView* m_view = nullptr;
+};

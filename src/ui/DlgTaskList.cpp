@@ -1,0 +1,80 @@
+#include "DlgTaskList.h"
+
+#include "GridCanId.h"
+#include "GridTaskList.h"
+#include "ZelDevice.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLineEdit* CountEdit(QWidget* parent)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setReadOnly(true);
+    edit->setFocusPolicy(Qt::NoFocus);
+    edit->setMaximumWidth(80);
+    return edit;
+}
+
+} // namespace
+
+CDlgTaskList::CDlgTaskList(CZelDevice* device, CGridColumnSetup* canIdSetup, CGridColumnSetup* taskListSetup,
+                           QWidget* parent)
+    : QDialog(parent),
+      m_device(device),
+      m_canIdGrid(new CGridCanId(canIdSetup, this)),
+      m_taskListGrid(new CGridTaskList(taskListSetup, this)),
+      m_canIdView(new CGridView(this)),
+      m_taskListView(new CGridView(this)),
+      m_canIdCount(CountEdit(this)),
+      m_taskCount(CountEdit(this))
+{
+    setWindowTitle(QStringLiteral("ZELCAN Tasklist"));
+    if (m_device != nullptr)
+        m_device->Recalculate();
+    m_canIdView->setModel(m_canIdGrid);
+    m_taskListView->setModel(m_taskListGrid);
+    for (CGridModel* grid : {static_cast<CGridModel*>(m_canIdGrid), static_cast<CGridModel*>(m_taskListGrid)})
+        connect(grid, &QAbstractItemModel::modelReset, this, &CDlgTaskList::ShowCounts);
+    m_canIdGrid->SetDevice(m_device);
+    m_taskListGrid->SetDevice(m_device);
+
+    auto* counts = new QFormLayout;
+    counts->addRow(QStringLiteral("Number of CAN IDs"), m_canIdCount);
+    counts->addRow(QStringLiteral("Number of Task Elements"), m_taskCount);
+    auto* canIdLabel = new QLabel(QStringLiteral("CAN-ID List"), this);
+    auto* taskLabel = new QLabel(QStringLiteral("Task List"), this);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(counts);
+    layout->addWidget(canIdLabel);
+    layout->addWidget(m_canIdView, 1);
+    layout->addWidget(taskLabel);
+    layout->addWidget(m_taskListView, 2);
+    layout->addWidget(buttons);
+    resize(920, 680);
+}
+
+void CDlgTaskList::ShowCounts()
+{
+    m_canIdCount->setText(QString::number(m_canIdGrid->rowCount()));
+    m_taskCount->setText(QString::number(m_taskListGrid->rowCount()));
+}
+
+QString CDlgTaskList::CanIdCount() const
+{
+    return m_canIdCount->text();
+}
+
+QString CDlgTaskList::TaskCount() const
+{
+    return m_taskCount->text();
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ZelGridBase.h"
+
+class CGridColumnSetup;
+struct GridColumnInfo;
+
+// A grid whose columns come from a column setup: headings, widths, read-only flags and the
+// row-heading column by the setup, cell contents by column id; the user's column widths go
+// back into the setup.
+class CSetupGridModel : public CGridModel {
+    Q_OBJECT
+public:
+    // The setup is not owned; a grid without one shows no columns.
+    explicit CSetupGridModel(CGridColumnSetup* setup, const char* sourceModule, QObject* parent = nullptr);
+
+    CGridColumnSetup* ColumnSetup() const { return m_setup; }
+    // Takes the setup's columns again (after the user changed it).
+    void ApplyColumnSetup();
+
+    QString CornerText() const override;
+    int ColumnWidth(int column) const override;
+    void ColumnResized(int column, int width) override;
+    int RowHeadingWidth() const override;
+
+protected:
+    int Columns() const override;
+    QString ColumnHeading(int column) const override;
+    QString RowHeading(int row) const override { return QString::number(row + 1); }
+    Qt::Alignment Alignment(int, int) const override { return Qt::AlignCenter; }
+    // The id of the column at that grid position, 0 for none.
+    uint32_t IdOf(int column) const;
+    bool ReadOnly(int column) const;
+    // Rebuilds the grid after the rows' source changed.
+    virtual void ReadRows() = 0;
+
+private:
+    const GridColumnInfo* Info(int column) const;
+
+    CGridColumnSetup* m_setup;
+};
