@@ -1,0 +1,47 @@
+#pragma once
+
+#include "CcpSettings.h"
+#include "GridTools.h"
+#include "ProgIniFile.h"
+#include "TestPlatform.h"
+#include "ZelDevices.h"
+
+#include <QAbstractItemModel>
+
+#include <utility>
+#include <vector>
+
+// A user configuration with one selected device, fresh program-wide objects and the three
+// default column setups, for one test.
+class CGridFixture {
+public:
+    CGridFixture();
+
+    CZelDevice& Device() { return *UserConfiguration().GetAt(1); }
+    // Appends a switched-on 16-bit signal.
+    CZelSignal& AddSignal(const std::string& name, uint32_t canId = 100, uint16_t offset = 0);
+    CZelSignal& SignalAt(int row) { return *Device().Signals().GetAt(static_cast<uint32_t>(row) + 1); }
+
+    // The grid position of a column id in a setup; -1 when it is not shown.
+    static int PositionOf(const CGridColumnSetup& setup, uint32_t id);
+
+    CTestPlatform platform;
+    CCcpSettings ccp;
+    CProgIniFile options;
+    CZelDeviceCollections collections;
+    CGridColumnSetup signalsSetup;
+    CGridColumnSetup canIdSetup;
+    CGridColumnSetup taskListSetup;
+
+private:
+    ProgramWide<CCcpSettings>::Scope m_ccpScope;
+    ProgramWide<CProgIniFile>::Scope m_optionsScope;
+    ProgramWide<CZelDeviceCollections>::Scope m_collectionsScope;
+};
+
+// Every view notification a grid sends.
+class CNotifications {
+public:
+    explicit CNotifications(QObject* grid);
+    std::vector<std::pair<int, int>> received;
+};
