@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QObject>
+
+// The signals grid in the real main window on the simulated module.
+class SignalsGridViewTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void EditThroughTheViewNotifiesTheMainView();
+    void DraggedColumnWidthSurvivesARestart();
+    void OpenEditorSurvivesLiveTicks();
+};
