@@ -225,6 +225,9 @@ bool CZelGridSignals::SetChecked(int row, int column, bool on)
 
 QList<GridMenuItem> CZelGridSignals::MenuItems() const
 {
+    // Without a device there is nothing the menu could act on.
+    if (m_device == nullptr)
+        return {};
     return {
         {kCopy, QStringLiteral("Copy")},
         {kPaste, QStringLiteral("Paste")},

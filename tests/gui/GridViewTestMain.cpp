@@ -1,3 +1,4 @@
+#include "GridDialogsTest.h"
 #include "SignalsGridViewTest.h"
 
 #include <QApplication>
@@ -10,5 +11,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     SignalsGridViewTest signalsGrid;
-    return QTest::qExec(&signalsGrid, argc, argv);
+    GridDialogsTest dialogs;
+    const int failedGrid = QTest::qExec(&signalsGrid, argc, argv);
+    return failedGrid + QTest::qExec(&dialogs, argc, argv);
 }

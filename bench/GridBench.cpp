@@ -1,0 +1,137 @@
+// One live-value tick of the main view for a 32-signal device: decode the frames waiting on
+// the channel, then refresh the live columns of the signals grid. Prints the median and the
+// worst time in milliseconds, for the model alone and with the grid's repaint on screen.
+#include "CanChannel.h"
+#include "CcpSettings.h"
+#include "GridTools.h"
+#include "ZelDevices.h"
+#include "ZelGridBase.h"
+#include "ZelGridSignals.h"
+
+#include <QApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kSignals = 32;
+constexpr uint32_t kFirstId = 0x100;
+constexpr uint32_t kFramesPerTick = 10; // what one receive takes at most
+constexpr int kTicks = 2000;
+
+using Clock = std::chrono::steady_clock;
+
+// Always has a full tick's frames of the device's identifiers waiting, with changing values.
+class CBusyChannel : public CCanChannel {
+public:
+    CBusyChannel() : CCanChannel("Kvaser_Leaf_1_1") { m_busOn = 1; }
+    int Read(CanRxFrame* out) override
+    {
+        if (m_served == kFramesPerTick)
+            return -2;
+        *out = {};
+        out->id = static_cast<int32_t>(kFirstId + m_next++ % (kSignals / 4));
+        out->dlc = 8;
+        for (uint8_t& byte : out->data)
+            byte = static_cast<uint8_t>(m_next * 7 + (&byte - out->data));
+        ++m_served;
+        return 0;
+    }
+    int FlushReceive() override
+    {
+        m_served = 0;
+        return 0;
+    }
+    int ReadStatus(uint32_t* flags) override
+    {
+        *flags = 0;
+        return 0;
+    }
+
+private:
+    uint32_t m_served = 0;
+    uint32_t m_next = 0;
+};
+
+void FillDevice(CZelDevice& device)
+{
+    for (uint32_t s = 1; s <= kSignals; ++s) {
+        CZelSignal& signal = *device.Signals().GetAt(device.Signals().Add());
+        signal.SetName("AI" + std::to_string(s));
+        signal.SetUnit("V");
+        signal.SetTo(10.0);
+        signal.SetScaleMode(1);
+        signal.SetOn(1);
+    }
+    uint32_t canId = kFirstId;
+    uint32_t offset = 0;
+    for (uint32_t s = 1; s <= kSignals; ++s)
+        AutoPlace(*device.Signals().GetAt(s), canId, offset, s == 1);
+}
+
+struct Times {
+    double median;
+    double worst;
+};
+
+template <class Tick>
+Times Measure(Tick tick)
+{
+    std::vector<double> times;
+    for (int n = 0; n < kTicks; ++n) {
+        const Clock::time_point start = Clock::now();
+        tick();
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], times.back()};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    CCcpSettings settings;
+    ProgramWide<CCcpSettings>::Scope settingsScope(settings);
+    CZelDeviceCollections collections;
+    ProgramWide<CZelDeviceCollections>::Scope collectionsScope(collections);
+    UserConfiguration().Add(nullptr, CZelDevice::kUserKind);
+    UserConfiguration().Select(1);
+    CZelDevice& device = *UserConfiguration().GetAt(1);
+    FillDevice(device);
+    device.Recalculate();
+    CBusyChannel channel;
+    device.SetChannel(&channel);
+
+    CGridColumnSetup setup;
+    DefineSignalsSetup(setup);
+    CZelGridSignals grid(&setup);
+    grid.ApplyColumnSetup();
+    CGridView view;
+    view.setModel(&grid);
+    view.resize(1900, 1000); // every row and every column on screen
+    view.show();
+    QApplication::processEvents();
+
+    const Times model = Measure([&] {
+        device.Receive();
+        grid.RefreshValues();
+    });
+    const Times painted = Measure([&] {
+        device.Receive();
+        grid.RefreshValues();
+        // The view paints what the refresh marked dirty: the live cells only.
+        QApplication::processEvents();
+    });
+    device.SetChannel(nullptr);
+    std::printf("live tick, %u signals, %u frames: model %.3f ms median, %.3f ms worst; "
+                "with the view's repaint %.3f ms median, %.3f ms worst\n",
+                kSignals, kFramesPerTick, model.median, model.worst, painted.median, painted.worst);
+    return 0;
+}
