@@ -13,19 +13,18 @@ namespace {
 constexpr const char* kModelsFile = "Config/zelconfig_devices.ini";
 constexpr uint32_t kFirstCanId = 100;
 
-// The hardware models file of the source tree, else the one beside this library.
+// The hardware models file beside this library, as the build folder has it, else the installed one.
 std::string ModelsPath()
 {
-    std::error_code error;
-#ifdef ZELSIM_SOURCE_DIR
-    const std::filesystem::path inTree = std::filesystem::path(ZELSIM_SOURCE_DIR) / kModelsFile;
-    if (std::filesystem::exists(inTree, error))
-        return inTree.string();
-#endif
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&LoadDemoContent), &info) != 0 && info.dli_fname != nullptr)
-        return (std::filesystem::path(info.dli_fname).parent_path() / kModelsFile).string();
-    return kModelsFile;
+    if (dladdr(reinterpret_cast<void*>(&LoadDemoContent), &info) == 0 || info.dli_fname == nullptr)
+        return kModelsFile;
+    const std::filesystem::path folder = std::filesystem::path(info.dli_fname).parent_path();
+    const std::filesystem::path beside = folder / kModelsFile;
+    std::error_code error;
+    if (std::filesystem::exists(beside, error))
+        return beside.string();
+    return (folder / ZELSIM_DATA_FROM_LIBRARY / kModelsFile).lexically_normal().string();
 }
 
 template <std::size_t N>

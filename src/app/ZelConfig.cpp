@@ -60,7 +60,7 @@ bool CZelConfigApp::InitInstance()
     CProgIniFile& options = ProgOptions();
     options.SetServiceMode(switches.service);
     options.SetAutostart(switches.autostart);
-    m_pdfManualPath = JoinPath(m_programDirectory, kApplicationTitle, "PDF");
+    m_pdfManualPath = DataFilePath(m_programDirectory, std::string(kApplicationTitle) + ".PDF");
     EstablishPaths(m_programDirectory, m_profile.UserFolder());
 
     m_document = std::make_unique<CZelConfigDoc>(m_profile, m_lastDocument);

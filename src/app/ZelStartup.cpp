@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -20,6 +21,7 @@ constexpr const char* kRevisionDate = "23.10.2012";
 constexpr const char* kUserPathKey = "Settings/UserPath";
 constexpr const char* kRecentFileKey = "Recent File List/File%d";
 constexpr const char* kGeometryKey = "MainFrame/Geometry";
+constexpr const char* kModelsFile = "Config/zelconfig_devices.ini";
 
 QSettings Profile()
 {
@@ -113,12 +115,20 @@ StartSwitches SwitchesOf(const std::vector<std::string>& arguments)
     return switches;
 }
 
+std::string DataFilePath(const std::string& programDirectory, const std::string& relativePath)
+{
+    const std::string beside = programDirectory + relativePath;
+    const std::string installed =
+        (std::filesystem::path(programDirectory) / ZELCAN_DATA_FROM_PROGRAM / relativePath).lexically_normal().string();
+    return !FileExists(beside) && FileExists(installed) ? installed : beside;
+}
+
 void EstablishPaths(const std::string& programDirectory, const std::string& userFolder)
 {
     CProgIniFile& options = ProgOptions();
     if (!userFolder.empty())
         options.SetUserFolder(userFolder);
-    options.SetDeviceFilePath(JoinPath(programDirectory + "Config", "zelconfig_devices", "ini"));
+    options.SetDeviceFilePath(DataFilePath(programDirectory, kModelsFile));
     options.SetApplicationTitle(kApplicationTitle);
     options.BuildPaths();
     if (!options.GetUserFolder().empty())

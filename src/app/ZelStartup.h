@@ -44,6 +44,11 @@ struct StartSwitches {
 // the program's own path is not searched, so a folder named "Service" switches nothing on.
 StartSwitches SwitchesOf(const std::vector<std::string>& arguments);
 
+// A data file (hardware models, manual) by its path relative to the program directory: beside
+// the program, as the build folder has it, else in the installed data folder of the program's
+// prefix. When neither exists the path beside the program is named.
+std::string DataFilePath(const std::string& programDirectory, const std::string& relativePath);
+
 // User folder, title, hardware models file path, report and options file paths, and the
 // options read from the user folder when there is one.
 void EstablishPaths(const std::string& programDirectory, const std::string& userFolder);

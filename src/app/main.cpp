@@ -19,7 +19,11 @@ int main(int argc, char* argv[])
     platform.prompt = &prompt;
     ProgramWide<CPlatform>::Scope platformScope(platform);
 
-    CZelConfigApp application(QApplication::arguments());
+    // Started through the search path, the first argument holds no folder; the data files are
+    // found from the program's own file.
+    QStringList arguments = QApplication::arguments();
+    arguments[0] = QApplication::applicationFilePath();
+    CZelConfigApp application(arguments);
     if (!application.InitInstance())
         return 1;
     prompt.SetParent(application.MainFrame());
