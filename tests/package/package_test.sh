@@ -43,8 +43,10 @@ ls "$root"/usr/share/man/man1/zelcanconfig-cli.1* >/dev/null || fail "manual pag
 if find "$root" -name '*.so*' ! -path "$private/*" | grep .; then
   fail "libraries outside $private"
 fi
-grep -q '^Exec=zelcanconfig' "$root/usr/share/applications/zelcanconfig.desktop" || fail "desktop entry Exec"
-if grep -q 'ZELCAN_' "$root/usr/share/applications/zelcanconfig.desktop"; then
+desktop=$root/usr/share/applications/zelcanconfig.desktop
+desktop-file-validate "$desktop" || fail "desktop entry"
+grep -q '^Exec=zelcanconfig' "$desktop" || fail "desktop entry Exec"
+if grep -q 'ZELCAN_' "$desktop"; then
   fail "desktop entry points at the stand-ins"
 fi
 man -l "$root"/usr/share/man/man1/zelcanconfig-cli.1* 2>/dev/null | grep -q 'identify' || fail "man -l"
