@@ -137,6 +137,7 @@ if [ "$tracing" = yes ]; then
   models=$root/usr/share/zelcanconfig/Config/zelconfig_devices.ini
   opened="\"$models\", O_RDONLY[^)]*) = [0-9]"
   grep -q "$opened" "$work/trace.gui" || fail "the program read no hardware models from the package"
+  grep -q "\"$manual\", {st_mode=S_IFREG" "$work/trace.gui" || fail "the program did not find the manual in the package"
   cat "$work/trace.channels" "$work/trace.identify" | grep -q "$opened" \
     || fail "the simulated module read no hardware models from the package"
   for trace in "$work"/trace.*; do
