@@ -136,9 +136,9 @@ int main(int argc, char* argv[])
     view.UpdateViews(CZelConfigView::kAll);
     view.OnConnect();
     view.OnRead();
-    ShowLiveColumns(view);
     Wait(600);
     bool saved = Save(frame, output, "main-window.png");
+    ShowLiveColumns(view);
     Wait(500);
     saved &= Save(frame, output, "main-window-live.png");
 
