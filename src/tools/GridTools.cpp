@@ -260,7 +260,7 @@ void DefineCanIdSetup(CGridColumnSetup& setup)
     setup.AddColumn(CGridColumnSetup::kDataColumn, kId, "ID", 80, true);
     setup.AddColumn(CGridColumnSetup::kDataColumn, kBytes, "Bytes", 80, true);
     // Wide enough for the whole occupancy picture in the grid font.
-    setup.AddColumn(CGridColumnSetup::kDataColumn, kData, "Data", 640, true);
+    setup.AddColumn(CGridColumnSetup::kDataColumn, kData, "Data", 760, true);
 }
 
 void DefineTaskListSetup(CGridColumnSetup& setup)

@@ -60,7 +60,7 @@ CDlgTaskList::CDlgTaskList(CZelDevice* device, CGridColumnSetup* canIdSetup, CGr
     layout->addWidget(taskLabel);
     layout->addWidget(m_taskListView, 2);
     layout->addWidget(buttons);
-    resize(920, 680);
+    resize(1040, 680);
 }
 
 void CDlgTaskList::ShowCounts()

@@ -208,7 +208,7 @@ TEST_F(GridToolsTest, DefaultSetupsOfTheThreeGrids)
         const bool editable = column.id == 1 || column.id == 3 || column.id == 10 || column.id == 4 || column.id == 5;
         EXPECT_EQ(column.readOnly, editable ? 0 : 1) << column.label;
     }
-    EXPECT_EQ(canIdSetup.Column(2).width, 640);
+    EXPECT_EQ(canIdSetup.Column(2).width, 760);
     EXPECT_EQ(taskSetup.Column(3).label, "Mode");
     EXPECT_EQ(taskSetup.Column(3).width, 80);
 }
