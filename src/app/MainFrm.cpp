@@ -172,7 +172,8 @@ void CMainFrame::BuildDeviceMenu()
 {
     QMenu* device = menuBar()->addMenu(QStringLiteral("&Device"));
     AddCommand(device, QStringLiteral("Auto Numerate CAN ID"),
-               QStringLiteral("Opens a dialog to enumerate the CAN-IDs and the CAN-Ofset"), nullptr);
+               QStringLiteral("Opens a dialog to enumerate the CAN-IDs and the CAN-Ofset"),
+               &CZelConfigView::OnAutoNumerateCanIds);
     AddCommand(device, QStringLiteral("Write CAN-db File"), QStringLiteral("Save the active Configuration in a CAN-db File"),
                &CZelConfigView::OnWriteDbcFile);
     // Service functions are for the technician who started the program with "/Service".

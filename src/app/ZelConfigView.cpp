@@ -695,6 +695,16 @@ void CZelConfigView::OnTaskList()
     dialog.exec();
 }
 
+void CZelConfigView::OnAutoNumerateCanIds()
+{
+    // The menu's promise ("Opens a dialog to enumerate the CAN-IDs"): the grid's numbering of all channels.
+    if (UserConfiguration().Selected() == nullptr) {
+        ShowMessage("No Active Configuration Found!");
+        return;
+    }
+    m_signalsGrid->CellsCommand(CZelGridSignals::kNumberCanIdsAll, {}, {});
+}
+
 void CZelConfigView::OnProgramOptions()
 {
     if (CDlgOptions::Edit(this))

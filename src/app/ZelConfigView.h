@@ -69,6 +69,7 @@ public:
     void OnDeleteAllConfigurations();
     void OnSelectUserFolder();
     void OnResetMinMaxChannels();
+    void OnAutoNumerateCanIds();
     void OnProgramOptions();
     void OnDeviceService();
     void OnSendCanMessage();

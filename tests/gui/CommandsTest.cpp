@@ -3,9 +3,12 @@
 #include "AppFixture.h"
 #include "MainFrm.h"
 #include "ZelConfigView.h"
+#include "ZelSignals.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QDir>
+#include <QLineEdit>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -97,6 +100,23 @@ private Q_SLOTS:
         QVERIFY(fixture.Start(arguments));
         QAction* service = fixture.app->MainFrame()->FindAction(QStringLiteral("Device Service"));
         QCOMPARE(service->isEnabled(), enabled);
+    }
+
+    void autoNumerateNumbersTheCanIdsOfAllChannelsFromTheChosenStart()
+    {
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        const std::string configuration = fixture.WriteConfiguration("bench.cfg", "bench");
+        QVERIFY(fixture.Start({QString::fromStdString(configuration)}));
+        OnNextModalDialog([](QWidget* dialog) {
+            dialog->findChild<QLineEdit*>()->setText(QStringLiteral("200"));
+            qobject_cast<QDialog*>(dialog)->accept();
+        });
+        fixture.app->MainFrame()->FindAction(QStringLiteral("Auto Numerate CAN ID"))->trigger();
+        const CZelSignals& signalList = ActiveDevice().Signals();
+        QCOMPARE(signalList.GetAt(1)->CanId(), 200u);
+        QCOMPARE(signalList.GetAt(4)->CanOffset(), uint16_t(48));
+        QCOMPARE(signalList.GetAt(5)->CanId(), 201u);
     }
 
     void reportFileIsShownAndDeletedWhenItExists()
