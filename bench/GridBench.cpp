@@ -131,7 +131,8 @@ int main(int argc, char** argv)
     });
     device.SetChannel(nullptr);
     std::printf("live tick, %u signals, %u frames: model %.3f ms median, %.3f ms worst; "
-                "with the view's repaint %.3f ms median, %.3f ms worst\n",
-                kSignals, kFramesPerTick, model.median, model.worst, painted.median, painted.worst);
+                "with the view's repaint %.3f ms median, %.3f ms worst; %u frames decoded for signal 1\n",
+                kSignals, kFramesPerTick, model.median, model.worst, painted.median, painted.worst,
+                device.Signals().GetAt(1)->FrameCounter());
     return 0;
 }
