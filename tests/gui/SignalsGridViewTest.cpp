@@ -1,5 +1,6 @@
 #include "SignalsGridViewTest.h"
 
+#include "AppFixture.h"
 #include "CcpSettings.h"
 #include "GridTools.h"
 #include "MainFrm.h"
@@ -18,55 +19,31 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 namespace {
 
-// Messages are answered with OK, questions with No (nothing is saved behind the test's back).
-class CNoPrompt : public IPrompt {
-public:
-    PromptAnswer Show(const std::string&, PromptButtons buttons, PromptIcon) override
-    {
-        return buttons == PromptButtons::Ok ? PromptAnswer::Ok : PromptAnswer::No;
-    }
-};
-
-// A private home and fresh program-wide objects, shared by the runs of the program in one test.
-class CTestHome {
-public:
-    CTestHome()
-    {
-        qputenv("HOME", m_home.path().toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (m_home.path() + "/config").toLocal8Bit());
-        qputenv("XDG_RUNTIME_DIR", (m_home.path() + "/run").toLocal8Bit());
-        qputenv("ZELCAN_SIM_STATE", (m_home.path() + "/sim.state").toLocal8Bit());
-        QDir(m_home.path()).mkpath("run");
-        QFile::setPermissions(m_home.path() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        m_platform.prompt = &m_prompt;
-        CProfileStore().SetUserFolder(m_home.path().toStdString());
-    }
-
-private:
-    QTemporaryDir m_home;
-    CNoPrompt m_prompt;
-    CPlatform m_platform;
-    ProgramWide<CPlatform>::Scope m_platformScope{m_platform};
-};
-
-// One run of the program, from start-up to exit.
+// The program on the simulated module, with a user folder of its own.
 class CProgramRun {
 public:
-    CProgramRun() : m_application(QStringList{QStringLiteral(ZELCAN_PROGRAM)})
+    CProgramRun()
     {
-        QVERIFY(m_application.InitInstance());
-        m_application.MainFrame()->show();
+        m_fixture.UseUserFolder();
+        Start();
     }
-    ~CProgramRun() { m_application.ExitInstance(); }
 
-    CZelConfigView& View() { return *m_application.MainFrame()->View(); }
+    CZelConfigView& View() { return *m_fixture.app->MainFrame()->View(); }
+
+    // Ends the program (the options file is written) and starts it again on the same folders.
+    void Restart()
+    {
+        m_fixture.app->ExitInstance();
+        m_fixture.app.reset();
+        CanList().Clear();
+        Start();
+    }
 
     // A user configuration of the first hardware model on the simulated channel, connected and read.
     CZelDevice& ConnectedDevice()
@@ -76,20 +53,15 @@ public:
         device.SetCanChannel("Kvaser_Virtual_1_1");
         View().UpdateViews(CZelConfigView::kAll);
         View().OnConnect();
+        m_fixture.prompt.QueueAnswer(PromptAnswer::No); // the new device is not saved before the read
         View().OnRead();
         return device;
     }
 
 private:
-    CProgIniFile m_options;
-    CZelDeviceCollections m_collections;
-    CCcpSettings m_ccp;
-    CReportFile m_report;
-    ProgramWide<CProgIniFile>::Scope m_optionsScope{m_options};
-    ProgramWide<CZelDeviceCollections>::Scope m_collectionsScope{m_collections};
-    ProgramWide<CCcpSettings>::Scope m_ccpScope{m_ccp};
-    ProgramWide<CReportFile>::Scope m_reportScope{m_report};
-    CZelConfigApp m_application;
+    void Start() { QVERIFY(m_fixture.Start()); }
+
+    CAppFixture m_fixture;
 };
 
 int ColumnOf(CZelConfigView& view, uint32_t id)
@@ -135,7 +107,6 @@ void DragColumnBorder(QHeaderView& header, int column, int width)
 
 void SignalsGridViewTest::EditThroughTheViewNotifiesTheMainView()
 {
-    CTestHome home;
     CProgramRun run;
     CZelConfigView& view = run.View();
     UserConfiguration().Add(HardwareModels().GetAt(1), CZelDevice::kUserKind);
@@ -165,10 +136,8 @@ void SignalsGridViewTest::EditThroughTheViewNotifiesTheMainView()
 
 void SignalsGridViewTest::DraggedColumnWidthSurvivesARestart()
 {
-    CTestHome home;
-    std::string optionsPath;
+    CProgramRun run;
     {
-        CProgramRun run;
         CZelConfigView& view = run.View();
         const int unit = ColumnOf(view, SignalColumn::kUnit);
         QHeaderView& header = *view.SignalsGridView()->horizontalHeader();
@@ -176,22 +145,21 @@ void SignalsGridViewTest::DraggedColumnWidthSurvivesARestart()
         DragColumnBorder(header, unit, 150);
         QCOMPARE(header.sectionSize(unit), 150);
         QCOMPARE(view.SignalsSetup().Column(view.SignalsSetup().Find(SignalColumn::kUnit) - 1).width, 150);
-        optionsPath = ProgOptions().GetOptionsFilePath();
     }
+    const std::string optionsPath = ProgOptions().GetOptionsFilePath();
+    run.Restart();
     QFile options(QString::fromStdString(optionsPath));
     QVERIFY(options.open(QIODevice::ReadOnly));
     QVERIFY(options.readAll().contains("Item-4=6, 150, 1, Unit"));
     options.close();
 
-    CProgramRun again;
-    CZelConfigView& view = again.View();
+    CZelConfigView& view = run.View();
     const int unit = ColumnOf(view, SignalColumn::kUnit);
     QCOMPARE(view.SignalsGridView()->horizontalHeader()->sectionSize(unit), 150);
 }
 
 void SignalsGridViewTest::OpenEditorSurvivesLiveTicks()
 {
-    CTestHome home;
     CProgramRun run;
     CZelConfigView& view = run.View();
     CZelDevice& device = run.ConnectedDevice();
