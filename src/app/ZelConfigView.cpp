@@ -201,7 +201,6 @@ void CZelConfigView::BuildForm()
     setup->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     auto* signals = new QGroupBox(QStringLiteral("Signals"), this);
-    m_signalsArea = signals;
     m_signalsGrid = new CZelGridSignals(&m_signalsSetup, this);
     m_signalsGridView = new CGridView(signals);
     m_signalsGridView->setModel(m_signalsGrid);
@@ -278,7 +277,6 @@ void CZelConfigView::OnInitialUpdate()
     m_tree->clear();
     InsertRoots();
     DefineGridSetups();
-    m_deviceGrid->Rebuild();
     m_signalsGrid->ApplyColumnSetup();
     const std::string& devicePath = ProgOptions().GetDeviceFilePath();
     if (devicePath.empty() || !FileExists(devicePath))
@@ -747,26 +745,31 @@ void CZelConfigView::OnWriteDbcFile()
 
 void CZelConfigView::OnShowReportFile()
 {
-    const std::string& path = ProgOptions().GetReportFilePath();
-    if (path.empty() || !FileExists(path)) {
-        ShowMessage(Format("Reportfile <%s> doesnt exist!", path.c_str()));
-        return;
-    }
-    OpenInEditor(path);
+    if (const std::string* path = ExistingReportFile())
+        OpenInEditor(*path);
 }
 
 void CZelConfigView::OnDeleteReportFile()
 {
-    const std::string& path = ProgOptions().GetReportFilePath();
-    if (path.empty() || !FileExists(path)) {
-        ShowMessage(Format("Reportfile <%s> doesnt exist!", path.c_str()));
+    const std::string* existing = ExistingReportFile();
+    if (existing == nullptr)
         return;
-    }
+    const std::string& path = *existing;
     if (!AskYesNo(Format("Delete Reportfile <%s> ?", path.c_str())))
         return;
     std::error_code error;
     if (!std::filesystem::remove(path, error))
         ZEL_REPORT(error.value(), "Error Deleting Report File");
+}
+
+const std::string* CZelConfigView::ExistingReportFile()
+{
+    const std::string& path = ProgOptions().GetReportFilePath();
+    if (path.empty() || !FileExists(path)) {
+        ShowMessage(Format("Reportfile <%s> doesnt exist!", path.c_str()));
+        return nullptr;
+    }
+    return &path;
 }
 
 void CZelConfigView::OnShowPdfManual()

@@ -130,6 +130,8 @@ private:
     void RunAutostartStep();
     void CheckParametersEveryTenSeconds(bool statusTick);
     void RefreshGrids();
+    // The report file's path, or null (with the message shown) when there is none.
+    static const std::string* ExistingReportFile();
     // The grids the print shows, in order.
     QList<PrintedGrid> PrintedGrids() const;
     void DefineGridSetups();
@@ -140,7 +142,6 @@ private:
     std::unique_ptr<CTreeSink> m_treeSink;
     CGridView* m_deviceGridView = nullptr;
     CZelGridDevice* m_deviceGrid = nullptr;
-    QWidget* m_signalsArea = nullptr;
     CGridView* m_signalsGridView = nullptr;
     CZelGridSignals* m_signalsGrid = nullptr;
     // Registered with the options object, which writes them at exit.

@@ -12,6 +12,8 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -126,4 +128,22 @@ void OnNextModalDialog(std::function<void(QWidget*)> action)
         else
             OnNextModalDialog(action);
     });
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::string LastShown(const CScriptedPrompt& prompt)
+{
+    return prompt.Shown().empty() ? std::string() : prompt.Shown().back();
+}
+
+CZelDevice& ActiveDevice()
+{
+    return *UserConfiguration().Selected();
 }

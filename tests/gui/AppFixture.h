@@ -92,3 +92,10 @@ private:
 
 // Runs the action on the next modal dialog once it is open (for dialogs the program opens itself).
 void OnNextModalDialog(std::function<void(QWidget*)> action);
+
+// The whole content of a file ("" when it cannot be read).
+std::string ReadFile(const std::string& path);
+// The last text the prompt showed ("" before the first).
+std::string LastShown(const CScriptedPrompt& prompt);
+// The selected device of the user configuration; the test has made sure there is one.
+CZelDevice& ActiveDevice();

@@ -18,24 +18,6 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-std::string LastShown(const CScriptedPrompt& prompt)
-{
-    return prompt.Shown().empty() ? std::string() : prompt.Shown().back();
-}
-
-CZelDevice& ActiveDevice()
-{
-    return *UserConfiguration().Selected();
-}
-
 QString PdfText(const std::string& path)
 {
     QProcess pdftotext;

@@ -89,11 +89,6 @@ void Click(const QDialog& dialog, const QString& text)
     QTest::mouseClick(Button(dialog, text), Qt::LeftButton);
 }
 
-std::string LastShown(const CScriptedPrompt& prompt)
-{
-    return prompt.Shown().empty() ? std::string() : prompt.Shown().back();
-}
-
 std::string Joined(const std::vector<std::string>& texts)
 {
     std::string joined;

@@ -33,14 +33,6 @@ const char* const kExitQuestion = "You are sure to exit the program ?";
 const char* const kExitSaveQuestion = "Configuration is Changed! Save in File ?";
 const char* const kNewSaveQuestion = "Configuration is changed! Save in file ?";
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 QStringList Children(const QTreeWidgetItem* item)
 {
     QStringList texts;
@@ -69,16 +61,6 @@ void AddModelOn(CZelConfigView& view, const QString& channel)
     view.Tree()->setCurrentItem(users->child(users->childCount() - 1));
     CZelGridDevice& grid = *view.DeviceGrid();
     grid.setData(grid.index(CZelGridDevice::kCanChannel, 0), channel, CGridModel::kDropListRole);
-}
-
-std::string LastShown(const CScriptedPrompt& prompt)
-{
-    return prompt.Shown().empty() ? std::string() : prompt.Shown().back();
-}
-
-CZelDevice& ActiveDevice()
-{
-    return *UserConfiguration().Selected();
 }
 
 } // namespace
