@@ -23,6 +23,8 @@ constexpr uint8_t kEndOfSession = 0x01;
 constexpr uint8_t kOk = 0x00;
 constexpr uint8_t kUnknownCommand = 0x30;
 constexpr uint8_t kOutOfRange = 0x32;
+constexpr uint8_t kFirstBusy = 0x10;
+constexpr uint8_t kLastBusy = 0x12;
 
 constexpr uint8_t kCommandReturn = 0xFF;
 
@@ -175,14 +177,25 @@ std::vector<ZelSimFrame> CSimModule::OnFrame(const ZelSimFrame& frame)
     } else if (!m_connected) {
         return {};
     }
-    const uint8_t code = Execute(frame, reply);
-    reply.data[0] = kCommandReturn;
-    reply.data[1] = m_faults.returnCode != 0 ? m_faults.returnCode : code;
-    reply.data[2] = frame.data[1];
     ++m_repliesSinceFaults;
+    const bool injected = InjectsReturnCode();
+    const bool busy = injected && m_faults.returnCode >= kFirstBusy && m_faults.returnCode <= kLastBusy;
+    const uint8_t code = busy ? m_faults.returnCode : Execute(frame, reply);
+    reply.data[0] = kCommandReturn;
+    reply.data[1] = injected ? m_faults.returnCode : code;
+    reply.data[2] = frame.data[1];
     if (m_faults.dropReply != 0 && m_repliesSinceFaults == m_faults.dropReply)
         return {};
     return {reply};
+}
+
+bool CSimModule::InjectsReturnCode() const
+{
+    if (m_faults.returnCode == 0)
+        return false;
+    const uint32_t first = std::max<uint32_t>(m_faults.returnCodeFrom, 1);
+    return m_repliesSinceFaults >= first
+        && (m_faults.returnCodeCount == 0 || m_repliesSinceFaults < first + m_faults.returnCodeCount);
 }
 
 uint8_t CSimModule::Execute(const ZelSimFrame& cro, ZelSimFrame& reply)

@@ -67,6 +67,8 @@ private:
         uint32_t offset = 0;
     };
 
+    // Whether the reply just counted carries the fault's return code.
+    bool InjectsReturnCode() const;
     uint8_t Execute(const ZelSimFrame& cro, ZelSimFrame& reply);
     uint8_t ExchangeId(ZelSimFrame& reply);
     uint8_t SetMta(const ZelSimFrame& cro);

@@ -60,7 +60,11 @@ struct ZelSimFaults {
     bool refuseLoad = false; // the load request flag stays set
     bool refuseStore = false;
     bool wrongChecksum = false; // BUILD_CHECKSUM answers a wrong value
-    uint8_t returnCode = 0;     // carried by every reply
+    // Carried by replies instead of the module's own code. A busy code (0x10..0x12) means the
+    // command was not carried out; with any other code it was.
+    uint8_t returnCode = 0;
+    uint32_t returnCodeFrom = 0;  // the first reply after setting the faults that carries it; 0 or 1: from the first
+    uint32_t returnCodeCount = 0; // how many replies carry it; 0: all from returnCodeFrom on
     uint32_t dropReply = 0;     // the n-th reply after setting the faults is not sent; 0 drops none
 };
 

@@ -1,5 +1,6 @@
 #include "CcpMaster.h"
 
+#include "Platform.h"
 #include "ReportFile.h"
 #include "TextFormat.h"
 
@@ -32,9 +33,53 @@ uint32_t GetLittleEndian(const uint8_t* bytes, int count)
 // Byte positions inside the CRO and DTO.
 constexpr int kCroCode = 0;
 constexpr int kCroParameters = 2;
+constexpr int kDtoPacketId = 0;
+constexpr int kDtoReturnCode = 1;
 constexpr int kDtoData = 3;
 
+constexpr uint8_t kCommandReturnMessage = 0xFF;
+constexpr uint8_t kAcknowledge = 0x00;
+// Class 0: the DAQ lists lost a sample; the command itself was carried out.
+constexpr uint8_t kDaqOverload = 0x01;
+// Class 1: the slave could not take the command yet.
+constexpr uint8_t kFirstBusy = 0x10;
+constexpr uint8_t kLastBusy = 0x12;
+
+struct ReturnCodeMeaning {
+    uint8_t code;
+    const char* meaning;
+};
+
+constexpr ReturnCodeMeaning kMeanings[] = {
+    {0x01, "DAQ processor overload"},
+    {0x10, "command processor busy"},
+    {0x11, "DAQ processor busy"},
+    {0x12, "internal timeout"},
+    {0x18, "key request"},
+    {0x19, "session status request"},
+    {0x20, "cold start request"},
+    {0x21, "calibration data initialization request"},
+    {0x22, "DAQ list initialization request"},
+    {0x23, "code update request"},
+    {0x30, "unknown command"},
+    {0x31, "command syntax"},
+    {0x32, "parameter out of range"},
+    {0x33, "access denied"},
+    {0x34, "overload"},
+    {0x35, "access locked"},
+    {0x36, "resource not available"},
+};
+
 } // namespace
+
+const char* CcpReturnCodeMeaning(uint8_t code)
+{
+    for (const ReturnCodeMeaning& entry : kMeanings) {
+        if (entry.code == code)
+            return entry.meaning;
+    }
+    return "";
+}
 
 CCcpMaster::CCcpMaster(CCanChannel* channel, uint32_t dtoId, uint32_t croId)
     : m_dtoId(dtoId), m_croId(croId), m_channel(channel)
@@ -53,15 +98,53 @@ int CCcpMaster::Fail(int code, std::string text)
 
 int CCcpMaster::SendReceive()
 {
+    m_refusal.clear();
+    for (int repeat = 0;; ++repeat) {
+        if (m_exchangeCheck && !m_exchangeCheck()) {
+            m_refusal = "cancelled";
+            return Fail(kCancelled, "Error: Cancelled\n");
+        }
+        if (const int result = Exchange(); result != 1)
+            return result;
+        const int taken = TakeReturnCode();
+        if (taken == 1)
+            m_refusal.clear(); // a slave that was busy before
+        if (taken != 0)
+            return taken;
+        if (repeat == kBusyRepeats)
+            return Fail(kRefused, Format("Error: CCP return code %s\n", m_refusal.c_str()));
+        // A busy slave gets the time of one reply to finish what it is doing.
+        Platform().clock->Sleep(m_timeout);
+    }
+}
+
+int CCcpMaster::Exchange()
+{
     if (m_channel == nullptr)
-        return Fail(-1, "Error: Pointer pCanChannel=0\n");
+        return Fail(kNoChannel, "Error: Pointer pCanChannel=0\n");
     if (m_channel->Write(m_croId, m_transmit.data, static_cast<uint8_t>(m_transmit.dlc),
                          static_cast<uint8_t>(m_transmit.flags), 0)
         != 0)
-        return Fail(-2, Format("Error: WriteMessage: %s\n", m_channel->Take().c_str()));
+        return Fail(kSendFailed, Format("Error: WriteMessage: %s\n", m_channel->Take().c_str()));
     if (m_channel->ReadSpecific(m_dtoId, m_timeout, &m_receive) != 0)
-        return Fail(-3, Format("Error Read Message: %s", m_channel->Take().c_str()));
+        return Fail(kNoReply, Format("Error Read Message: %s", m_channel->Take().c_str()));
     return 1;
+}
+
+int CCcpMaster::TakeReturnCode()
+{
+    // Only a command return message carries a return code; other packets are taken as before.
+    if (m_receive.data[kDtoPacketId] != kCommandReturnMessage)
+        return 1;
+    const uint8_t code = m_receive.data[kDtoReturnCode];
+    if (code == kAcknowledge || code == kDaqOverload)
+        return 1;
+    m_refusal = Format("0x%02X %s", code, CcpReturnCodeMeaning(code));
+    if (m_refusal.back() == ' ')
+        m_refusal += "unknown return code";
+    if (code >= kFirstBusy && code <= kLastBusy)
+        return 0;
+    return Fail(kRefused, Format("Error: CCP return code %s\n", m_refusal.c_str()));
 }
 
 void CCcpMaster::StartCommand(CcpCommand command)
@@ -183,9 +266,11 @@ int CCcpMaster::ConnectAndIdentify(uint16_t stationAddress, const std::string& e
     const int connected = Connect(stationAddress, timeout);
     if (connected != 1) {
         ClearError();
-        if (connected == -3)
+        if (connected == kNoReply)
             m_messageText = "Error CCP Connect - Timeout Reading from Device\n";
-        else if (connected == -2)
+        else if (!m_refusal.empty())
+            m_messageText = Format("Error CCP Connect - %s\n", m_refusal.c_str());
+        else if (connected == kSendFailed)
             m_messageText = "Error CCP Connect - Write Error\n";
         else
             m_messageText = Format("Error CCP Connect - (Adress=%d)\n", stationAddress);
@@ -199,7 +284,8 @@ int CCcpMaster::ConnectAndIdentify(uint16_t stationAddress, const std::string& e
     const int identified = ExchangeId(id, sizeof id, availability, protection);
     if (identified != 1) {
         ClearError();
-        m_messageText = Format("Error CCP ExchangeId: Name=%s Ret=%d\n", id, identified);
+        m_messageText = m_refusal.empty() ? Format("Error CCP ExchangeId: Name=%s Ret=%d\n", id, identified)
+                                          : Format("Error CCP ExchangeId - %s\n", m_refusal.c_str());
         Append(m_messageText);
         ZEL_REPORT(-2, m_messageText);
         return -2;

@@ -4,6 +4,7 @@
 #include "ErrorText.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // CCP 2.1 command codes the master builds.
@@ -19,10 +20,23 @@ enum class CcpCommand : uint8_t {
 };
 
 // Master side of CCP for one slave on one channel: one command frame (CRO),
-// one reply frame (DTO), synchronously on the caller's thread. It neither
-// retries nor interprets the slave's return codes.
+// one reply frame (DTO), synchronously on the caller's thread. A reply's return code is
+// taken by its CCP 2.1 class: a busy slave is waited for and asked again, any error ends
+// the command as a failure that names the code.
 class CCcpMaster : public CErrorText {
 public:
+    // SendReceive results beside 1.
+    static constexpr int kNoChannel = -1;
+    static constexpr int kSendFailed = -2;
+    static constexpr int kNoReply = -3;
+    static constexpr int kRefused = -4;   // the reply carried an error return code
+    static constexpr int kCancelled = -5; // the exchange check asked to stop
+    // A busy slave is asked again at most this often, each time after one reply time-out.
+    static constexpr int kBusyRepeats = 2;
+
+    // Asked before every exchange; false stops the command between two exchanges.
+    using ExchangeCheck = std::function<bool()>;
+
     static constexpr uint32_t kDefaultTimeout = 100;
     // The slave expects this address in DISCONNECT, whatever CONNECT used.
     static constexpr uint16_t kDisconnectStationAddress = 39;
@@ -47,10 +61,17 @@ public:
     uint32_t DtoId() const { return m_dtoId; }
     uint32_t CroId() const { return m_croId; }
     const std::string& MessageText() const { return m_messageText; }
+    void SetExchangeCheck(ExchangeCheck check) { m_exchangeCheck = std::move(check); }
+    // Why the last command failed when the slave refused it or the check stopped it
+    // ("0x33 access denied", "cancelled"); empty otherwise.
+    const std::string& Refusal() const { return m_refusal; }
 
 private:
     void StartCommand(CcpCommand command);
     int Fail(int code, std::string text);
+    int Exchange();
+    // 1 for a positive reply, 0 for a busy slave, kRefused for an error code.
+    int TakeReturnCode();
 
     CanMessage m_transmit;
     CanMessage m_receive;
@@ -60,4 +81,9 @@ private:
     uint32_t m_timeout = kDefaultTimeout;
     CCanChannel* m_channel = nullptr;
     std::string m_messageText;
+    std::string m_refusal;
+    ExchangeCheck m_exchangeCheck;
 };
+
+// The meaning of a CCP 2.1 return code ("access denied"); empty for an unknown code.
+const char* CcpReturnCodeMeaning(uint8_t code);

@@ -43,8 +43,11 @@ CCcpZelCan::~CCcpZelCan()
 
 int CCcpZelCan::Fail(int code, const std::string& step, int line)
 {
-    Append(step);
-    Report(code, step, line, __FILE__);
+    // A module that refused the command, or a stop by the user, is named after the step.
+    const std::string text =
+        m_master != nullptr && !m_master->Refusal().empty() ? step + " - " + m_master->Refusal() : step;
+    Append(text);
+    Report(code, text, line, __FILE__);
     return code;
 }
 

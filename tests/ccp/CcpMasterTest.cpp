@@ -86,11 +86,92 @@ TEST_F(CcpMasterTest, FailedDisconnectKeepsConnectedFlag)
     EXPECT_EQ(channel.resetCalls, 0);
 }
 
-TEST_F(CcpMasterTest, SetMtaIsLittleEndianAndAcceptsAnyReplyCode)
+TEST_F(CcpMasterTest, SetMtaIsLittleEndian)
 {
-    channel.QueueReply("20 33 07 00 00 00 00 00");
     EXPECT_TRUE(master.SetMta(0, 5, 0x12345678));
     EXPECT_EQ(channel.Sent(0), "02 00 00 05 78 56 34 12");
+}
+
+// The replies a slave gives to one command, and what the master makes of them.
+struct ReturnCodeCase {
+    std::vector<std::string> replies;
+    int result;
+    std::size_t framesSent;
+    std::string refusal;
+};
+
+class CcpMasterReturnCodeTest : public CcpMasterTest, public ::testing::WithParamInterface<ReturnCodeCase> {};
+
+TEST_P(CcpMasterReturnCodeTest, FollowsTheClassOfTheReturnCode)
+{
+    const ReturnCodeCase& c = GetParam();
+    for (const std::string& reply : c.replies)
+        channel.QueueReply(reply);
+    master.Connect(1, 40);
+    channel.written.clear();
+    const std::size_t sleepsBefore = platform.clock.Sleeps().size();
+
+    EXPECT_EQ(master.SendReceive(), c.result);
+    EXPECT_EQ(channel.written.size(), c.framesSent);
+    EXPECT_EQ(master.Refusal(), c.refusal);
+    // Each busy reply is waited out for one reply time-out before the command goes again.
+    EXPECT_EQ(platform.clock.Sleeps().size() - sleepsBefore, c.framesSent - 1);
+    if (c.result != 1) {
+        EXPECT_EQ(master.MessageText(), "Error: CCP return code " + c.refusal + "\n");
+        EXPECT_NE(platform.report.Line().find("(-4) - Datei: CcpMaster"), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Classes, CcpMasterReturnCodeTest,
+    ::testing::Values(
+        // A DAQ overload concerns measurement, not the command.
+        ReturnCodeCase{{"FF 00 00", "FF 01 00"}, 1, 1, ""},
+        ReturnCodeCase{{"FF 00 00", "FF 30 00"}, -4, 1, "0x30 unknown command"},
+        ReturnCodeCase{{"FF 00 00", "FF 31 00"}, -4, 1, "0x31 command syntax"},
+        ReturnCodeCase{{"FF 00 00", "FF 32 00"}, -4, 1, "0x32 parameter out of range"},
+        ReturnCodeCase{{"FF 00 00", "FF 33 00"}, -4, 1, "0x33 access denied"},
+        ReturnCodeCase{{"FF 00 00", "FF 34 00"}, -4, 1, "0x34 overload"},
+        ReturnCodeCase{{"FF 00 00", "FF 35 00"}, -4, 1, "0x35 access locked"},
+        ReturnCodeCase{{"FF 00 00", "FF 36 00"}, -4, 1, "0x36 resource not available"},
+        ReturnCodeCase{{"FF 00 00", "FF 20 00"}, -4, 1, "0x20 cold start request"},
+        ReturnCodeCase{{"FF 00 00", "FF 23 00"}, -4, 1, "0x23 code update request"},
+        ReturnCodeCase{{"FF 00 00", "FF 7E 00"}, -4, 1, "0x7E unknown return code"},
+        // Busy twice, then the answer: the command went three times.
+        ReturnCodeCase{{"FF 00 00", "FF 10 00", "FF 11 00", "FF 00 00"}, 1, 3, ""},
+        ReturnCodeCase{{"FF 00 00", "FF 12 00", "FF 12 00", "FF 12 00"}, -4, 3, "0x12 internal timeout"},
+        // A packet that is no command return message carries no return code.
+        ReturnCodeCase{{"FF 00 00", "FE 33 00"}, 1, 1, ""}));
+
+TEST_F(CcpMasterTest, BusySlaveIsWaitedForOneReplyTimeout)
+{
+    master.Connect(1, 40);
+    channel.QueueReply("FF 10 00");
+    EXPECT_EQ(master.SendReceive(), 1);
+    EXPECT_EQ(platform.clock.Sleeps(), std::vector<uint32_t>{40});
+}
+
+TEST_F(CcpMasterTest, ExchangeCheckStopsBetweenTwoExchanges)
+{
+    int exchanges = 0;
+    master.SetExchangeCheck([&exchanges] { return ++exchanges <= 2; });
+    uint8_t bytes[12] = {};
+    EXPECT_EQ(master.Upload(12, bytes), 0);
+    EXPECT_EQ(channel.written.size(), 2u);
+    EXPECT_EQ(master.Refusal(), "cancelled");
+    EXPECT_NE(platform.report.Line().find("(-5) - Datei: CcpMaster"), std::string::npos);
+}
+
+TEST_F(CcpMasterTest, RefusedConnectAndExchangeIdNameTheCode)
+{
+    channel.QueueReply("FF 35 00");
+    EXPECT_EQ(master.ConnectAndIdentify(100, "ZEL_CAN", 10), -1);
+    EXPECT_EQ(master.Take(), "Error CCP Connect - 0x35 access locked\n\n");
+
+    channel.QueueAcks(1);
+    channel.QueueReply("FF 33 00");
+    EXPECT_EQ(master.ConnectAndIdentify(100, "ZEL_CAN", 10), -2);
+    EXPECT_EQ(master.Take(), "Error CCP ExchangeId - 0x33 access denied\n\n");
 }
 
 TEST_F(CcpMasterTest, UploadOf12BytesGoesAs5And5And2)

@@ -337,6 +337,59 @@ TEST_P(CcpSimTest, WrongModuleChecksumStopsTheWriteAtTheBlock)
     EXPECT_EQ(CountFrames(Frames(), SetMtaHex(9, 2)), 0);
 }
 
+// A module that answers some replies of a Read with a return code of each CCP class.
+TEST_P(CcpSimTest, ReturnCodesEndOrHoldTheTransferByTheirClass)
+{
+    struct Case {
+        uint8_t code;
+        uint32_t replies; // how many replies in a row carry it
+        bool succeeds;
+        std::string named;
+    };
+    const Case cases[] = {
+        {0x01, 0, true, ""},
+        {0x10, 2, true, ""},
+        {0x11, 3, false, "0x11 DAQ processor busy"},
+        {0x21, 1, false, "0x21 calibration data initialization request"},
+        {0x30, 1, false, "0x30 unknown command"},
+        {0x33, 1, false, "0x33 access denied"},
+        {0x36, 1, false, "0x36 resource not available"},
+    };
+    const ZelSimModuleMemory content = ModuleContent(3);
+    bus.Module().Preload(content);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "return code " << int(c.code));
+        FillDevice(device, 3, 1);
+        session.ClearError();
+        ZelSimFaults faults;
+        faults.returnCode = c.code;
+        faults.returnCodeFrom = 20; // inside the block's upload
+        faults.returnCodeCount = c.replies;
+        bus.Module().SetFaults(faults);
+
+        const int result = session.ReadConfig();
+        EXPECT_EQ(result == 1, c.succeeds) << result;
+        EXPECT_EQ(session.Text().find(c.named) != std::string::npos, !c.named.empty() || c.succeeds)
+            << session.Text();
+        if (c.succeeds) {
+            EXPECT_EQ(Bytes(device.Signals().GetAt(3)->Record()), Bytes(content.signals[2]));
+        }
+        EXPECT_FALSE(bus.Module().InSession());
+    }
+}
+
+TEST_P(CcpSimTest, RefusedWriteNamesTheCode)
+{
+    FillDevice(device, 2, 1);
+    ZelSimFaults faults;
+    faults.returnCode = 0x35;
+    faults.returnCodeFrom = 12;
+    faults.returnCodeCount = 1;
+    bus.Module().SetFaults(faults);
+    EXPECT_LT(session.WriteConfig(), 0);
+    EXPECT_NE(session.Text().find(" - 0x35 access locked"), std::string::npos) << session.Text();
+}
+
 TEST_P(CcpSimTest, FramesOnTheWireFollowTheMastersChunking)
 {
     FillDevice(device, 3, 1);
