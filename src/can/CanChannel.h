@@ -70,6 +70,8 @@ public:
     virtual int ResetAcceptance();
     virtual int SetAcceptance(uint32_t code, uint32_t mask);
     virtual int FlushReceive();
+    // The unit of the time stamps Read gives: ticks per second (milliseconds unless the driver says otherwise).
+    virtual uint32_t TimeStampTicksPerSecond() const { return 1000; }
 
     const char* Name() const { return m_name; }
     int BaudrateCode() const { return m_baudrateCode; }

@@ -107,6 +107,8 @@ public:
     int ResetAcceptance() override;
     int SetAcceptance(uint32_t code, uint32_t mask) override;
     int FlushReceive() override;
+    // The driver stamps events in nanoseconds.
+    uint32_t TimeStampTicksPerSecond() const override { return 1000000000; }
 
     XLaccess ChannelMask() const { return m_channelMask; }
     XLaccess PermissionMask() const { return m_permissionMask; }

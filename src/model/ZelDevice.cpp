@@ -8,6 +8,7 @@
 #include "ZelText.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 CZelDevice::CZelDevice(uint32_t index, uint16_t kind)
@@ -252,6 +253,51 @@ int CZelDevice::CompareChecksums()
     return 0;
 }
 
+int CZelDevice::ReceiveWaiting(uint32_t maxFrames)
+{
+    if (!m_channel)
+        return -1;
+    int decoded = 0;
+    for (uint32_t n = 0; n < maxFrames; ++n) {
+        CanRxFrame frame;
+        const int read = m_channel->Read(&frame);
+        if (read == -2)
+            break;
+        // -3 is a frame with a bad length; anything else means the channel cannot be read.
+        if (read != 0 && read != -3)
+            return decoded > 0 ? decoded : -1;
+        if (read == 0) {
+            DecodeFrame(frame);
+            ++decoded;
+        }
+    }
+    return decoded;
+}
+
+void CZelDevice::DecodeFrame(const CanRxFrame& frame)
+{
+    if (frame.id < 0 || frame.id >= static_cast<int32_t>(CZelCanIdTable::kIdentifiers))
+        return;
+    const auto canId = static_cast<uint32_t>(frame.id);
+    const uint8_t count = m_canIdTable.Count(canId);
+    std::array<LiveValue, CZelCanIdTable::kSignalsPerId> values;
+    for (uint8_t k = 0; k < count; ++k) {
+        CZelSignal& signal = *m_canIdTable.At(canId, k);
+        signal.Decode(frame.data, ByteOrder());
+        values[k] = {signal.Number(), signal.PhysicalValue()};
+    }
+    if (m_liveSink != nullptr && count > 0) {
+        const uint32_t ticks = m_channel != nullptr ? m_channel->TimeStampTicksPerSecond() : 1000;
+        m_liveSink->OnFrame(m_frameClock.Seconds(frame.time, ticks), std::span(values.data(), count));
+    }
+}
+
+void CZelDevice::SetLiveSink(ILiveFrameSink* sink)
+{
+    m_liveSink = sink;
+    m_frameClock.Reset();
+}
+
 int CZelDevice::Receive()
 {
     if (!m_channel)
@@ -263,11 +309,8 @@ int CZelDevice::Receive()
         const int read = m_channel->Read(&frame);
         if (read == -2)
             break;
-        if (read != 0 || frame.id < 0 || frame.id >= static_cast<int32_t>(CZelCanIdTable::kIdentifiers))
-            continue;
-        const auto canId = static_cast<uint32_t>(frame.id);
-        for (uint8_t k = 0; k < m_canIdTable.Count(canId); ++k)
-            m_canIdTable.At(canId, k)->Decode(frame.data, ByteOrder());
+        if (read == 0)
+            DecodeFrame(frame);
     }
     uint32_t status = 0;
     m_channel->ReadStatus(&status);

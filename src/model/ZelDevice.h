@@ -2,6 +2,7 @@
 
 #include "ByteImage.h"
 #include "ErrorText.h"
+#include "LiveSamples.h"
 #include "ZelCanIdTable.h"
 #include "ZelConfigBlock.h"
 #include "ZelSignals.h"
@@ -13,6 +14,7 @@
 #include <string_view>
 
 class CCanChannel;
+struct CanRxFrame;
 class CCcpZelCan;
 class CPrivateProfile;
 
@@ -120,6 +122,15 @@ public:
     int CloseChannel();
     // Decodes up to 10 waiting frames into the signals; -1 without channel, 0 when not bus-on, else 1.
     int Receive();
+    // Decodes every waiting frame without dropping any (up to maxFrames): the number decoded,
+    // -1 without channel or when the channel cannot be read.
+    int ReceiveWaiting(uint32_t maxFrames);
+    // Decodes one received frame into the signals registered under its identifier.
+    void DecodeFrame(const CanRxFrame& frame);
+    // Where every decoded frame goes besides the signals; none by default. A new sink starts
+    // the frame clock over.
+    void SetLiveSink(ILiveFrameSink* sink);
+    ILiveFrameSink* LiveSink() const { return m_liveSink; }
     // Recalculates and writes the DBC file of the device: 0 written, -1 failed.
     int ExportDbc(const std::string& path);
 
@@ -157,4 +168,6 @@ private:
     double m_busLoad = 0.0;
     double m_frameFrequency = 0.0;
     bool m_busLoadKnown = true;
+    ILiveFrameSink* m_liveSink = nullptr;
+    CFrameClock m_frameClock;
 };

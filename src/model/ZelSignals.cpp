@@ -229,7 +229,7 @@ std::string CZelSignal::CurrentText(const SignalView& view)
     ++m_displayCounter;
     if (On() == 0)
         return "--";
-    m_value = Scaled(m_unsigned ? static_cast<double>(m_rawValue) : static_cast<double>(m_signedValue));
+    m_value = PhysicalValue();
     return ValueText(m_rawValue, m_signedValue, view);
 }
 

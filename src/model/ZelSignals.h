@@ -103,6 +103,11 @@ public:
     uint32_t DisplayCounter() const { return m_displayCounter; }
     uint32_t RawUnsigned() const { return m_rawValue; }
     int32_t RawSigned() const { return m_signedValue; }
+    // The physical value of the last decoded raw value.
+    double PhysicalValue() const
+    {
+        return Scaled(m_unsigned ? static_cast<double>(m_rawValue) : static_cast<double>(m_signedValue));
+    }
 
     void RecomputeDerived();
     void ResetMinMax() { m_firstValue = 1; }

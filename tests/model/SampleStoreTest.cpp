@@ -1,0 +1,235 @@
+#include "ModelTestSupport.h"
+#include "SampleStore.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+struct Fed {
+    double seconds;
+    double value;
+};
+
+// A signal sampled at rate Hz for the time, its values a saw tooth with a spike now and then,
+// so the minimum and maximum of any span are easy to get wrong.
+std::vector<Fed> Samples(double rate, double seconds)
+{
+    std::vector<Fed> samples;
+    const auto count = static_cast<std::size_t>(rate * seconds);
+    for (std::size_t i = 0; i < count; ++i) {
+        double value = static_cast<double>(i % 97) - 40.0;
+        if (i % 1013 == 500)
+            value = 1000.0 + static_cast<double>(i);
+        samples.push_back({static_cast<double>(i) / rate, value});
+    }
+    return samples;
+}
+
+void Feed(CSampleStore& store, const std::vector<Fed>& samples, uint32_t signal = 1)
+{
+    for (const Fed& sample : samples) {
+        const LiveValue value{signal, sample.value};
+        store.OnFrame(sample.seconds, std::span(&value, 1));
+    }
+}
+
+// The columns worked out sample by sample.
+std::vector<SampleColumn> BruteColumns(const std::vector<Fed>& samples, double begin, double end, std::size_t n)
+{
+    std::vector<SampleColumn> columns(n);
+    for (const Fed& sample : samples) {
+        const double t = std::round(sample.seconds * 1000.0) / 1000.0;
+        if (t < begin || t > end)
+            continue;
+        const auto c = std::min(n - 1, static_cast<std::size_t>((t - begin) * (static_cast<double>(n) / (end - begin))));
+        const auto v = static_cast<float>(sample.value);
+        SampleColumn& column = columns[c];
+        column.first = column.count == 0 ? v : column.first;
+        column.min = column.count == 0 ? v : std::min(column.min, v);
+        column.max = column.count == 0 ? v : std::max(column.max, v);
+        column.last = v;
+        ++column.count;
+    }
+    return columns;
+}
+
+TEST(SampleStore, KeepsOnlyTheLastKeptSecondsAndAtMostTheMaximumCount)
+{
+    CSampleStore store(10.0);
+    Feed(store, Samples(100.0, 30.0));
+    const CSampleRing* ring = store.Find(1);
+    ASSERT_NE(ring, nullptr);
+    EXPECT_DOUBLE_EQ(ring->LastTime(), 29.99);
+    EXPECT_DOUBLE_EQ(ring->FirstTime(), 19.99);
+    EXPECT_EQ(ring->Size(), 1001u);
+    EXPECT_DOUBLE_EQ(store.NewestTime(), 29.99);
+
+    CSampleStore capped(300.0, 1000);
+    Feed(capped, Samples(1000.0, 5.0));
+    EXPECT_EQ(capped.Find(1)->Size(), 1000u);
+    EXPECT_DOUBLE_EQ(capped.Find(1)->FirstTime(), 4.0);
+}
+
+TEST(SampleStore, MemoryStaysBoundedHoweverLongItRuns)
+{
+    CSampleStore store(60.0);
+    Feed(store, Samples(500.0, 120.0));
+    const std::size_t afterTwoMinutes = store.MemoryBytes();
+    std::vector<Fed> later = Samples(500.0, 240.0);
+    later.erase(later.begin(), later.begin() + 60000);
+    Feed(store, later);
+    EXPECT_LE(store.MemoryBytes(), afterTwoMinutes + sizeof(float) * 2 * CSampleRing::kChunkSize);
+    // A signal that stopped arriving is dropped once the others have moved on.
+    const LiveValue late{2, 1.0};
+    store.OnFrame(240.0, std::span(&late, 1));
+    Feed(store, {{302.0, 1.0}, {303.0, 2.0}});
+    EXPECT_EQ(store.Find(2), nullptr);
+}
+
+TEST(SampleStore, ColumnsGiveMinimumMaximumFirstAndLastOfTheirSpan)
+{
+    const std::vector<Fed> samples = Samples(1500.0, 20.0);
+    CSampleStore store;
+    Feed(store, samples);
+    const CSampleRing& ring = *store.Find(1);
+    struct Case {
+        double begin, end;
+        std::size_t columns;
+    } const cases[] = {{0.0, 20.0, 1}, {0.0, 20.0, 7}, {0.0, 20.0, 640}, {3.3, 4.1, 1000},
+                       {0.0, 20.0, 30000}, {19.5, 25.0, 300}, {-5.0, 0.5, 11}};
+    for (const Case& c : cases) {
+        std::vector<SampleColumn> columns(c.columns);
+        ring.Columns(c.begin, c.end, columns);
+        const std::vector<SampleColumn> expected = BruteColumns(samples, c.begin, c.end, c.columns);
+        for (std::size_t i = 0; i < c.columns; ++i) {
+            SCOPED_TRACE(testing::Message() << c.begin << ".." << c.end << " / " << c.columns << " column " << i);
+            ASSERT_EQ(columns[i].count, expected[i].count);
+            if (expected[i].count == 0)
+                continue;
+            ASSERT_EQ(columns[i].min, expected[i].min);
+            ASSERT_EQ(columns[i].max, expected[i].max);
+            ASSERT_EQ(columns[i].first, expected[i].first);
+            ASSERT_EQ(columns[i].last, expected[i].last);
+        }
+    }
+    const std::optional<ValueRange> range = ring.Range(0.0, 20.0);
+    ASSERT_TRUE(range.has_value());
+    EXPECT_EQ(range->low, -40.0);
+    const auto highest = std::max_element(samples.begin(), samples.end(),
+                                          [](const Fed& a, const Fed& b) { return a.value < b.value; });
+    EXPECT_EQ(range->high, highest->value);
+    EXPECT_FALSE(ring.Range(30.0, 40.0).has_value());
+}
+
+TEST(SampleStore, ValueAtGivesTheLastSampleAtOrBeforeTheTime)
+{
+    CSampleStore store;
+    // Times that run backwards are taken as the newest time.
+    Feed(store, {{1.0, 10.0}, {2.0, 20.0}, {1.5, 30.0}, {100.0, 40.0}});
+    const CSampleRing& ring = *store.Find(1);
+    EXPECT_FALSE(ring.ValueAt(0.5).has_value());
+    EXPECT_EQ(ring.ValueAt(1.0), 10.0f);
+    EXPECT_EQ(ring.ValueAt(1.9), 10.0f);
+    EXPECT_EQ(ring.ValueAt(2.0), 30.0f);
+    EXPECT_EQ(ring.ValueAt(99.0), 30.0f);
+    EXPECT_EQ(ring.ValueAt(500.0), 40.0f);
+    EXPECT_EQ(ring.LastValue(), 40.0f);
+    EXPECT_EQ(ring.Size(), 4u);
+}
+
+TEST(SampleStore, FramesReachTheRingOfEachSignalTheyCarry)
+{
+    CSampleStore store;
+    const LiveValue values[] = {{3, 1.5}, {0, 9.0}, {1, -2.0}};
+    store.OnFrame(0.25, values);
+    EXPECT_EQ(store.Find(3)->LastValue(), 1.5f);
+    EXPECT_EQ(store.Find(1)->LastValue(), -2.0f);
+    EXPECT_EQ(store.Find(2), nullptr);
+    EXPECT_EQ(store.Find(0), nullptr);
+    store.Clear();
+    EXPECT_TRUE(store.Empty());
+    EXPECT_EQ(store.Find(1), nullptr);
+}
+
+TEST(SampleStore, TimeAndValueRangesOfThePlot)
+{
+    const struct {
+        double newest, window, begin, end;
+    } times[] = {{0.0, 10.0, 0.0, 10.0}, {5.0, 10.0, 0.0, 10.0}, {75.0, 60.0, 15.0, 75.0}, {300.0, 300.0, 0.0, 300.0}};
+    for (const auto& t : times) {
+        const TimeRange range = VisibleTimeRange(t.newest, t.window);
+        EXPECT_EQ(range.begin, t.begin) << t.newest << " / " << t.window;
+        EXPECT_EQ(range.end, t.end) << t.newest << " / " << t.window;
+    }
+    const ValueRange flat = PaddedRange({3.0, 3.0});
+    EXPECT_EQ(flat.low, 2.0);
+    EXPECT_EQ(flat.high, 4.0);
+    const ValueRange wide = PaddedRange({0.0, 10.0});
+    EXPECT_EQ(wide.low, -0.5);
+    EXPECT_EQ(wide.high, 10.5);
+}
+
+TEST(FrameClock, CountsSecondsSinceTheFirstStampAcrossTheWrapAround)
+{
+    CFrameClock milliseconds;
+    EXPECT_EQ(milliseconds.Seconds(0xFFFFFF00u, 1000), 0.0);
+    EXPECT_EQ(milliseconds.Seconds(0x00000100u, 1000), 0.512);
+    EXPECT_EQ(milliseconds.Seconds(0x00000050u, 1000), 0.512) << "a stamp behind the last one";
+    EXPECT_EQ(milliseconds.Seconds(0x00000300u, 1000), 1.024);
+    CFrameClock nanoseconds;
+    nanoseconds.Seconds(4000000000u, 1000000000u);
+    EXPECT_NEAR(nanoseconds.Seconds(705032704u, 1000000000u), 1.0, 1e-9); // 5e9 modulo 2^32
+    nanoseconds.Reset();
+    EXPECT_EQ(nanoseconds.Seconds(7, 1000000000u), 0.0);
+}
+
+// Collects what the live path hands on.
+class CFrameLog : public ILiveFrameSink {
+public:
+    void OnFrame(double seconds, std::span<const LiveValue> values) override
+    {
+        frames.push_back({seconds, std::vector<LiveValue>(values.begin(), values.end())});
+    }
+    std::vector<std::pair<double, std::vector<LiveValue>>> frames;
+};
+
+TEST(DeviceLiveSink, EveryDecodedFrameReachesTheSinkWithItsTimeAndPhysicalValues)
+{
+    CModelTestEnvironment environment;
+    CZelDevice device(1, CZelDevice::kUserKind);
+    AddSignal(device, 0x300, 32, 8).SetOn(0);
+    CZelSignal& first = AddSignal(device, 0x120, 0, 16);
+    first.SetScaleMode(1);
+    first.SetFrom(-5.0);
+    first.SetTo(5.0);
+    AddSignal(device, 0x120, 16, 16);
+    device.Recalculate();
+    device.SetByteOrder(0);
+    CFakeChannel channel;
+    device.SetChannel(&channel);
+    CFrameLog log;
+    device.SetLiveSink(&log);
+    for (uint32_t i = 0; i < 12; ++i)
+        channel.queue.push_back({0x120, {0x00, 0x80, static_cast<uint8_t>(i)}, 8, 0, 5000 + 10 * i});
+    channel.queue.push_back({0x121, {}, 8, 0, 9000});
+
+    EXPECT_EQ(device.ReceiveWaiting(100), 13);
+    ASSERT_EQ(log.frames.size(), 12u) << "every frame with signals, none dropped";
+    EXPECT_EQ(log.frames[0].first, 0.0);
+    EXPECT_DOUBLE_EQ(log.frames[11].first, 0.11);
+    const std::vector<LiveValue>& last = log.frames[11].second;
+    ASSERT_EQ(last.size(), 2u);
+    EXPECT_EQ(last[0].signal, 2u);
+    EXPECT_DOUBLE_EQ(last[0].value, 0.0); // raw 0x8000 of -5..5
+    EXPECT_EQ(last[1].signal, 3u);
+    EXPECT_DOUBLE_EQ(last[1].value, 11.0);
+    EXPECT_EQ(device.Signals().GetAt(3)->RawUnsigned(), 11u);
+
+    device.SetChannel(nullptr);
+    EXPECT_EQ(device.ReceiveWaiting(100), -1);
+}
+
+} // namespace
