@@ -195,12 +195,14 @@ void ShowDriverError(const char* format, ICanDriver& driver)
 
 } // namespace
 
-int OpenCanDrivers(ICanDriver* vector, ICanDriver& kvaser, CCanList& list)
+int OpenCanDrivers(ICanDriver* vector, ICanDriver& kvaser, CCanList& list, ICanDriver* socketCan)
 {
     if (vector != nullptr && vector->Open(list) < 0)
         ShowDriverError("Error Opening Vector CAN Driver!\n%s", *vector);
     const int result = kvaser.Open(list);
     if (result < 0)
         ShowDriverError("Error Opening KVASER CAN Driver!\n%s", kvaser);
+    if (socketCan != nullptr && socketCan->Open(list) < 0)
+        ShowDriverError("Error Opening SocketCAN Driver!\n%s", *socketCan);
     return result;
 }

@@ -46,7 +46,7 @@ private:
     std::unique_ptr<CCanChannel> m_channel;
 };
 
-// Every usable channel of both vendors, sorted by name (case-insensitive).
+// Every usable channel of every driver, sorted by name (case-insensitive).
 class CCanList : public CErrorText {
 public:
     int Add(std::unique_ptr<CCanChannel> channel, const CanChannelInfo& info);
@@ -79,6 +79,7 @@ public:
     virtual int Close() = 0;
 };
 
-// Opens the Vector driver (when given) and then the Kvaser driver; a failing driver
-// is shown in a message box. Returns the Kvaser driver's result.
-int OpenCanDrivers(ICanDriver* vector, ICanDriver& kvaser, CCanList& list = CanList());
+// Opens the Vector driver (when given), the Kvaser driver and the SocketCAN driver (when
+// given); a failing driver is shown in a message box. Returns the Kvaser driver's result.
+int OpenCanDrivers(ICanDriver* vector, ICanDriver& kvaser, CCanList& list = CanList(),
+                   ICanDriver* socketCan = nullptr);

@@ -24,7 +24,7 @@ echo "== cpack"
 deb=$(ls "$work"/package/zelcanconfig_*_amd64.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for library in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6; do
+for library in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 libsocketcan2; do
   grep -q "$library" <<<"$depends" || fail "Depends lacks $library"
 done
 

@@ -1,0 +1,349 @@
+#include "CanSocketCan.h"
+
+#include "TextFormat.h"
+
+#include <linux/can.h>
+#include <linux/can/error.h>
+#include <linux/can/raw.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+static_assert(sizeof(can_frame) == 16, "one packet is one struct can_frame");
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint8_t kCommandReturnPacket = 0xFF;
+// The kernel wakes no writer when a device queue drains, so a full queue is looked at again this often.
+constexpr int kQueueFullRetryMs = 2;
+constexpr can_err_mask_t kErrorFrames = CAN_ERR_TX_TIMEOUT | CAN_ERR_CRTL | CAN_ERR_ACK | CAN_ERR_BUSOFF |
+                                        CAN_ERR_RESTARTED;
+
+int MillisecondsLeft(Clock::time_point deadline)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int>(std::max<long long>(left, 0));
+}
+
+bool IsLostInterface(int error)
+{
+    // A stand-in bus whose server has gone reports it like a socket peer would.
+    return error == ENETDOWN || error == ENODEV || error == ENXIO || error == EPIPE || error == ECONNRESET ||
+           error == ENOTCONN;
+}
+
+} // namespace
+
+CCanSocketCanDriver::CCanSocketCanDriver(std::unique_ptr<ISocketCanKernel> kernel) : m_kernel(std::move(kernel)) {}
+
+int CCanSocketCanDriver::Open(CCanList& list)
+{
+    uint32_t index = 0;
+    for (const std::string& name : m_kernel->Interfaces()) {
+        CanChannelInfo info;
+        std::strncpy(info.hardwareTypeName, "SocketCAN", sizeof info.hardwareTypeName - 1);
+        info.channelNumber = index;
+        info.transceiverType = 1;
+        list.Add(std::make_unique<CCanSocketCanChannel>(*this, name, index), info);
+        ++index;
+    }
+    return 0;
+}
+
+CCanSocketCanChannel::CCanSocketCanChannel(CCanSocketCanDriver& driver, std::string interfaceName,
+                                           uint32_t channelIndex)
+    : CCanChannel((CCanSocketCanDriver::kChannelPrefix + interfaceName).c_str()), m_driver(driver),
+      m_interface(std::move(interfaceName))
+{
+    m_channelIndex = channelIndex;
+}
+
+CCanSocketCanChannel::~CCanSocketCanChannel()
+{
+    Stop();
+}
+
+int CCanSocketCanChannel::FailSocket(int error, const char* action, int result)
+{
+    const char* name = m_interface.c_str();
+    if (error == ENETDOWN)
+        Append(Format("SocketCAN %s went down during the transfer: check it with: ip -details link show %s", name,
+                      name));
+    else if (IsLostInterface(error))
+        Append(Format("SocketCAN %s has disappeared during the transfer: check the adapter and its cable", name));
+    else
+        Append(Format("SocketCAN %s: %s failed: %s", name, action, std::strerror(error)));
+    return result;
+}
+
+int CCanSocketCanChannel::PrepareBitrate(uint32_t bitsPerSecond)
+{
+    ISocketCanKernel& kernel = m_driver.Kernel();
+    const char* name = m_interface.c_str();
+    SocketCanLink link;
+    if (kernel.ReadLink(m_interface, &link) != 0) {
+        Append(Format("SocketCAN %s is not present: connect the adapter and check it with: ip link show %s", name,
+                      name));
+        return -4;
+    }
+    const bool rateFits = link.bitsPerSecond == 0 || link.bitsPerSecond == bitsPerSecond;
+    if (link.up && rateFits)
+        return 0;
+    if (kernel.SetBitrate(m_interface, bitsPerSecond) == 0)
+        return 0;
+    const unsigned needed = bitsPerSecond;
+    if (!link.up)
+        Append(Format("SocketCAN %s is down, the device needs %u bit/s: sudo ip link set %s up type can bitrate %u",
+                      name, needed, name, needed));
+    else
+        Append(Format("SocketCAN %s runs at %u bit/s, the device needs %u: sudo ip link set %s down; sudo ip link set "
+                      "%s up type can bitrate %u",
+                      name, static_cast<unsigned>(link.bitsPerSecond), needed, name, name, needed));
+    return -5;
+}
+
+int CCanSocketCanChannel::Start(uint32_t bitsPerSecond)
+{
+    if (m_initialized != 0)
+        return 1;
+    if (bitsPerSecond > 0)
+        SetBaudrate(bitsPerSecond);
+    const auto rate = std::find_if(CanBaudrateTable().begin(), CanBaudrateTable().end(),
+                                   [&](const CanBaudrate& row) { return row.code == m_baudrateCode; });
+    const uint32_t tableRate = rate != CanBaudrateTable().end() ? rate->bitsPerSecond : 0;
+    const uint32_t needed = bitsPerSecond > 0 ? bitsPerSecond : tableRate;
+    if (const int prepared = PrepareBitrate(needed); prepared < 0)
+        return prepared;
+    int fd = -1;
+    if (const int error = m_driver.Kernel().OpenSocket(m_interface, &fd); error != 0) {
+        Append(Format("SocketCAN %s cannot be opened: %s%s", m_interface.c_str(), std::strerror(error),
+                      error == EAFNOSUPPORT ? " (this kernel has no CAN support: sudo modprobe can_raw)" : ""));
+        return -4;
+    }
+    // A stand-in bus has no socket options: the adapter filters by itself and reads error frames anyway.
+    const can_err_mask_t errors = kErrorFrames;
+    setsockopt(fd, SOL_CAN_RAW, CAN_RAW_ERR_FILTER, &errors, sizeof errors);
+    m_handle = fd;
+    m_initialized = 1;
+    m_busOn = 1;
+    m_started = 1;
+    m_status = 0;
+    m_busError.clear();
+    m_startTime = Clock::now();
+    ResetAcceptance();
+    return 1;
+}
+
+int CCanSocketCanChannel::Stop()
+{
+    if (m_handle >= 0)
+        close(m_handle);
+    m_handle = -1;
+    m_initialized = 0;
+    m_busOn = 0;
+    m_started = 0;
+    return 1;
+}
+
+int CCanSocketCanChannel::Write(uint32_t id, const uint8_t* data, uint8_t dlc, uint8_t, uint32_t waitMs)
+{
+    if (const int refused = RefuseWrite(IsReady(), data, dlc); refused != 0)
+        return refused;
+    if (id > CAN_SFF_MASK) {
+        Append(Format("SocketCAN %s: identifier 0x%X is no standard 11-bit identifier", m_interface.c_str(),
+                      static_cast<unsigned>(id)));
+        return -4;
+    }
+    can_frame frame{};
+    frame.can_id = id;
+    frame.len = dlc;
+    std::memcpy(frame.data, data, dlc);
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(waitMs > 0 ? waitMs : kDefaultWriteWaitMs);
+    for (;;) {
+        if (send(m_handle, &frame, sizeof frame, MSG_DONTWAIT | MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof frame))
+            return 0;
+        const int error = errno;
+        if (error != ENOBUFS && error != EAGAIN)
+            return FailSocket(error, "write", -5);
+        const int left = MillisecondsLeft(deadline);
+        if (left == 0) {
+            Append(Format("SocketCAN %s: the transmit queue stays full - no node acknowledges the frames (module "
+                          "unpowered, wrong bit rate or missing termination?)",
+                          m_interface.c_str()));
+            return -6;
+        }
+        // A stand-in bus wakes the writer when its server reads; the kernel's device queue does not.
+        pollfd room{m_handle, static_cast<short>(error == EAGAIN ? POLLOUT : 0), 0};
+        poll(&room, 1, error == EAGAIN ? left : std::min(left, kQueueFullRetryMs));
+    }
+}
+
+bool CCanSocketCanChannel::Accepts(uint32_t canId) const
+{
+    return (canId & m_acceptanceMask) == (m_acceptanceCode & m_acceptanceMask);
+}
+
+void CCanSocketCanChannel::TakeErrorFrame(uint32_t canId, const uint8_t* data)
+{
+    const char* name = m_interface.c_str();
+    if ((canId & CAN_ERR_RESTARTED) != 0) {
+        m_status &= ~kSocketCanBusOff;
+        m_busError.clear();
+    }
+    if ((canId & CAN_ERR_CRTL) != 0 && (data[1] & CAN_ERR_CRTL_ACTIVE) != 0) {
+        m_status &= ~kSocketCanErrorPassive;
+        m_busError.clear();
+    }
+    if ((canId & (CAN_ERR_ACK | CAN_ERR_TX_TIMEOUT)) != 0) {
+        m_status |= kSocketCanNoAck;
+        m_busError = Format("SocketCAN %s: no acknowledgement - no other node receives the frames (module unpowered "
+                            "or wrong bit rate?)",
+                            name);
+    }
+    if ((canId & CAN_ERR_CRTL) != 0 && (data[1] & (CAN_ERR_CRTL_RX_PASSIVE | CAN_ERR_CRTL_TX_PASSIVE)) != 0) {
+        m_status |= kSocketCanErrorPassive;
+        m_busError = Format("SocketCAN %s: controller error-passive - frames keep failing on the bus (wrong bit "
+                            "rate, wiring or termination?)",
+                            name);
+    }
+    if ((canId & CAN_ERR_BUSOFF) != 0) {
+        m_status |= kSocketCanBusOff;
+        m_busError = Format("SocketCAN %s: bus off - the controller stopped after too many errors (wrong bit rate, "
+                            "wiring or termination?); restart it with: sudo ip link set %s type can restart",
+                            name, name);
+    }
+}
+
+CCanSocketCanChannel::Received CCanSocketCanChannel::ReceiveOne(CanRxFrame* out)
+{
+    for (;;) {
+        can_frame frame{};
+        const ssize_t size = recv(m_handle, &frame, sizeof frame, MSG_DONTWAIT);
+        if (size < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return Received::Empty;
+        if (size <= 0) {
+            // End of file: the stand-in's server closed the bus.
+            FailSocket(size == 0 ? ENODEV : errno, "read", -1);
+            return Received::Lost;
+        }
+        if (size != static_cast<ssize_t>(sizeof frame))
+            continue;
+        if ((frame.can_id & CAN_ERR_FLAG) != 0) {
+            TakeErrorFrame(frame.can_id, frame.data);
+            return Received::Error;
+        }
+        // Extended and remote frames are never replies or measurement frames of this program.
+        if ((frame.can_id & (CAN_EFF_FLAG | CAN_RTR_FLAG)) != 0 || !Accepts(frame.can_id))
+            continue;
+        out->id = static_cast<int32_t>(frame.can_id);
+        out->dlc = std::min<uint32_t>(frame.len, CAN_MAX_DLEN);
+        out->flags = 0;
+        out->time = Milliseconds();
+        std::memcpy(out->data, frame.data, sizeof out->data);
+        return Received::Frame;
+    }
+}
+
+int CCanSocketCanChannel::ReadSpecific(uint32_t id, uint32_t timeoutMs, CanMessage* out)
+{
+    if (!IsReady() || out == nullptr)
+        return -1;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        CanRxFrame frame;
+        const Received received = ReceiveOne(&frame);
+        if (received == Received::Lost)
+            return -1;
+        if (received == Received::Error && (m_status & kSocketCanBusOff) != 0) {
+            Append(m_busError);
+            return -1;
+        }
+        if (received == Received::Frame && static_cast<uint32_t>(frame.id) == id && frame.dlc > 0 &&
+            frame.data[0] == kCommandReturnPacket) {
+            out->id = id;
+            out->dlc = frame.dlc;
+            out->flags = frame.flags;
+            out->time = frame.time;
+            std::memcpy(out->data, frame.data, sizeof out->data);
+            return 0;
+        }
+        if (received != Received::Empty)
+            continue;
+        const int left = MillisecondsLeft(deadline);
+        if (left == 0) {
+            Append(Format("SocketCAN %s: no reply with identifier %u within %u ms%s%s", m_interface.c_str(),
+                          static_cast<unsigned>(id), static_cast<unsigned>(timeoutMs),
+                          m_busError.empty() ? "" : " - ", m_busError.c_str()));
+            return -2;
+        }
+        pollfd waiting{m_handle, POLLIN, 0};
+        poll(&waiting, 1, left);
+    }
+}
+
+int CCanSocketCanChannel::Read(CanRxFrame* out)
+{
+    if (!IsReady() || out == nullptr)
+        return -1;
+    switch (ReceiveOne(out)) {
+    case Received::Frame:
+        return 0;
+    case Received::Empty:
+        return -2;
+    case Received::Error:
+        return -3;
+    case Received::Lost:
+        break;
+    }
+    return -1;
+}
+
+int CCanSocketCanChannel::ReadStatus(uint32_t* statusFlags)
+{
+    if (!IsReady())
+        return -1;
+    if (statusFlags != nullptr)
+        *statusFlags = m_status;
+    return 0;
+}
+
+int CCanSocketCanChannel::SetAcceptance(uint32_t code, uint32_t mask)
+{
+    m_acceptanceCode = code & CAN_SFF_MASK;
+    m_acceptanceMask = mask & CAN_SFF_MASK;
+    if (m_handle < 0)
+        return -1;
+    // Standard data frames only, like the adapter's own check.
+    const can_filter filter{m_acceptanceCode, m_acceptanceMask | CAN_EFF_FLAG | CAN_RTR_FLAG};
+    setsockopt(m_handle, SOL_CAN_RAW, CAN_RAW_FILTER, &filter, sizeof filter);
+    return 0;
+}
+
+int CCanSocketCanChannel::ResetAcceptance()
+{
+    return SetAcceptance(0, 0);
+}
+
+int CCanSocketCanChannel::FlushReceive()
+{
+    if (!IsReady())
+        return -1;
+    CanRxFrame frame;
+    Received received = Received::Frame;
+    while (received == Received::Frame || received == Received::Error)
+        received = ReceiveOne(&frame);
+    return received == Received::Empty ? 1 : -1;
+}
+
+uint32_t CCanSocketCanChannel::Milliseconds() const
+{
+    return static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_startTime).count());
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "CanChannel.h"
+#include "CanList.h"
+#include "CanSocketCanKernel.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// Linux's own CAN stack: every CAN network interface becomes a channel "SocketCAN_<if>".
+class CCanSocketCanDriver : public ICanDriver {
+public:
+    static constexpr const char* kChannelPrefix = "SocketCAN_";
+
+    explicit CCanSocketCanDriver(std::unique_ptr<ISocketCanKernel> kernel = MakeSocketCanKernel());
+
+    int Open(CCanList& list) override;
+    int Close() override { return 0; }
+
+    ISocketCanKernel& Kernel() { return *m_kernel; }
+
+private:
+    std::unique_ptr<ISocketCanKernel> m_kernel;
+};
+
+// Status bits of ReadStatus, from the error frames the controller sent.
+enum SocketCanStatus : uint32_t {
+    kSocketCanErrorPassive = 0x01,
+    kSocketCanBusOff = 0x02,
+    kSocketCanNoAck = 0x04,
+};
+
+// One CAN_RAW socket bound to one interface.
+class CCanSocketCanChannel : public CCanChannel {
+public:
+    // How long a write waits for room in a full transmit queue when the caller gives no time.
+    static constexpr uint32_t kDefaultWriteWaitMs = 100;
+
+    CCanSocketCanChannel(CCanSocketCanDriver& driver, std::string interfaceName, uint32_t channelIndex);
+    ~CCanSocketCanChannel() override;
+
+    int Write(uint32_t id, const uint8_t* data, uint8_t dlc, uint8_t flags, uint32_t waitMs) override;
+    int ReadSpecific(uint32_t id, uint32_t timeoutMs, CanMessage* out) override;
+    int Start(uint32_t bitsPerSecond) override;
+    int Stop() override;
+    int ReadStatus(uint32_t* statusFlags) override;
+    int Read(CanRxFrame* out) override;
+    int ResetAcceptance() override;
+    int SetAcceptance(uint32_t code, uint32_t mask) override;
+    int FlushReceive() override;
+
+    const std::string& InterfaceName() const { return m_interface; }
+    // The text of the last error frame; empty while the bus is fine.
+    const std::string& BusErrorText() const { return m_busError; }
+
+private:
+    enum class Received { Frame, Error, Empty, Lost };
+
+    bool IsReady() const { return m_handle >= 0 && m_busOn != 0; }
+    int PrepareBitrate(uint32_t bitsPerSecond);
+    // One packet from the socket: a data frame the acceptance lets through, an error frame
+    // (already taken into the status), nothing waiting, or the interface lost (text appended).
+    Received ReceiveOne(CanRxFrame* frame);
+    void TakeErrorFrame(uint32_t canId, const uint8_t* data);
+    bool Accepts(uint32_t canId) const;
+    // The text for a failed socket call; returns result.
+    int FailSocket(int error, const char* action, int result);
+    uint32_t Milliseconds() const;
+
+    CCanSocketCanDriver& m_driver;
+    std::string m_interface;
+    uint32_t m_acceptanceCode = 0;
+    uint32_t m_acceptanceMask = 0;
+    uint32_t m_status = 0;
+    std::string m_busError;
+    std::chrono::steady_clock::time_point m_startTime;
+};
