@@ -1,0 +1,81 @@
+// zelcan-simbus DIR IF: serves the simulated Zel module on a SocketCAN stand-in interface.
+#include "SimBusServer.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void OnSignal(int)
+{
+    g_stop = 1;
+}
+
+constexpr const char* kUsage =
+    "usage: zelcan-simbus DIR IF [--bitrate=N] [--no-replies] [--reply-delay=MS] [--id-text=TEXT]\n"
+    "Serves the simulated module as SocketCAN interface IF below DIR (use it with ZELCAN_SOCKETCAN_SIM=DIR).\n"
+    "The module keeps its content in ZELCAN_SIM_STATE or the user's cache folder.\n";
+
+bool Option(const char* argument, const char* name, const char** value)
+{
+    const std::size_t length = std::strlen(name);
+    if (std::strncmp(argument, name, length) != 0 || argument[length] != '=')
+        return false;
+    *value = argument + length + 1;
+    return true;
+}
+
+// False for an argument that is no option of the program.
+bool TakeOption(const char* argument, uint32_t* bitrate, ZelSimFaults* faults)
+{
+    const char* value = nullptr;
+    if (std::strcmp(argument, "--no-replies") == 0)
+        faults->noReplies = true;
+    else if (Option(argument, "--bitrate", &value))
+        *bitrate = static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
+    else if (Option(argument, "--reply-delay", &value))
+        faults->replyDelayMs = static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
+    else if (Option(argument, "--id-text", &value))
+        faults->idText = value;
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    uint32_t bitrate = CSimBusServer::kDefaultBitrate;
+    ZelSimFaults faults;
+    for (int i = 3; i < argc; ++i) {
+        if (!TakeOption(argv[i], &bitrate, &faults) || bitrate == 0) {
+            std::fprintf(stderr, "zelcan-simbus: unknown option %s\n%s", argv[i], kUsage);
+            return 2;
+        }
+    }
+    CSimWorld& world = CSimWorld::Instance();
+    if (ZelSimModule* module = world.FindModule(0, ZelSimModuleSetup{}.station))
+        module->SetFaults(faults);
+    CSimBusServer server(argv[1], argv[2]);
+    if (const std::string failure = server.Create(bitrate); !failure.empty()) {
+        std::fprintf(stderr, "zelcan-simbus: %s\n", failure.c_str());
+        return 1;
+    }
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    std::printf("zelcan-simbus: serving %s/%s at %u bit/s\n", argv[1], argv[2], static_cast<unsigned>(bitrate));
+    std::fflush(stdout);
+    while (g_stop == 0)
+        server.Serve(100);
+    return 0;
+}

@@ -1,0 +1,168 @@
+#include "SimBusServer.h"
+
+#include <linux/can.h>
+#include <linux/can/error.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+// The module's measurement frames fall due in between, so the bus is looked at this often.
+constexpr int kPumpMs = 1;
+constexpr int kBacklog = 8;
+
+bool WriteText(const std::filesystem::path& file, const std::string& text)
+{
+    std::ofstream out(file, std::ios::trunc);
+    out << text << '\n';
+    return static_cast<bool>(out.flush());
+}
+
+} // namespace
+
+CSimBusServer::CSimBusServer(std::string folder, std::string interfaceName, int channel)
+    : m_folder(std::move(folder)), m_interface(std::move(interfaceName)), m_channel(channel)
+{
+}
+
+CSimBusServer::~CSimBusServer()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    for (Client& client : m_clients)
+        Drop(client);
+    if (m_listener >= 0) {
+        close(m_listener);
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::path(m_folder) / m_interface, ignored);
+    }
+}
+
+std::string CSimBusServer::Create(uint32_t bitsPerSecond)
+{
+    const std::filesystem::path entry = std::filesystem::path(m_folder) / m_interface;
+    std::error_code error;
+    std::filesystem::create_directories(entry, error);
+    if (error)
+        return "cannot create " + entry.string() + ": " + error.message();
+    if (!WriteText(entry / "type", "280") || !WriteText(entry / "operstate", "up") ||
+        !WriteText(entry / "bitrate", std::to_string(bitsPerSecond)))
+        return "cannot write the interface files below " + entry.string();
+    const std::string bus = (entry / "bus").string();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (bus.size() >= sizeof address.sun_path)
+        return "the socket path is too long: " + bus;
+    std::memcpy(address.sun_path, bus.c_str(), bus.size() + 1);
+    std::filesystem::remove(bus, error);
+    m_listener = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(m_listener, kBacklog) != 0)
+        return "cannot listen on " + bus + ": " + std::strerror(errno);
+    return {};
+}
+
+void CSimBusServer::StartThread()
+{
+    m_thread = std::thread([this] {
+        while (!m_stop)
+            Serve(kPumpMs);
+    });
+}
+
+void CSimBusServer::Serve(int timeoutMs)
+{
+    std::vector<pollfd> waiting{{m_listener, POLLIN, 0}};
+    for (const Client& client : m_clients)
+        waiting.push_back({client.fd, POLLIN, 0});
+    poll(waiting.data(), waiting.size(), m_clients.empty() ? timeoutMs : std::min(timeoutMs, kPumpMs));
+
+    std::lock_guard lock(m_mutex);
+    if ((waiting[0].revents & POLLIN) != 0)
+        Accept();
+    for (std::size_t i = 1; i < waiting.size(); ++i) {
+        if (waiting[i].revents != 0 && !ReadClient(m_clients[i - 1]))
+            Drop(m_clients[i - 1]);
+    }
+    std::erase_if(m_clients, [](const Client& client) { return client.fd < 0; });
+    Forward();
+}
+
+void CSimBusServer::Accept()
+{
+    CSimWorld& world = CSimWorld::Instance();
+    for (;;) {
+        const int fd = accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0)
+            return;
+        const int port = world.OpenPort(m_channel);
+        world.SetPortActive(port, true);
+        m_clients.push_back({fd, port});
+    }
+}
+
+bool CSimBusServer::ReadClient(const Client& client)
+{
+    CSimWorld& world = CSimWorld::Instance();
+    for (;;) {
+        can_frame frame{};
+        const ssize_t size = recv(client.fd, &frame, sizeof frame, MSG_DONTWAIT);
+        if (size < 0)
+            return errno == EAGAIN || errno == EWOULDBLOCK;
+        if (size == 0)
+            return false;
+        // Only whole frames are frames; error frames come from controllers, never from nodes.
+        if (size != static_cast<ssize_t>(sizeof frame) || (frame.can_id & CAN_ERR_FLAG) != 0 || frame.len > 8)
+            continue;
+        ZelSimFrame simFrame;
+        simFrame.id = frame.can_id;
+        simFrame.dlc = frame.len;
+        std::memcpy(simFrame.data, frame.data, sizeof simFrame.data);
+        world.Transmit(client.port, simFrame);
+    }
+}
+
+void CSimBusServer::Forward()
+{
+    CSimWorld& world = CSimWorld::Instance();
+    for (const Client& client : m_clients) {
+        SimReceived received;
+        while (world.Receive(client.port, &received))
+            SendFrame(client.fd, received.frame.id, received.frame.dlc, received.frame.data);
+    }
+}
+
+void CSimBusServer::SendFrame(int fd, uint32_t canId, uint8_t dlc, const uint8_t* data)
+{
+    can_frame frame{};
+    frame.can_id = canId;
+    frame.len = std::min<uint8_t>(dlc, CAN_MAX_DLEN);
+    std::memcpy(frame.data, data, CAN_MAX_DLEN);
+    // A client that does not read loses frames, as a controller with a full receive buffer does.
+    send(fd, &frame, sizeof frame, MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+
+void CSimBusServer::SendErrorFrame(uint32_t canId, const uint8_t* data)
+{
+    std::lock_guard lock(m_mutex);
+    for (const Client& client : m_clients)
+        SendFrame(client.fd, canId | CAN_ERR_FLAG, CAN_ERR_DLC, data);
+}
+
+void CSimBusServer::Drop(Client& client)
+{
+    if (client.fd < 0)
+        return;
+    close(client.fd);
+    CSimWorld::Instance().ClosePort(client.port);
+    client.fd = -1;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "SimWorld.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Serves one channel of the simulated world as a SocketCAN stand-in interface:
+// DIR/<if>/{type,operstate,bitrate} and the SOCK_SEQPACKET socket DIR/<if>/bus, on which
+// every packet is one 16-byte struct can_frame. Each connected client is one node on the bus.
+class ZELSIM_API CSimBusServer {
+public:
+    static constexpr uint32_t kDefaultBitrate = 500000;
+
+    CSimBusServer(std::string folder, std::string interfaceName, int channel = 0);
+    // Stops serving and removes the interface entry, as if the adapter were unplugged.
+    ~CSimBusServer();
+    CSimBusServer(const CSimBusServer&) = delete;
+    CSimBusServer& operator=(const CSimBusServer&) = delete;
+
+    // Creates the entry (up, at the rate) and listens; an empty text, else what failed.
+    std::string Create(uint32_t bitsPerSecond = kDefaultBitrate);
+    // Waits at most the time for traffic, then carries frames both ways once.
+    void Serve(int timeoutMs);
+    // Serves on a thread of its own until destroyed; world access then holds Mutex().
+    void StartThread();
+    std::mutex& Mutex() { return m_mutex; }
+    // An error frame (can_id with CAN_ERR_FLAG and the class bits, 8 data bytes) to every client.
+    void SendErrorFrame(uint32_t canId, const uint8_t* data);
+
+private:
+    struct Client {
+        int fd = -1;
+        int port = -1;
+    };
+
+    void Accept();
+    // False when the client has gone.
+    bool ReadClient(const Client& client);
+    void Forward();
+    void Drop(Client& client);
+    static void SendFrame(int fd, uint32_t canId, uint8_t dlc, const uint8_t* data);
+
+    std::string m_folder;
+    std::string m_interface;
+    int m_channel = 0;
+    int m_listener = -1;
+    std::vector<Client> m_clients;
+    std::mutex m_mutex;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
