@@ -6,6 +6,13 @@
 #include <memory>
 #include <mutex>
 
+template <class Call>
+auto UnderLock(std::mutex& mutex, Call call)
+{
+    std::lock_guard lock(mutex);
+    return call();
+}
+
 // The simulated world as another thread sees it while a bus server serves it: every call
 // holds the server's lock. The memory references a module hands out stay valid; the server
 // changes them only while a frame of that other thread is being answered.
@@ -13,34 +20,27 @@ class CSimLockedModule : public ZelSimModule {
 public:
     CSimLockedModule(ZelSimModule& module, std::mutex& mutex) : m_module(module), m_mutex(mutex) {}
 
-    const ZelSimModuleSetup& Setup() const override { return Locked([&] { return &m_module.Setup(); }); }
-    void SetFrequency(uint32_t frequencyHz) override { Locked([&] { m_module.SetFrequency(frequencyHz); }); }
-    void SetFaults(const ZelSimFaults& faults) override { Locked([&] { m_module.SetFaults(faults); }); }
-    const ZelSimModuleMemory& Working() const override { return *Locked([&] { return &m_module.Working(); }); }
-    const ZelSimModuleMemory& Stored() const override { return *Locked([&] { return &m_module.Stored(); }); }
+    const ZelSimModuleSetup& Setup() const override { return *UnderLock(m_mutex, [&] { return &m_module.Setup(); }); }
+    void SetFrequency(uint32_t frequencyHz) override { UnderLock(m_mutex, [&] { m_module.SetFrequency(frequencyHz); }); }
+    void SetFaults(const ZelSimFaults& faults) override { UnderLock(m_mutex, [&] { m_module.SetFaults(faults); }); }
+    const ZelSimModuleMemory& Working() const override { return *UnderLock(m_mutex, [&] { return &m_module.Working(); }); }
+    const ZelSimModuleMemory& Stored() const override { return *UnderLock(m_mutex, [&] { return &m_module.Stored(); }); }
     const std::array<uint8_t, ZelSimModuleMemory::kHeaderSize>& Header() const override
     {
-        return *Locked([&] { return &m_module.Header(); });
+        return *UnderLock(m_mutex, [&] { return &m_module.Header(); });
     }
     const ZelSimServiceBlock& ServiceBlock() const override
     {
-        return *Locked([&] { return &m_module.ServiceBlock(); });
+        return *UnderLock(m_mutex, [&] { return &m_module.ServiceBlock(); });
     }
-    void Preload(const ZelSimModuleMemory& memory) override { Locked([&] { m_module.Preload(memory); }); }
-    uint16_t Checksum() const override { return Locked([&] { return m_module.Checksum(); }); }
-    uint16_t CommandWord() const override { return Locked([&] { return m_module.CommandWord(); }); }
-    bool InSession() const override { return Locked([&] { return m_module.InSession(); }); }
+    void Preload(const ZelSimModuleMemory& memory) override { UnderLock(m_mutex, [&] { m_module.Preload(memory); }); }
+    uint16_t Checksum() const override { return UnderLock(m_mutex, [&] { return m_module.Checksum(); }); }
+    uint16_t CommandWord() const override { return UnderLock(m_mutex, [&] { return m_module.CommandWord(); }); }
+    bool InSession() const override { return UnderLock(m_mutex, [&] { return m_module.InSession(); }); }
 
     virtual ~CSimLockedModule() = default;
 
 private:
-    template <class Call>
-    auto Locked(Call call) const
-    {
-        std::lock_guard lock(m_mutex);
-        return call();
-    }
-
     ZelSimModule& m_module;
     std::mutex& m_mutex;
 };
@@ -52,49 +52,42 @@ public:
 
     void Reset() override
     {
-        Locked([&] { m_world.Reset(); });
+        UnderLock(m_mutex, [&] { m_world.Reset(); });
         m_modules.clear();
     }
-    void PowerCycle() override { Locked([&] { m_world.PowerCycle(); }); }
-    std::string StatePath() const override { return Locked([&] { return m_world.StatePath(); }); }
-    int ChannelCount() const override { return Locked([&] { return m_world.ChannelCount(); }); }
-    void SetChannelCount(int count) override { Locked([&] { m_world.SetChannelCount(count); }); }
+    void PowerCycle() override { UnderLock(m_mutex, [&] { m_world.PowerCycle(); }); }
+    std::string StatePath() const override { return UnderLock(m_mutex, [&] { return m_world.StatePath(); }); }
+    int ChannelCount() const override { return UnderLock(m_mutex, [&] { return m_world.ChannelCount(); }); }
+    void SetChannelCount(int count) override { UnderLock(m_mutex, [&] { m_world.SetChannelCount(count); }); }
     uint32_t TransceiverType(int channel) const override
     {
-        return Locked([&] { return m_world.TransceiverType(channel); });
+        return UnderLock(m_mutex, [&] { return m_world.TransceiverType(channel); });
     }
     void SetTransceiverType(int channel, uint32_t type) override
     {
-        Locked([&] { m_world.SetTransceiverType(channel, type); });
+        UnderLock(m_mutex, [&] { m_world.SetTransceiverType(channel, type); });
     }
     void RemoveModules() override
     {
-        Locked([&] { m_world.RemoveModules(); });
+        UnderLock(m_mutex, [&] { m_world.RemoveModules(); });
         m_modules.clear();
     }
     ZelSimModule* AddModule(int channel, const ZelSimModuleSetup& setup) override
     {
-        return Wrap(Locked([&] { return m_world.AddModule(channel, setup); }));
+        return Wrap(UnderLock(m_mutex, [&] { return m_world.AddModule(channel, setup); }));
     }
     ZelSimModule* FindModule(int channel, uint16_t station) override
     {
-        return Wrap(Locked([&] { return m_world.FindModule(channel, station); }));
+        return Wrap(UnderLock(m_mutex, [&] { return m_world.FindModule(channel, station); }));
     }
     bool Inject(int channel, const ZelSimFrame& frame) override
     {
-        return Locked([&] { return m_world.Inject(channel, frame); });
+        return UnderLock(m_mutex, [&] { return m_world.Inject(channel, frame); });
     }
-    std::vector<ZelSimLogEntry> FrameLog() const override { return Locked([&] { return m_world.FrameLog(); }); }
-    void ClearFrameLog() override { Locked([&] { m_world.ClearFrameLog(); }); }
+    std::vector<ZelSimLogEntry> FrameLog() const override { return UnderLock(m_mutex, [&] { return m_world.FrameLog(); }); }
+    void ClearFrameLog() override { UnderLock(m_mutex, [&] { m_world.ClearFrameLog(); }); }
 
 private:
-    template <class Call>
-    auto Locked(Call call) const
-    {
-        std::lock_guard lock(m_mutex);
-        return call();
-    }
-
     // One wrapper per module, kept as long as the world wrapper.
     ZelSimModule* Wrap(ZelSimModule* module)
     {

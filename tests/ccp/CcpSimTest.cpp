@@ -1,4 +1,4 @@
-// The session end to end over both vendor adapters, their stand-in libraries and the simulated module.
+// The session end to end over every adapter, its stand-in and the simulated module.
 #include "CRCTools.h"
 #include "CcpSettings.h"
 #include "CcpZelCan.h"
@@ -416,7 +416,8 @@ TEST_P(CcpSimTest, FramesOnTheWireFollowTheMastersChunking)
     EXPECT_EQ(Hex(frames.front()), "01 00 64 00 00 00 00 00");
 }
 
-INSTANTIATE_TEST_SUITE_P(BothVendors, CcpSimTest, ::testing::Values(SimVendor::Kvaser, SimVendor::Vector),
+INSTANTIATE_TEST_SUITE_P(EveryAdapter, CcpSimTest,
+                         ::testing::Values(SimVendor::Kvaser, SimVendor::Vector, SimVendor::SocketCan),
                          [](const ::testing::TestParamInfo<SimVendor>& info) { return VendorName(info.param); });
 
 } // namespace

@@ -1,7 +1,11 @@
 #include "SimBus.h"
 
 #include "CanKvaser.h"
+#include "CanSocketCan.h"
 #include "CanVector.h"
+#include "SimBusServer.h"
+#include "SimLockedWorld.h"
+#include "TempFolder.h"
 #include "ZelDevice.h"
 
 #include <dlfcn.h>
@@ -32,10 +36,12 @@ const char* StandInLibrary(SimVendor vendor)
     return ZELCAN_SIM_CANLIB;
 }
 
-std::unique_ptr<ICanDriver> MakeDriver(SimVendor vendor)
+std::unique_ptr<ICanDriver> MakeDriver(SimVendor vendor, const CTempFolder& interfaces)
 {
     if (vendor == SimVendor::Vector)
         return std::make_unique<CCanVectorDriver>();
+    if (vendor == SimVendor::SocketCan)
+        return std::make_unique<CCanSocketCanDriver>(MakeSimulatedSocketCanKernel(interfaces.Folder()));
     return std::make_unique<CCanKvaserDriver>();
 }
 
@@ -43,22 +49,20 @@ std::unique_ptr<ICanDriver> MakeDriver(SimVendor vendor)
 
 const char* VendorName(SimVendor vendor)
 {
+    if (vendor == SimVendor::SocketCan)
+        return "SocketCAN";
     return vendor == SimVendor::Vector ? "Vector" : "Kvaser";
 }
 
-CSimBus::CSimBus(SimVendor vendor) : m_statePath(UniqueStatePath()), m_driver(MakeDriver(vendor))
+CSimBus::CSimBus(SimVendor vendor)
+    : m_statePath(UniqueStatePath()), m_interfaces(std::make_unique<CTempFolder>()),
+      m_driver(MakeDriver(vendor, *m_interfaces))
 {
     std::filesystem::remove(m_statePath);
     setenv("ZELCAN_SIM_STATE", m_statePath.c_str(), 1);
-    m_library = dlopen(StandInLibrary(vendor), RTLD_NOW);
-    auto entry = m_library != nullptr ? reinterpret_cast<ZelSimWorldEntry>(dlsym(m_library, kZelSimWorldEntryName))
-                                      : nullptr;
-    if (entry == nullptr) {
-        m_failure = "stand-in library not loaded";
+    m_failure = ConnectWorld(vendor);
+    if (!m_failure.empty())
         return;
-    }
-    m_world = entry();
-    m_world->Reset();
     m_module = m_world->FindModule(kChannel, kStation);
     if (m_module == nullptr) {
         m_failure = "no demo module";
@@ -78,12 +82,35 @@ CSimBus::CSimBus(SimVendor vendor) : m_statePath(UniqueStatePath()), m_driver(Ma
     m_world->ClearFrameLog();
 }
 
+std::string CSimBus::ConnectWorld(SimVendor vendor)
+{
+    if (vendor == SimVendor::SocketCan) {
+        CSimWorld::Instance().Reset();
+        m_server = std::make_unique<CSimBusServer>(m_interfaces->Folder(), "can0", kChannel);
+        if (std::string failure = m_server->Create(kBitRate); !failure.empty())
+            return failure;
+        m_server->StartThread();
+        m_lockedWorld = std::make_unique<CSimLockedWorld>(CSimWorld::Instance(), m_server->Mutex());
+        m_world = m_lockedWorld.get();
+        return {};
+    }
+    m_library = dlopen(StandInLibrary(vendor), RTLD_NOW);
+    auto entry = m_library != nullptr ? reinterpret_cast<ZelSimWorldEntry>(dlsym(m_library, kZelSimWorldEntryName))
+                                      : nullptr;
+    if (entry == nullptr)
+        return "stand-in library not loaded";
+    m_world = entry();
+    m_world->Reset();
+    return {};
+}
+
 CSimBus::~CSimBus()
 {
     if (m_channel != nullptr)
         m_channel->Stop();
     m_list.Clear();
     m_driver->Close();
+    m_server.reset();
     if (m_library != nullptr)
         dlclose(m_library);
     std::filesystem::remove(m_statePath);

@@ -8,10 +8,15 @@
 
 class CZelDevice;
 
-enum class SimVendor { Kvaser, Vector };
+class CSimBusServer;
+class CSimLockedWorld;
+class CTempFolder;
 
-// A real vendor adapter on its stand-in library with the simulated bus: one started
-// channel, the demo module on it, and a state file of the module's own for this bus.
+enum class SimVendor { Kvaser, Vector, SocketCan };
+
+// A real adapter on its stand-in with the simulated bus: one started channel, the demo
+// module on it, and a state file of the module's own for this bus. SocketCAN reaches the
+// bus through a bus server on a thread of its own, so the world is then handed out locked.
 class CSimBus {
 public:
     static constexpr int kChannel = 0;
@@ -33,7 +38,13 @@ public:
     std::vector<ZelSimFrame> ToolFrames() const;
 
 private:
+    // The world of the stand-in; empty when it did not come up.
+    std::string ConnectWorld(SimVendor vendor);
+
     std::string m_statePath;
+    std::unique_ptr<CTempFolder> m_interfaces;
+    std::unique_ptr<CSimBusServer> m_server;
+    std::unique_ptr<CSimLockedWorld> m_lockedWorld;
     void* m_library = nullptr;
     ZelSimWorld* m_world = nullptr;
     ZelSimModule* m_module = nullptr;
