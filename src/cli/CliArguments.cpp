@@ -1,11 +1,22 @@
 #include "CliArguments.h"
 
 #include <charconv>
+#include <cmath>
 #include <string_view>
 
 namespace {
 
-enum Option : unsigned { kDevice = 1, kChannel = 2, kOutput = 4, kJson = 8, kYes = 16 };
+enum Option : unsigned {
+    kDevice = 1,
+    kChannel = 2,
+    kOutput = 4,
+    kJson = 8,
+    kYes = 16,
+    kSeconds = 32,
+    kCsv = 64,
+    kCheck = 128,
+    kExpect = 256,
+};
 
 struct OptionRule {
     const char* name;
@@ -15,7 +26,8 @@ struct OptionRule {
 
 constexpr OptionRule kOptions[] = {
     {"--device", kDevice, true}, {"--channel", kChannel, true}, {"--output", kOutput, true},
-    {"--json", kJson, false},    {"--yes", kYes, false},
+    {"--json", kJson, false},    {"--yes", kYes, false},        {"--seconds", kSeconds, true},
+    {"--csv", kCsv, true},       {"--check", kCheck, false},    {"--expect", kExpect, true},
 };
 
 struct CommandRule {
@@ -32,6 +44,7 @@ constexpr CommandRule kCommands[] = {
     {"identify", true, kDevice | kChannel, kDevice},
     {"read", true, kDevice | kChannel | kOutput, kDevice},
     {"write", true, kDevice | kChannel | kYes, kDevice},
+    {"monitor", true, kDevice | kChannel | kSeconds | kCsv | kCheck | kExpect, kDevice},
 };
 
 const CommandRule* FindCommand(std::string_view name)
@@ -57,6 +70,33 @@ bool ParseDeviceNumber(std::string_view text, uint32_t& number)
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, number);
     return error == std::errc() && stop == end && number >= 1;
+}
+
+bool ParseNumber(std::string_view text, double& number)
+{
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, number);
+    return !text.empty() && error == std::errc() && stop == end && std::isfinite(number);
+}
+
+bool ParseSeconds(std::string_view text, double& seconds)
+{
+    return ParseNumber(text, seconds) && seconds > 0.0;
+}
+
+// NAME=LOW..HIGH; the name may hold any character, the range is the part after the last '='.
+bool ParseExpect(std::string_view text, CliExpect& expect)
+{
+    const std::size_t equals = text.rfind('=');
+    if (equals == std::string_view::npos || equals == 0)
+        return false;
+    const std::string_view range = text.substr(equals + 1);
+    const std::size_t dots = range.find("..", 1);
+    if (dots == std::string_view::npos)
+        return false;
+    expect.name = std::string(text.substr(0, equals));
+    return ParseNumber(range.substr(0, dots), expect.low) && ParseNumber(range.substr(dots + 2), expect.high)
+        && expect.low <= expect.high;
 }
 
 // Walks the arguments once; the command's own rules are checked afterwards.
@@ -126,6 +166,18 @@ private:
         case kOutput:
             m_parsed.output = value;
             break;
+        case kSeconds:
+            if (!ParseSeconds(value, m_parsed.seconds))
+                return "invalid number of seconds <" + value + "> for " + name;
+            break;
+        case kCsv:
+            m_parsed.csv = value;
+            break;
+        case kExpect:
+            m_parsed.expects.emplace_back();
+            if (!ParseExpect(value, m_parsed.expects.back()))
+                return "invalid range <" + value + "> for " + name + " (NAME=LOW..HIGH, LOW not above HIGH)";
+            break;
         default:
             break;
         }
@@ -171,5 +223,6 @@ std::string ParseArguments(const std::vector<std::string>& args, CliArguments& p
         return "missing command";
     parsed.json = reader.Given() & kJson;
     parsed.yes = reader.Given() & kYes;
+    parsed.check = reader.Given() & kCheck;
     return CheckAgainstCommand(*rule, reader.Given(), parsed);
 }

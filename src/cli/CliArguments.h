@@ -4,6 +4,13 @@
 #include <string>
 #include <vector>
 
+// "--expect NAME=LOW..HIGH": every value of the signal must lie within the range.
+struct CliExpect {
+    std::string name;
+    double low = 0.0;
+    double high = 0.0;
+};
+
 // The command line of one run, checked against what the chosen command accepts.
 struct CliArguments {
     std::string command;
@@ -14,6 +21,10 @@ struct CliArguments {
     bool json = false;
     bool yes = false;
     bool help = false;
+    double seconds = 0.0; // monitor: how long; 0 runs until interrupted
+    std::string csv;      // monitor: record into this file when not empty
+    bool check = false;
+    std::vector<CliExpect> expects;
 };
 
 // Parses the arguments after the program name. Returns an empty text when they are usable,

@@ -4,6 +4,7 @@
 #include "CcpSettings.h"
 #include "CcpZelCan.h"
 #include "CliDeviceReport.h"
+#include "CliMonitor.h"
 #include "TextFormat.h"
 #include "FileTools.h"
 #include "ProgIniFile.h"
@@ -75,6 +76,8 @@ CliExit CCliCommands::Run()
         return Identify();
     if (command == "read")
         return Read();
+    if (command == "monitor")
+        return Monitor();
     return Write();
 }
 
@@ -227,6 +230,13 @@ CliExit CCliCommands::Write()
     }
     CloseChannel();
     return result;
+}
+
+CliExit CCliCommands::Monitor()
+{
+    if (const CliExit loaded = LoadConfiguration(); loaded != CliExit::Success)
+        return loaded;
+    return RunMonitor(m_args, *m_runDevice, m_out, m_err);
 }
 
 // The file holds exactly the configuration, like the desktop program's save, and is replaced as

@@ -25,6 +25,7 @@ private:
     CliExit Identify();
     CliExit Read();
     CliExit Write();
+    CliExit Monitor();
 
     // Loads the configuration and selects the device given on the command line.
     CliExit LoadConfiguration();

@@ -3,6 +3,7 @@
 // The exit status of zelcanconfig-cli; scripts rely on these numbers.
 enum class CliExit : int {
     Success = 0,
+    CheckFailed = 1, // monitor --check or --expect: a signal received nothing or left its range
     Usage = 2,      // unknown command or option, missing argument, device number outside the configuration
     File = 3,       // configuration missing or unreadable, output file not written
     Connection = 4, // channel not available or not started, no module answers, identification failed

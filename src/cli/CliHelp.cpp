@@ -6,8 +6,9 @@ namespace {
 
 constexpr const char* kExitCodes = "Exit status:\n"
                                    "  0  success\n"
+                                   "  1  check failed (monitor: a signal received no frame or left its range)\n"
                                    "  2  usage error (unknown command or option, missing argument,\n"
-                                   "     device number outside the configuration)\n"
+                                   "     device number outside the configuration, --expect naming no signal)\n"
                                    "  3  file error (configuration missing or unreadable, output not written)\n"
                                    "  4  connection failure (channel not available, no module answers)\n"
                                    "  5  transfer failure (reading or writing the module failed)\n"
@@ -42,6 +43,21 @@ const std::map<std::string, std::string>& CommandTexts()
                   "100 % is refused unless --yes answers the question \"Continue Writing ?\".\n"
                   "  --channel NAME  use this CAN channel instead of the device's, for this run only\n"
                   "  --yes           write even with a bus load above 100 %\n"},
+        {"monitor", "Usage: zelcanconfig-cli monitor CONFIG --device N [--channel NAME] [--seconds S]\n"
+                    "                              [--csv FILE] [--check] [--expect NAME=LOW..HIGH]...\n"
+                    "Opens the CAN channel of device N (no CCP session, as the desktop program's\n"
+                    "live view), decodes the module's frames with the device's signals and prints,\n"
+                    "per switched-on signal, the frames received and the last, minimum and maximum\n"
+                    "value in physical units: at the end, and once a second on a terminal.\n"
+                    "Ctrl+C ends the watch with the summary.\n"
+                    "  --channel NAME  use this CAN channel instead of the device's, for this run only\n"
+                    "  --seconds S     watch for S seconds (default: until Ctrl+C)\n"
+                    "  --csv FILE      record into FILE: time in seconds since the first frame, one\n"
+                    "                  column \"Name [Unit]\" per switched-on signal, one row per frame\n"
+                    "  --check         exit 1 when a switched-on signal received no frame\n"
+                    "  --expect NAME=LOW..HIGH\n"
+                    "                  exit 1 unless every value of signal NAME lay within LOW..HIGH\n"
+                    "                  (repeatable); each failing signal is named with the reason\n"},
     };
     return texts;
 }
@@ -58,7 +74,8 @@ std::string ProgramHelp()
                        "  dbc CONFIG --device N --output FILE  write the DBC file of a device\n"
                        "  identify CONFIG --device N [--channel NAME]  connect and identify the module\n"
                        "  read CONFIG --device N [--channel NAME] [--output FILE]  read the module\n"
-                       "  write CONFIG --device N [--channel NAME] [--yes]  write the module\n\n"
+                       "  write CONFIG --device N [--channel NAME] [--yes]  write the module\n"
+                       "  monitor CONFIG --device N [--seconds S] [--csv FILE] [--check]  watch live values\n\n"
                        "\"zelcanconfig-cli COMMAND --help\" describes one command.\n"
                        "Results go to standard output, errors to standard error.\n"
                        "Environment: ZELCAN_KVASER_LIB, ZELCAN_VECTOR_LIB name the CAN driver libraries.\n\n")

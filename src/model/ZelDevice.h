@@ -111,6 +111,9 @@ public:
     void SetChannel(CCanChannel* channel) { m_channel = channel; }
     // Module operations through the program's CCP session; on failure the failing
     // component's text is left in this device's error text.
+    // Finds and starts the device's channel, without a CCP session (for the live values):
+    // 1 started; -1 failure.
+    int OpenChannel();
     // 1 connected and identified; -1 failure.
     int Connect();
     // 1 configuration read and compared; -1 failure.

@@ -21,15 +21,22 @@ int CZelDevice::FailWith(CErrorText& component, const std::string& fallback)
     return -1;
 }
 
-int CZelDevice::Connect()
+int CZelDevice::OpenChannel()
 {
     Recalculate();
     ClearError();
     m_channel = CanList().FindChannel(CanChannel().c_str());
     if (m_channel == nullptr)
-        return FailWith(CanList(), {});
+        return FailWith(CanList(), "CAN channel <" + CanChannel() + "> not found");
     if (m_channel->Start(CanBaudrate()) < 1)
-        return FailWith(*m_channel, {});
+        return FailWith(*m_channel, "CAN channel <" + CanChannel() + "> cannot be started");
+    return 1;
+}
+
+int CZelDevice::Connect()
+{
+    if (OpenChannel() < 1)
+        return -1;
 
     CCcpZelCan& session = CcpSession();
     // The master is built with the identifiers the session already holds (those of the previous connect).

@@ -13,7 +13,11 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <csignal>
+#include <cstdio>
 #include <fstream>
+#include <map>
+#include <thread>
 #include <sstream>
 
 namespace {
@@ -63,7 +67,10 @@ protected:
 
     std::string Path(const std::string& name) const { return (folder / name).string(); }
 
-    CliResult Run(std::vector<std::string> args) const
+    CliResult Run(std::vector<std::string> args) const { return Finish(Start(std::move(args))); }
+
+    // Starts the program without waiting for it: its process id, or 0.
+    pid_t Start(std::vector<std::string> args) const
     {
         args.insert(args.begin(), ZELCAN_CLI);
         std::vector<std::string> environment = {
@@ -78,9 +85,14 @@ protected:
         const int started = posix_spawn(&pid, ZELCAN_CLI, &actions, nullptr, Pointers(args).data(),
                                         Pointers(environment).data());
         posix_spawn_file_actions_destroy(&actions);
+        return started == 0 ? pid : 0;
+    }
+
+    CliResult Finish(pid_t pid) const
+    {
         CliResult result;
         int status = 0;
-        if (started != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        if (pid == 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
             return result;
         result.exitCode = WEXITSTATUS(status);
         result.out = ReadFile(Path("stdout"));
@@ -285,6 +297,108 @@ TEST_F(CliProcessTest, ReadInPlaceKeepsTheLinkAndThePermissions)
     for (const auto& entry : std::filesystem::directory_iterator(folder / "real"))
         names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"rig.cfg"});
+}
+
+// The summary lines of monitor: signal name to its frame count.
+std::map<std::string, long> FrameCounts(const std::string& out)
+{
+    std::map<std::string, long> counts;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream cells(line);
+        std::string name, unit, frames;
+        if (std::getline(cells, name, '\t') && std::getline(cells, unit, '\t') && std::getline(cells, frames, '\t')
+            && name != "Signal")
+            counts[name] = std::stol(frames);
+    }
+    return counts;
+}
+
+// Python's csv module on the file: the header, then the number of rows and of cells per row.
+std::string PythonCsvSummary(const std::string& path)
+{
+    const std::string command = "python3 -c \"import csv,sys\n"
+                                "rows = list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))\n"
+                                "print('|'.join(rows[0]))\n"
+                                "print(len(rows) - 1, sorted(set(len(r) for r in rows)))\" '" + path + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string text;
+    char buffer[512];
+    while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+        text += buffer;
+    if (pipe != nullptr)
+        ::pclose(pipe);
+    return text;
+}
+
+TEST_F(CliProcessTest, MonitorCountsTheFramesOfEverySwitchedOnSignalAndRecordsThem)
+{
+    ASSERT_EQ(Run({"write", config, "--device", "1"}).exitCode, 0);
+    const CliResult result = Run({"monitor", config, "--device", "1", "--seconds", "2", "--csv", Path("rec.csv")});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out.rfind("Signal\tUnit\tFrames\tLast\tMin\tMax\n", 0), 0u) << result.out;
+    const std::map<std::string, long> counts = FrameCounts(result.out);
+    ASSERT_EQ(counts.size(), 3u) << result.out;
+    for (const auto& [name, frames] : counts)
+        EXPECT_GT(frames, 0) << name;
+
+    const std::string csv = PythonCsvSummary(Path("rec.csv"));
+    const std::string header = "Time [s]|U1 [V]|U2 [V]|T [degC]\n";
+    ASSERT_EQ(csv.rfind(header, 0), 0u) << csv;
+    const long rows = std::stol(csv.substr(header.size()));
+    EXPECT_EQ(rows, counts.at("U1") + counts.at("T")) << "one row per frame: 0x120 carries U1 and U2, 0x121 T";
+    EXPECT_NE(csv.find(" [4]\n"), std::string::npos) << csv;
+}
+
+TEST_F(CliProcessTest, MonitorChecksThatEverySignalDeliversWithinItsExpectedRange)
+{
+    ASSERT_EQ(Run({"write", config, "--device", "1"}).exitCode, 0);
+    // The same device with a fourth switched-on signal that no frame of the module carries.
+    std::string extra = Configuration("Kvaser_Virtual_1_1");
+    extra.replace(extra.find("NumSignals=3"), 12, "NumSignals=4");
+    extra.replace(extra.find("[DEVICE_2]"), 0, "SIGNAL_4=P, bar, 0.000000, 1.000000, 1, 16, 3, 0\nSIGNAL_USER_4=1, , 512, 0\n");
+    WriteFile(Path("extra.cfg"), extra);
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {{"--check"}, 0, "\nCheck OK\n", ""},
+        {{"--check", "--expect", "U1=0..10", "--expect=T=-1e3..1e3"}, 0, "\nCheck OK\n", ""},
+        {{"--expect", "U1=0..0.001"}, 1, "\nCheck failed: U1: values 0..", ""},
+        {{"--check", "--expect", "T=200..300"}, 1, " outside 200..300\n", ""},
+        {{"--expect", "Nope=0..1"}, 2, "", "--expect: device <Rig \"A\\1\"> has no signal <Nope>"},
+        {{"--expect", "U1=5..1"}, 2, "", "invalid range <U1=5..1> for --expect"},
+        {{"--seconds", "-1"}, 2, "", "invalid number of seconds <-1> for --seconds"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"monitor", config, "--device", "1", "--seconds", "1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CliResult result = Run(args);
+        SCOPED_TRACE(c.args.back());
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.out << result.err;
+        EXPECT_NE(result.out.find(c.out), std::string::npos) << result.out;
+        EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+    }
+    const CliResult missing = Run({"monitor", Path("extra.cfg"), "--device", "1", "--seconds", "1", "--check"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.out.find("\nCheck failed: P: no frame received\n"), std::string::npos) << missing.out;
+    EXPECT_EQ(missing.out.find("Check failed: U1"), std::string::npos) << missing.out;
+}
+
+TEST_F(CliProcessTest, MonitorEndsOnCtrlCWithItsSummary)
+{
+    ASSERT_EQ(Run({"write", config, "--device", "1"}).exitCode, 0);
+    const pid_t pid = Start({"monitor", config, "--device", "1", "--check"});
+    ASSERT_NE(pid, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ::kill(pid, SIGINT);
+    const CliResult result = Finish(pid);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(FrameCounts(result.out).size(), 3u) << result.out;
+    EXPECT_NE(result.out.find("Check OK\n"), std::string::npos) << result.out;
 }
 
 TEST_F(CliProcessTest, FailuresGiveTheirExitCodeAndMessage)

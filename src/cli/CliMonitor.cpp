@@ -1,0 +1,263 @@
+#include "CliMonitor.h"
+
+#include "CanDrivers.h"
+#include "CsvRecorder.h"
+#include "Platform.h"
+#include "TextFormat.h"
+#include "ZelDevice.h"
+
+#include <algorithm>
+#include <csignal>
+#include <map>
+
+#include <unistd.h>
+
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+void OnInterrupt(int)
+{
+    g_interrupted = 1;
+}
+
+// Ctrl+C (and a polite kill) end the watch; the summary still follows.
+class CInterruptScope {
+public:
+    CInterruptScope()
+    {
+        g_interrupted = 0;
+        struct sigaction action {};
+        action.sa_handler = OnInterrupt;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &m_oldInt);
+        sigaction(SIGTERM, &action, &m_oldTerm);
+    }
+    ~CInterruptScope()
+    {
+        sigaction(SIGINT, &m_oldInt, nullptr);
+        sigaction(SIGTERM, &m_oldTerm, nullptr);
+    }
+    CInterruptScope(const CInterruptScope&) = delete;
+    CInterruptScope& operator=(const CInterruptScope&) = delete;
+
+private:
+    struct sigaction m_oldInt {};
+    struct sigaction m_oldTerm {};
+};
+
+// Frames, last, minimum and maximum value of every signal, by signal number.
+class CLiveStatistics : public ILiveFrameSink {
+public:
+    struct Entry {
+        uint64_t frames = 0;
+        double last = 0.0;
+        double min = 0.0;
+        double max = 0.0;
+    };
+
+    void OnFrame(double, std::span<const LiveValue> values) override
+    {
+        for (const LiveValue& value : values) {
+            Entry& entry = m_entries[value.signal];
+            entry.min = entry.frames == 0 ? value.value : std::min(entry.min, value.value);
+            entry.max = entry.frames == 0 ? value.value : std::max(entry.max, value.value);
+            entry.last = value.value;
+            ++entry.frames;
+        }
+    }
+    Entry Of(uint32_t signal) const
+    {
+        const auto found = m_entries.find(signal);
+        return found == m_entries.end() ? Entry{} : found->second;
+    }
+
+private:
+    std::map<uint32_t, Entry> m_entries;
+};
+
+std::string Value(double value)
+{
+    return Format("%.6g", value);
+}
+
+class CMonitor {
+public:
+    CMonitor(const CliArguments& args, CZelDevice& device, std::ostream& out, std::ostream& err)
+        : m_args(args), m_device(device), m_out(out), m_err(err)
+    {
+    }
+
+    CliExit Run()
+    {
+        for (const CliExpect& expect : m_args.expects) {
+            if (SignalsNamed(expect.name).empty())
+                return Fail(CliExit::Usage, "--expect: device <" + m_device.Name() + "> has no signal <" + expect.name + ">");
+        }
+        OpenCanDrivers();
+        CliExit result = Watch();
+        m_device.SetLiveSink(nullptr);
+        if (m_device.Channel() != nullptr)
+            m_device.CloseChannel();
+        CloseCanDrivers();
+        if (result != CliExit::Success)
+            return result;
+        PrintSummary();
+        if (m_recordingFailed)
+            result = CliExit::File;
+        const bool checked = Check();
+        return result == CliExit::Success && !checked ? CliExit::CheckFailed : result;
+    }
+
+private:
+    CliExit Watch()
+    {
+        if (m_device.OpenChannel() < 1)
+            return Fail(CliExit::Connection, "Connection Failure: \n\n" + m_device.Text());
+        m_sinks.Add(&m_statistics);
+        if (!m_args.csv.empty()) {
+            if (m_recorder.Open(m_args.csv, Columns()) < 1)
+                return Fail(CliExit::File, m_recorder.Text());
+            m_sinks.Add(&m_recorder);
+        }
+        m_device.SetLiveSink(&m_sinks);
+        CInterruptScope interrupt;
+        IClock& clock = *Platform().clock;
+        const uint32_t start = clock.Milliseconds();
+        const auto limit = static_cast<uint32_t>(m_args.seconds * 1000.0);
+        const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+        uint32_t shownSecond = 0;
+        while (g_interrupted == 0) {
+            if (m_device.ReceiveWaiting(kFramesPerPoll) < 0)
+                return Fail(CliExit::Connection, "CAN channel <" + m_device.CanChannel() + "> cannot be read");
+            FlushRecording();
+            const uint32_t elapsed = clock.Milliseconds() - start;
+            if (limit > 0 && elapsed >= limit)
+                break;
+            if (terminal && elapsed / 1000 > shownSecond) {
+                shownSecond = elapsed / 1000;
+                m_out << Format("%u s\n", shownSecond);
+                PrintSummary();
+            }
+            clock.Sleep(kPollMs);
+        }
+        m_recorder.Close();
+        return CliExit::Success;
+    }
+
+    void FlushRecording()
+    {
+        if (m_recorder.Flush() < 0) {
+            m_err << m_recorder.Text();
+            m_sinks.Remove(&m_recorder);
+            m_recordingFailed = true;
+        }
+    }
+
+    std::vector<CCsvRecorder::Column> Columns() const
+    {
+        std::vector<CCsvRecorder::Column> columns;
+        for (const CZelSignal* signal : SwitchedOn())
+            columns.push_back({signal->Number(), CCsvRecorder::Heading(signal->Name(), signal->Unit())});
+        return columns;
+    }
+
+    std::vector<const CZelSignal*> SwitchedOn() const
+    {
+        std::vector<const CZelSignal*> on;
+        const CZelSignals& list = m_device.Signals();
+        for (uint32_t n = 1; n <= list.Count(); ++n) {
+            if (list.GetAt(n)->On() != 0)
+                on.push_back(list.GetAt(n));
+        }
+        return on;
+    }
+
+    std::vector<const CZelSignal*> SignalsNamed(const std::string& name) const
+    {
+        std::vector<const CZelSignal*> named;
+        const CZelSignals& list = m_device.Signals();
+        for (uint32_t n = 1; n <= list.Count(); ++n) {
+            if (list.GetAt(n)->Name() == name)
+                named.push_back(list.GetAt(n));
+        }
+        return named;
+    }
+
+    void PrintSummary()
+    {
+        m_out << "Signal\tUnit\tFrames\tLast\tMin\tMax\n";
+        for (const CZelSignal* signal : SwitchedOn()) {
+            const CLiveStatistics::Entry entry = m_statistics.Of(signal->Number());
+            m_out << signal->Name() << '\t' << signal->Unit() << '\t' << entry.frames;
+            if (entry.frames > 0)
+                m_out << '\t' << Value(entry.last) << '\t' << Value(entry.min) << '\t' << Value(entry.max) << '\n';
+            else
+                m_out << "\t-\t-\t-\n";
+        }
+        m_out.flush();
+    }
+
+    // True when every check holds; each failing signal is named with its reason.
+    bool Check()
+    {
+        if (!m_args.check && m_args.expects.empty())
+            return true;
+        std::vector<std::string> failures;
+        if (m_args.check) {
+            for (const CZelSignal* signal : SwitchedOn()) {
+                if (m_statistics.Of(signal->Number()).frames == 0)
+                    failures.push_back(signal->Name() + ": no frame received");
+            }
+        }
+        for (const CliExpect& expect : m_args.expects) {
+            for (const CZelSignal* signal : SignalsNamed(expect.name))
+                CheckRange(*signal, expect, failures);
+        }
+        std::sort(failures.begin(), failures.end());
+        failures.erase(std::unique(failures.begin(), failures.end()), failures.end());
+        for (const std::string& failure : failures)
+            m_out << "Check failed: " << failure << '\n';
+        if (failures.empty())
+            m_out << "Check OK\n";
+        return failures.empty();
+    }
+
+    void CheckRange(const CZelSignal& signal, const CliExpect& expect, std::vector<std::string>& failures) const
+    {
+        const CLiveStatistics::Entry entry = m_statistics.Of(signal.Number());
+        const std::string range = Value(expect.low) + ".." + Value(expect.high);
+        if (entry.frames == 0)
+            failures.push_back(signal.Name() + ": no frame received to check against " + range);
+        else if (entry.min < expect.low || entry.max > expect.high)
+            failures.push_back(signal.Name() + ": values " + Value(entry.min) + ".." + Value(entry.max) + " outside "
+                               + range);
+    }
+
+    CliExit Fail(CliExit code, const std::string& text)
+    {
+        m_err << text;
+        if (!text.empty() && text.back() != '\n')
+            m_err << '\n';
+        return code;
+    }
+
+    static constexpr uint32_t kFramesPerPoll = 100000;
+    static constexpr uint32_t kPollMs = 10;
+
+    const CliArguments& m_args;
+    CZelDevice& m_device;
+    std::ostream& m_out;
+    std::ostream& m_err;
+    CLiveStatistics m_statistics;
+    CCsvRecorder m_recorder;
+    CLiveFanOut m_sinks;
+    bool m_recordingFailed = false;
+};
+
+} // namespace
+
+CliExit RunMonitor(const CliArguments& args, CZelDevice& device, std::ostream& out, std::ostream& err)
+{
+    return CMonitor(args, device, out, err).Run();
+}
