@@ -10,11 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <csignal>
 #include <cstdio>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -55,6 +58,44 @@ std::string Configuration(const std::string& channel, const std::string& desc = 
            "[DEVICE_2]\nName=Spare\nDesc=no signals\nCanChannel=Kvaser_Virtual_1_2\nNumSignals=0\n";
 }
 
+std::vector<char*> Pointers(std::vector<std::string>& texts)
+{
+    std::vector<char*> pointers;
+    for (std::string& text : texts)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// zelcan-simbus serving the simulated module as the stand-in interface can0 below the folder.
+class CSimBusProcess {
+public:
+    CSimBusProcess(const std::string& folder, const std::string& statePath, const std::string& option)
+    {
+        std::vector<std::string> args = {ZELCAN_SIMBUS, folder, "can0", option};
+        std::vector<std::string> environment = {"ZELCAN_SIM_STATE=" + statePath};
+        if (posix_spawn(&m_pid, ZELCAN_SIMBUS, nullptr, nullptr, Pointers(args).data(), Pointers(environment).data()) != 0)
+            return;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!std::filesystem::exists(folder + "/can0/bus") && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ~CSimBusProcess() { Stop(); }
+
+    // Ends the server; its interface vanishes with it.
+    void Stop()
+    {
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+        m_pid = 0;
+    }
+
+private:
+    pid_t m_pid = 0;
+};
+
 // A test folder with its own home, profile and simulated module state; runs the program in it.
 class CliProcessTest : public ::testing::Test {
 protected:
@@ -73,10 +114,12 @@ protected:
     pid_t Start(std::vector<std::string> args) const
     {
         args.insert(args.begin(), ZELCAN_CLI);
+        // The SocketCAN interfaces are those below the test's folder, never the machine's own.
         std::vector<std::string> environment = {
             "HOME=" + Path("home"), "XDG_CONFIG_HOME=" + Path("home/.config"),
             "ZELCAN_SIM_STATE=" + sim.StatePath(), std::string("ZELCAN_KVASER_LIB=") + ZELCAN_CANLIB_SIM,
-            std::string("ZELCAN_VECTOR_LIB=") + ZELCAN_VXLAPI_SIM, "PATH=/usr/bin:/bin"};
+            std::string("ZELCAN_VECTOR_LIB=") + ZELCAN_VXLAPI_SIM, "ZELCAN_SOCKETCAN_SIM=" + Path("net"),
+            "PATH=/usr/bin:/bin"};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, Path("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -98,15 +141,6 @@ protected:
         result.out = ReadFile(Path("stdout"));
         result.err = ReadFile(Path("stderr"));
         return result;
-    }
-
-    static std::vector<char*> Pointers(std::vector<std::string>& texts)
-    {
-        std::vector<char*> pointers;
-        for (std::string& text : texts)
-            pointers.push_back(text.data());
-        pointers.push_back(nullptr);
-        return pointers;
     }
 
     // The configuration as the library loads it in this process.
@@ -213,6 +247,47 @@ TEST_F(CliProcessTest, WriteAndIdentifyRunOverAVectorChannel)
     const CliResult identified = Run({"identify", config, "--device", "1", "--channel", "Vector_CANCASEXL_1_1"});
     EXPECT_EQ(identified.exitCode, 0) << identified.err;
     EXPECT_NE(identified.out.find("\nParameter OK\n"), std::string::npos) << identified.out;
+}
+
+TEST_F(CliProcessTest, ChannelsIdentifyReadAndWriteRunOverASocketCanInterface)
+{
+    CSimBusProcess bus(Path("net"), Path("socketcan.state"), "--bitrate=500000");
+    const CliResult channels = Run({"channels"});
+    EXPECT_NE(channels.out.find("\nSocketCAN_can0\tSocketCAN\t0\t0\t0\n"), std::string::npos) << channels.out;
+
+    const std::vector<std::string> onCan0 = {"--device", "1", "--channel", "SocketCAN_can0"};
+    auto run = [&](std::vector<std::string> args) {
+        args.insert(args.end(), onCan0.begin(), onCan0.end());
+        return Run(args);
+    };
+    const CliResult written = run({"write", config});
+    EXPECT_EQ(written.exitCode, 0) << written.err;
+    EXPECT_EQ(written.out, "Connection OK\nDaten Writing OK\n");
+    const CliResult identified = run({"identify", config});
+    EXPECT_EQ(identified.exitCode, 0) << identified.err;
+    EXPECT_NE(identified.out.find("\nParameter OK\n"), std::string::npos) << identified.out;
+    const CliResult read = run({"read", config, "--output", Path("read.cfg")});
+    EXPECT_EQ(read.exitCode, 0) << read.err;
+    EXPECT_EQ(Loaded(Path("read.cfg")).Signals().Count(), 3u);
+
+    bus.Stop();
+    const CliResult gone = run({"identify", config});
+    EXPECT_EQ(gone.exitCode, 4);
+    EXPECT_NE(gone.err.find("Connection Failure: \n\nCAN Channel <SocketCAN_can0> Is Not Available"),
+              std::string::npos)
+        << gone.err;
+}
+
+TEST_F(CliProcessTest, ASocketCanInterfaceAtAnotherRateFailsWithTheCommandThatFixesIt)
+{
+    CSimBusProcess bus(Path("net"), Path("socketcan.state"), "--bitrate=250000");
+    chmod(Path("net/can0/bitrate").c_str(), 0444);
+    const CliResult result = Run({"identify", config, "--device", "1", "--channel", "SocketCAN_can0"});
+    EXPECT_EQ(result.exitCode, 4);
+    EXPECT_NE(result.err.find("Connection Failure: \n\nSocketCAN can0 runs at 250000 bit/s, the device needs 500000: "
+                              "sudo ip link set can0 down; sudo ip link set can0 up type can bitrate 500000"),
+              std::string::npos)
+        << result.err;
 }
 
 TEST_F(CliProcessTest, ReadSavesTheModulesContentAndKeepsTheChannelOfTheFile)
