@@ -1,4 +1,5 @@
 #include "CcpSettings.h"
+#include "SimBusProcess.h"
 #include "SimLibrary.h"
 #include "TestPlatform.h"
 #include "ZelDevices.h"
@@ -10,14 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <csignal>
 #include <cstdio>
-#include <chrono>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -66,35 +65,6 @@ std::vector<char*> Pointers(std::vector<std::string>& texts)
     pointers.push_back(nullptr);
     return pointers;
 }
-
-// zelcan-simbus serving the simulated module as the stand-in interface can0 below the folder.
-class CSimBusProcess {
-public:
-    CSimBusProcess(const std::string& folder, const std::string& statePath, const std::string& option)
-    {
-        std::vector<std::string> args = {ZELCAN_SIMBUS, folder, "can0", option};
-        std::vector<std::string> environment = {"ZELCAN_SIM_STATE=" + statePath};
-        if (posix_spawn(&m_pid, ZELCAN_SIMBUS, nullptr, nullptr, Pointers(args).data(), Pointers(environment).data()) != 0)
-            return;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!std::filesystem::exists(folder + "/can0/bus") && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ~CSimBusProcess() { Stop(); }
-
-    // Ends the server; its interface vanishes with it.
-    void Stop()
-    {
-        if (m_pid <= 0)
-            return;
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
-        m_pid = 0;
-    }
-
-private:
-    pid_t m_pid = 0;
-};
 
 // A test folder with its own home, profile and simulated module state; runs the program in it.
 class CliProcessTest : public ::testing::Test {
@@ -251,7 +221,8 @@ TEST_F(CliProcessTest, WriteAndIdentifyRunOverAVectorChannel)
 
 TEST_F(CliProcessTest, ChannelsIdentifyReadAndWriteRunOverASocketCanInterface)
 {
-    CSimBusProcess bus(Path("net"), Path("socketcan.state"), "--bitrate=500000");
+    CSimBusProcess bus(ZELCAN_SIMBUS, Path("net"), Path("socketcan.state"));
+    ASSERT_TRUE(bus.Serving());
     const CliResult channels = Run({"channels"});
     EXPECT_NE(channels.out.find("\nSocketCAN_can0\tSocketCAN\t0\t0\t0\n"), std::string::npos) << channels.out;
 
@@ -280,7 +251,8 @@ TEST_F(CliProcessTest, ChannelsIdentifyReadAndWriteRunOverASocketCanInterface)
 
 TEST_F(CliProcessTest, ASocketCanInterfaceAtAnotherRateFailsWithTheCommandThatFixesIt)
 {
-    CSimBusProcess bus(Path("net"), Path("socketcan.state"), "--bitrate=250000");
+    CSimBusProcess bus(ZELCAN_SIMBUS, Path("net"), Path("socketcan.state"), "--bitrate=250000");
+    ASSERT_TRUE(bus.Serving());
     chmod(Path("net/can0/bitrate").c_str(), 0444);
     const CliResult result = Run({"identify", config, "--device", "1", "--channel", "SocketCAN_can0"});
     EXPECT_EQ(result.exitCode, 4);

@@ -3,10 +3,12 @@
 #include "AppFixture.h"
 #include "MainFrm.h"
 #include "PrivateProfile.h"
+#include "SimBusProcess.h"
 #include "ZelConfigDoc.h"
 #include "ZelConfigView.h"
 #include "ZelGridBase.h"
 #include "ZelGridDevice.h"
+#include "ZelGridSignals.h"
 
 #include <QAction>
 #include <QApplication>
@@ -268,6 +270,44 @@ private Q_SLOTS:
         QCOMPARE(view.DataText(), QStringLiteral("Daten Writing OK"));
         const QStringList summary = Children(Root(view, QStringLiteral("User Configurations"))->child(0));
         QVERIFY(summary.contains(QStringLiteral("Comment = written")));
+    }
+
+    void connectReadAndWriteOverASocketCanInterfaceWithLiveValues()
+    {
+        QTemporaryDir net;
+        CSimBusProcess bus(ZELCAN_SIMBUS, net.path().toStdString(), net.filePath("sim.state").toStdString());
+        QVERIFY(bus.Serving());
+        qputenv("ZELCAN_SOCKETCAN_SIM", net.path().toUtf8());
+        CAppFixture fixture; // its SocketCAN driver looks below the folder
+        qunsetenv("ZELCAN_SOCKETCAN_SIM");
+        fixture.UseUserFolder();
+        QVERIFY(fixture.Start());
+        CZelConfigView& view = *fixture.app->MainFrame()->View();
+        const QString channel = QStringLiteral("SocketCAN_can0");
+        QVERIFY(Children(Root(view, QStringLiteral("CAN Interface List"))).contains(channel));
+        AddModelOn(view, channel);
+        const QModelIndex channelCell = view.DeviceGrid()->index(CZelGridDevice::kCanChannel, 0);
+        QVERIFY(channelCell.data(CGridModel::kOptionsRole).toStringList().contains(channel));
+        QCOMPARE(channelCell.data().toString(), channel);
+
+        QTest::mouseClick(view.ConnectButton(), Qt::LeftButton);
+        QCOMPARE(view.ConnectionText(), QStringLiteral("Connection OK"));
+        fixture.prompt.QueueAnswer(PromptAnswer::No); // the new device is not saved before the read
+        QTest::mouseClick(view.ReadButton(), Qt::LeftButton);
+        QCOMPARE(view.DataText(), QStringLiteral("Data Reading OK"));
+        ActiveDevice().SetDesc("over SocketCAN");
+        QTest::mouseClick(view.WriteButton(), Qt::LeftButton);
+        QCOMPARE(view.DataText(), QStringLiteral("Daten Writing OK"));
+        QCOMPARE(view.ParameterText(), QStringLiteral("Parameter OK"));
+
+        // The module's measurement frames reach the signals grid on the view's ticks.
+        CGridColumnSetup& setup = view.SignalsSetup();
+        const QModelIndex state = view.SignalsGrid()->index(0, setup.Column(setup.Find(SignalColumn::kState) - 1).position);
+        for (int tick = 0; tick < 20 && state.data().toInt() == 0; ++tick) {
+            QTest::qWait(30);
+            view.OnTimer();
+        }
+        QVERIFY2(state.data().toInt() > 0, qPrintable(state.data().toString()));
     }
 
     void aFailedConnectShowsWhyAndKeepsPollingOff()
