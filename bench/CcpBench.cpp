@@ -1,5 +1,6 @@
 // A full write of a 32-signal, 10-frame, 32-task configuration and a full read, against the
-// zero-latency simulated module through each vendor adapter and its stand-in library. Prints the
+// zero-latency simulated module through each adapter and its stand-in (the vendor libraries, and
+// for SocketCAN the bus server on its own thread behind a Unix socket). Prints the
 // number of CCP exchanges and the tool's time per exchange; the module's mandatory waits are
 // left out by a clock whose Sleep returns at once.
 #include "CcpSettings.h"
@@ -96,7 +97,8 @@ bool Measure(SimVendor vendor)
 
 int main()
 {
-    const bool kvaser = Measure(SimVendor::Kvaser);
-    const bool vector = Measure(SimVendor::Vector);
-    return kvaser && vector ? 0 : 1;
+    bool measured = true;
+    for (SimVendor vendor : {SimVendor::Kvaser, SimVendor::Vector, SimVendor::SocketCan})
+        measured = Measure(vendor) && measured;
+    return measured ? 0 : 1;
 }
