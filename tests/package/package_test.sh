@@ -35,7 +35,7 @@ for file in usr/bin/zelcanconfig usr/bin/zelcanconfig-cli \
             usr/share/zelcanconfig/Config/zelconfig_devices.ini usr/share/zelcanconfig/ZelCanConfig.PDF \
             usr/share/applications/zelcanconfig.desktop usr/share/icons/hicolor/scalable/apps/zelcanconfig.svg \
             usr/lib/zelcanconfig/libzelsim.so usr/lib/zelcanconfig/libcanlib-sim.so \
-            usr/lib/zelcanconfig/libvxlapi-sim.so; do
+            usr/lib/zelcanconfig/libvxlapi-sim.so usr/lib/zelcanconfig/zelcan-simbus; do
   [ -e "$root/$file" ] || fail "$file missing from the package"
 done
 ls "$root"/usr/share/man/man1/zelcanconfig-cli.1* >/dev/null || fail "manual page missing from the package"
@@ -105,6 +105,14 @@ grep -q Kvaser_Virtual_1_1 "$work/channels.out" && grep -q Vector_CANCASEXL_1_1 
 traced identify "$cli" identify bench.cfg --device 1 >"$work/identify.out" 2>&1 \
   || { cat "$work/identify.out"; fail "identify"; }
 grep -q 'Connection OK' "$work/identify.out" || fail "identify: no Connection OK"
+echo "== zelcanconfig-cli identify over the simulated SocketCAN interface"
+"$private/zelcan-simbus" "$home/net" can0 >"$work/simbus.out" 2>&1 &
+simbus=$!
+for _ in $(seq 200); do [ -S "$home/net/can0/bus" ] && break; sleep 0.05; done
+ZELCAN_SOCKETCAN_SIM=$home/net "$cli" identify bench.cfg --device 1 --channel SocketCAN_can0 >"$work/socketcan.out" 2>&1 \
+  || { kill "$simbus"; cat "$work/simbus.out" "$work/socketcan.out"; fail "identify over SocketCAN_can0"; }
+kill "$simbus"; wait "$simbus" || true
+grep -q 'Connection OK' "$work/socketcan.out" || fail "identify over SocketCAN_can0: no Connection OK"
 
 echo "== zelcanconfig (offscreen)"
 # The probe reports the shown main window and ends the program through its event loop.
