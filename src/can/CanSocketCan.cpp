@@ -72,13 +72,16 @@ CCanSocketCanChannel::~CCanSocketCanChannel()
 int CCanSocketCanChannel::FailSocket(int error, const char* action, int result)
 {
     const char* name = m_interface.c_str();
-    if (error == ENETDOWN)
-        Append(Format("SocketCAN %s went down during the transfer: check it with: ip -details link show %s", name,
-                      name));
-    else if (IsLostInterface(error))
-        Append(Format("SocketCAN %s has disappeared during the transfer: check the adapter and its cable", name));
-    else
+    if (!IsLostInterface(error)) {
         Append(Format("SocketCAN %s: %s failed: %s", name, action, std::strerror(error)));
+        return result;
+    }
+    // A lost interface stays lost until the next Start: live reading stops, transfers tell why.
+    m_lost = error == ENETDOWN
+        ? Format("SocketCAN %s went down during the transfer: check it with: ip -details link show %s", name, name)
+        : Format("SocketCAN %s has disappeared during the transfer: check the adapter and its cable", name);
+    m_busOn = 0;
+    Append(m_lost);
     return result;
 }
 
@@ -110,8 +113,9 @@ int CCanSocketCanChannel::PrepareBitrate(uint32_t bitsPerSecond)
 
 int CCanSocketCanChannel::Start(uint32_t bitsPerSecond)
 {
-    if (m_initialized != 0)
+    if (m_initialized != 0 && m_lost.empty())
         return 1;
+    Stop();
     if (bitsPerSecond > 0)
         SetBaudrate(bitsPerSecond);
     const auto rate = std::find_if(CanBaudrateTable().begin(), CanBaudrateTable().end(),
@@ -148,11 +152,20 @@ int CCanSocketCanChannel::Stop()
     m_initialized = 0;
     m_busOn = 0;
     m_started = 0;
+    m_lost.clear();
     return 1;
+}
+
+int CCanSocketCanChannel::RefuseLost()
+{
+    Append(m_lost);
+    return -1;
 }
 
 int CCanSocketCanChannel::Write(uint32_t id, const uint8_t* data, uint8_t dlc, uint8_t, uint32_t waitMs)
 {
+    if (!m_lost.empty())
+        return RefuseLost();
     if (const int refused = RefuseWrite(IsReady(), data, dlc); refused != 0)
         return refused;
     if (id > CAN_SFF_MASK) {
@@ -253,6 +266,8 @@ CCanSocketCanChannel::Received CCanSocketCanChannel::ReceiveOne(CanRxFrame* out)
 
 int CCanSocketCanChannel::ReadSpecific(uint32_t id, uint32_t timeoutMs, CanMessage* out)
 {
+    if (!m_lost.empty())
+        return RefuseLost();
     if (!IsReady() || out == nullptr)
         return -1;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);

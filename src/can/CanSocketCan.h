@@ -67,6 +67,8 @@ private:
     bool Accepts(uint32_t canId) const;
     // The text for a failed socket call; returns result.
     int FailSocket(int error, const char* action, int result);
+    // Write or ReadSpecific on a lost interface: its text again.
+    int RefuseLost();
     uint32_t Milliseconds() const;
 
     CCanSocketCanDriver& m_driver;
@@ -75,5 +77,7 @@ private:
     uint32_t m_acceptanceMask = 0;
     uint32_t m_status = 0;
     std::string m_busError;
+    // Why the interface was lost during a transfer; empty while it works.
+    std::string m_lost;
     std::chrono::steady_clock::time_point m_startTime;
 };

@@ -300,7 +300,13 @@ TEST_F(SocketCanTest, AnInterfaceThatVanishesEndsTheTransferWithItsText)
     channel.ClearError();
     const uint8_t data[8] = {};
     EXPECT_LT(channel.Write(0x667, data, 8, 0, 1000), 0);
-    EXPECT_EQ(channel.FirstText(), kVanished);
+    EXPECT_EQ(channel.Take(), std::string(kVanished) + "\n");
+    // Live reading stops instead of piling up the text on every tick.
+    EXPECT_FALSE(channel.IsBusOn());
+    CanRxFrame frame;
+    EXPECT_EQ(channel.Read(&frame), -1);
+    EXPECT_EQ(channel.Text(), "");
+    EXPECT_EQ(channel.Start(500000), -4) << "started again only where the interface is back";
     EXPECT_EQ(channel.Stop(), 1);
 }
 
