@@ -1,5 +1,7 @@
 #include "MainFrm.h"
 
+#include "EditActions.h"
+
 #include "ProgIniFile.h"
 #include "ZelConfigDoc.h"
 #include "ZelConfigView.h"
@@ -17,6 +19,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
+#include <QUndoStack>
 #include <QVBoxLayout>
 #include <QWhatsThis>
 
@@ -62,6 +65,7 @@ CMainFrame::CMainFrame(CZelConfigDoc& document, CProfileStore& profile, QWidget*
     document.SetView(m_view);
     document.SetDialogParent(this);
     BuildFileMenu();
+    BuildEditMenu();
     BuildViewMenu();
     BuildOptionsMenu();
     BuildDeviceMenu();
@@ -69,6 +73,8 @@ CMainFrame::CMainFrame(CZelConfigDoc& document, CProfileStore& profile, QWidget*
     BuildToolBar();
     BuildStatusBar();
     connect(&document, &CZelConfigDoc::TitleChanged, this, &QWidget::setWindowTitle);
+    connect(&document.Undo().Stack(), &QUndoStack::cleanChanged, this,
+            [this](bool clean) { setWindowModified(!clean); });
     connect(&document, &CZelConfigDoc::RecentFilesChanged, this, &CMainFrame::UpdateRecentFiles);
     connect(m_view, &CZelConfigView::StatusText, this, &CMainFrame::SetStatusText);
     setWindowTitle(document.Title());
@@ -126,6 +132,12 @@ void CMainFrame::BuildFileMenu()
     // The window owns the shortcut too, so it works while the menu is closed.
     addAction(exit);
     exit->setStatusTip(QStringLiteral("Quit the application; prompts to save the configuration"));
+}
+
+void CMainFrame::BuildEditMenu()
+{
+    m_edit = new CEditActions(m_document.Undo().Stack(), this);
+    m_edit->AddTo(menuBar()->addMenu(QStringLiteral("&Edit")));
 }
 
 void CMainFrame::UpdateRecentFiles()
@@ -213,11 +225,12 @@ void CMainFrame::BuildToolBar()
     tools->addAction(m_open);
     tools->addAction(m_save);
     tools->addSeparator();
-    // Nothing in the program cuts, copies or pastes through these: they stay disabled.
-    for (const auto& [name, text] : {std::pair{"edit-cut", "Cut"}, {"edit-copy", "Copy"}, {"edit-paste", "Paste"}}) {
-        QAction* edit = tools->addAction(QIcon::fromTheme(QString::fromLatin1(name)), QString::fromLatin1(text));
-        edit->setEnabled(false);
-    }
+    tools->addAction(m_edit->cut);
+    tools->addAction(m_edit->copy);
+    tools->addAction(m_edit->paste);
+    tools->addSeparator();
+    tools->addAction(m_edit->undo);
+    tools->addAction(m_edit->redo);
     tools->addSeparator();
     QAction* print = tools->addAction(QIcon::fromTheme(QStringLiteral("document-print")), QStringLiteral("Print"));
     print->setShortcut(QKeySequence::Print);

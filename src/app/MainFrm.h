@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 
+class CEditActions;
 class CProfileStore;
 class CZelConfigDoc;
 class CZelConfigView;
@@ -27,6 +28,7 @@ protected:
 
 private:
     void BuildFileMenu();
+    void BuildEditMenu();
     void BuildViewMenu();
     void BuildOptionsMenu();
     void BuildDeviceMenu();
@@ -44,6 +46,7 @@ private:
     QAction* m_open = nullptr;
     QAction* m_save = nullptr;
     QAction* m_about = nullptr;
+    CEditActions* m_edit = nullptr;
     QList<QAction*> m_recentFiles;
     QProgressBar* m_progress = nullptr;
 };

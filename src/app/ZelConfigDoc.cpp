@@ -32,7 +32,7 @@ CZelConfigDoc::CZelConfigDoc(CProfileStore& profile, std::string lastDocument, Q
 QString CZelConfigDoc::Title() const
 {
     const QString name = m_pathName.empty() ? QStringLiteral("Neu") : QFileInfo(QString::fromStdString(m_pathName)).fileName();
-    return name + QStringLiteral(" - ") + QString::fromUtf8(kApplicationTitle);
+    return name + QStringLiteral("[*] - ") + QString::fromUtf8(kApplicationTitle);
 }
 
 void CZelConfigDoc::SetPathName(const std::string& path)
@@ -101,6 +101,7 @@ bool CZelConfigDoc::OnNewDocument()
     if (m_view != nullptr)
         m_view->LockGrids();
     UserConfiguration().Clear();
+    m_undo.Stack().clear();
     // The emptied configuration belongs to no file yet: saving it must not replace the previous one.
     ProgOptions().SetConfigurationPath({});
     SetPathName({});
@@ -169,6 +170,7 @@ bool CZelConfigDoc::OnOpenDocument(const std::string& path)
     if (m_view != nullptr)
         m_view->LockGrids();
     ProgOptions().SetConfigurationPath(path);
+    m_undo.Stack().clear();
     const int loaded = UserConfiguration().Load(path, CZelDevice::kUserKind, true);
     if (loaded != 0) {
         // What did load stays, but untitled: a save must not replace the file that failed to load.
@@ -202,6 +204,7 @@ bool CZelConfigDoc::OnSaveDocument(const std::string& path)
     if (SaveConfiguration(path) < 0)
         return false;
     ProgOptions().SetConfigurationPath(path);
+    m_undo.Stack().setClean();
     SetPathName(path);
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ConfigUndo.h"
+
 #include <QObject>
 
 #include <optional>
@@ -38,7 +40,10 @@ public:
     bool CanCloseFrame();
 
     const std::string& PathName() const { return m_pathName; }
+    // The file name and the program's title, with the place of the modified marker.
     QString Title() const;
+    // Every change to the configuration made in the program; cleared when it is replaced.
+    CConfigUndo& Undo() { return m_undo; }
 
     // "Yes" to a save question: saves to the configuration's file, or to one the user chooses when
     // it has none yet. A failed save is shown and counts as answered; false only when the user
@@ -65,4 +70,5 @@ private:
     QWidget* m_dialogParent = nullptr;
     std::string m_pathName;
     bool m_firstNew = true;
+    CConfigUndo m_undo;
 };

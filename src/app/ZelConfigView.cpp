@@ -38,6 +38,7 @@
 #include <QTextDocument>
 
 #include <filesystem>
+#include <numeric>
 
 namespace {
 
@@ -171,6 +172,16 @@ CZelConfigView::~CZelConfigView()
 {
     if (m_gridSetupsDefined)
         ProgOptions().SetGridSetups(nullptr, nullptr, nullptr);
+}
+
+void CZelConfigView::SetDocument(CZelConfigDoc* document)
+{
+    m_document = document;
+    CConfigUndo& undo = document->Undo();
+    m_deviceGrid->SetUndo(&undo);
+    m_signalsGrid->SetUndo(&undo);
+    connect(&undo, &CConfigUndo::DevicesAboutToChange, this, &CZelConfigView::LockGrids);
+    connect(&undo, &CConfigUndo::Restored, this, [this] { UpdateViews(kAll); });
 }
 
 void CZelConfigView::BuildForm()
@@ -485,7 +496,15 @@ void CZelConfigView::TransferData(CZelDevice& device, bool write)
     m_lastWasWrite = write;
     {
         CTransferScope transfer(*this);
-        m_dataState = write ? device.WriteModule() : device.ReadModule();
+        if (write) {
+            m_dataState = device.WriteModule();
+        } else {
+            // A read replaces the configuration: undo brings back what was there before it.
+            m_document->Undo().Edit([this, &device] {
+                m_dataState = device.ReadModule();
+                return QStringLiteral("Read from Module");
+            });
+        }
     }
     if (m_dataState < 0)
         m_lastErrorText = device.Text();
@@ -610,7 +629,7 @@ void CZelConfigView::OnAddHardwareDevice()
     if (!choice.confirmed || choice.modelNumber == 0)
         return;
     if (const CZelDevice* model = HardwareModels().GetAt(choice.modelNumber)) {
-        UserConfiguration().Add(model, CZelDevice::kUserKind);
+        m_document->Undo().AddDevice(*model);
         ZEL_REPORT(0, "New User Configuration was added: " + model->Name());
     }
     UpdateViews(kAll);
@@ -625,9 +644,8 @@ void CZelConfigView::OnDeleteCurrentConfiguration()
         return;
     }
     if (AskYesNo(Format("User Configuration: <%s> will be deleted. Sure ? ", device->Name().c_str()))) {
-        LockGrids();
         const std::string name = device->Name();
-        configuration.RemoveSelected();
+        m_document->Undo().RemoveDevices({configuration.SelectedNumber()}, QStringLiteral("Delete User Configuration"));
         ZEL_REPORT(0, "User Configuration: <" + name + "> was deleted");
     }
     UpdateViews(kAll);
@@ -636,8 +654,9 @@ void CZelConfigView::OnDeleteCurrentConfiguration()
 void CZelConfigView::OnDeleteAllConfigurations()
 {
     if (AskYesNo("All Configurations will be deleted. Sure ? ")) {
-        LockGrids();
-        UserConfiguration().Clear();
+        std::vector<uint32_t> all(UserConfiguration().Count());
+        std::iota(all.begin(), all.end(), 1U);
+        m_document->Undo().RemoveDevices(all, QStringLiteral("Delete All User Configurations"));
         ZEL_REPORT(0, "All User Configurations were deleted");
     }
     UpdateViews(kAll);

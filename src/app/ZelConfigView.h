@@ -47,7 +47,8 @@ public:
     explicit CZelConfigView(QWidget* parent = nullptr);
     ~CZelConfigView() override;
 
-    void SetDocument(CZelConfigDoc* document) { m_document = document; }
+    // Also hands the document's undo stack to the grids.
+    void SetDocument(CZelConfigDoc* document);
 
     // After every new or opened document.
     void OnInitialUpdate();

@@ -318,3 +318,21 @@ int CZelDevice::Receive()
     m_channel->ReadStatus(&status);
     return 1;
 }
+
+CZelDevice::Settings CZelDevice::HeldSettings() const
+{
+    return {m_reserved, m_name, m_canChannel, m_block, m_frequencyHz};
+}
+
+void CZelDevice::RestoreSettings(const Settings& settings)
+{
+    if (m_channel && !(settings.canChannel == m_canChannel))
+        CloseChannel();
+    m_reserved = settings.reserved;
+    m_name = settings.name;
+    m_canChannel = settings.canChannel;
+    m_block = settings.block;
+    m_frequencyHz = settings.frequencyHz;
+    m_modified = true;
+    Recalculate();
+}

@@ -142,6 +142,19 @@ public:
                     uint32_t signalCapacity);
     int WriteSection(CPrivateProfile& profile, const std::string& section, bool withSystem) const;
 
+    // The device's own settings as they are held, byte for byte; the signals are separate.
+    struct Settings {
+        uint32_t reserved = 0;
+        ByteImage<kNameWidth> name;
+        ByteImage<kCanChannelWidth> canChannel;
+        CZelConfigBlock block;
+        int32_t frequencyHz = 0;
+        bool operator==(const Settings&) const = default;
+    };
+    Settings HeldSettings() const;
+    // Puts settings back (another channel name closes the open channel first) and recalculates.
+    void RestoreSettings(const Settings& settings);
+
 private:
     int BuildTaskList();
     // True (with the error text set) when the program's session is not connected for this device.

@@ -44,15 +44,31 @@ uint32_t CZelDevices::Add(const CZelDevice* templateDevice, uint16_t kind)
 
 int CZelDevices::RemoveSelected()
 {
-    CZelDevice* device = Selected();
-    if (!device)
+    if (!Detach(m_selected))
         return ZEL_REPORT(-1, "Remove device: no device selected");
+    return 1;
+}
+
+std::unique_ptr<CZelDevice> CZelDevices::Detach(uint32_t n)
+{
+    if (n < 1 || n > Count())
+        return nullptr;
+    std::unique_ptr<CZelDevice> device = std::move(m_devices[n - 1]);
     // A device that goes away must not leave its channel running for no one.
     if (device->Channel())
         device->CloseChannel();
-    m_devices.erase(m_devices.begin() + (m_selected - 1));
+    m_devices.erase(m_devices.begin() + (n - 1));
     Renumber();
-    return 1;
+    return device;
+}
+
+void CZelDevices::Insert(uint32_t n, std::unique_ptr<CZelDevice> device)
+{
+    if (!device)
+        return;
+    const uint32_t at = std::clamp<uint32_t>(n, 1, Count() + 1);
+    m_devices.insert(m_devices.begin() + (at - 1), std::move(device));
+    Renumber();
 }
 
 int CZelDevices::Select(uint32_t n)

@@ -29,6 +29,10 @@ public:
     CZelDevice* Selected() { return GetAt(m_selected); }
     void Renumber();
     void Clear();
+    // Takes device n out of the collection (its channel closed), or null outside 1..Count.
+    std::unique_ptr<CZelDevice> Detach(uint32_t n);
+    // Puts a device back at position n (1..Count + 1; beyond that at the end).
+    void Insert(uint32_t n, std::unique_ptr<CZelDevice> device);
 
     // 0 unchanged; otherwise how much changed, CCP settings included.
     uint32_t ConfigurationChanged() const;

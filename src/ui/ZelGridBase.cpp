@@ -1,6 +1,12 @@
 #include "ZelGridBase.h"
 
+#include "ConfigUndo.h"
+#include "GridClipboard.h"
+#include "Platform.h"
+
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -58,13 +64,19 @@ bool CGridModel::setData(const QModelIndex& index, const QVariant& value, int ro
         return false;
     const int row = index.row();
     const int column = index.column();
+    const bool typed = role == Qt::EditRole || role == kDropListRole;
+    if (typed && !Refusal(row, column, value.toString()).isEmpty())
+        return false;
     bool accepted = false;
-    if (role == Qt::EditRole)
-        accepted = EditFinish(row, column, value.toString());
-    else if (role == kDropListRole)
-        accepted = DropListChoice(row, column, value.toString());
-    else if (role == Qt::CheckStateRole)
-        accepted = SetChecked(row, column, value.toInt() == Qt::Checked);
+    RunEdit([&] {
+        if (role == Qt::EditRole)
+            accepted = EditFinish(row, column, value.toString());
+        else if (role == kDropListRole)
+            accepted = DropListChoice(row, column, value.toString());
+        else if (role == Qt::CheckStateRole)
+            accepted = SetChecked(row, column, value.toInt() == Qt::Checked);
+        return QStringLiteral("Edit ") + CellLabel(row, column);
+    });
     if (accepted)
         Q_EMIT dataChanged(this->index(row, 0), this->index(row, columnCount() - 1));
     return accepted;
@@ -134,6 +146,124 @@ void CGridModel::RefreshColumn(int column)
 {
     if (rowCount() > 0 && column >= 0 && column < columnCount())
         Q_EMIT dataChanged(index(0, column), index(rowCount() - 1, column), {Qt::DisplayRole});
+}
+
+QString CGridModel::Refusal(int row, int column, const QString& text) const
+{
+    switch (CellKind(row, column)) {
+    case GridCellKind::ReadOnly:
+        return QStringLiteral("read-only");
+    case GridCellKind::DropList:
+        return Options(row, column).contains(text) ? QString() : text + QStringLiteral(" not offered");
+    case GridCellKind::CheckBox:
+        return text == QLatin1String("0") || text == QLatin1String("1") ? QString() : text + QStringLiteral(" not 0 or 1");
+    case GridCellKind::Text:
+        break;
+    }
+    const int length = MaxLength(row, column);
+    return length > 0 && text.size() > length ? QStringLiteral("longer than %1 characters").arg(length) : QString();
+}
+
+QString CGridModel::CellLabel(int row, int column) const
+{
+    const QString heading = RowHeading(row);
+    return QStringLiteral("row %1 %2").arg(heading.isEmpty() ? QString::number(row + 1) : heading, ColumnHeading(column));
+}
+
+bool CGridModel::PasteValue(int row, int column, const QString& text)
+{
+    const QModelIndex cell = index(row, column);
+    switch (CellKind(row, column)) {
+    case GridCellKind::CheckBox:
+        return setData(cell, text == QLatin1String("1") ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+    case GridCellKind::DropList:
+        return setData(cell, text, kDropListRole);
+    default:
+        return setData(cell, text, Qt::EditRole);
+    }
+}
+
+QString CGridModel::PasteCell(int row, int column, const QString& text)
+{
+    if (QString reason = Refusal(row, column, text); !reason.isEmpty())
+        return reason;
+    if (!PasteValue(row, column, text))
+        return text + QStringLiteral(" not accepted");
+    Q_EMIT dataChanged(index(row, column), index(row, column));
+    return {};
+}
+
+void CGridModel::RunEdit(const std::function<QString()>& change)
+{
+    if (m_undo != nullptr)
+        m_undo->Edit(change);
+    else
+        change();
+}
+
+QList<QStringList> CGridModel::CellTexts(const QModelIndexList& marked) const
+{
+    if (m_locked || marked.isEmpty())
+        return {};
+    int top = rowCount(), left = columnCount(), bottom = -1, right = -1;
+    for (const QModelIndex& cell : marked) {
+        top = qMin(top, cell.row());
+        bottom = qMax(bottom, cell.row());
+        left = qMin(left, cell.column());
+        right = qMax(right, cell.column());
+    }
+    QList<QStringList> rows(bottom - top + 1, QStringList(right - left + 1, QString()));
+    for (const QModelIndex& cell : marked)
+        rows[cell.row() - top][cell.column() - left] = CellText(cell.row(), cell.column());
+    return rows;
+}
+
+QStringList CGridModel::PasteTexts(const QModelIndex& from, const QList<QStringList>& rows)
+{
+    QStringList refused;
+    if (m_locked || !from.isValid())
+        return refused;
+    RunEdit([&] {
+        int accepted = 0;
+        for (int i = 0; i < rows.size(); ++i) {
+            for (int j = 0; j < rows[i].size(); ++j) {
+                const int row = from.row() + i;
+                const int column = from.column() + j;
+                QString reason = row < rowCount() && column < columnCount()
+                                     ? PasteCell(row, column, rows[i][j])
+                                     : QStringLiteral("row %1 column %2 outside the grid").arg(row + 1).arg(column + 1);
+                if (reason.isEmpty())
+                    ++accepted;
+                else
+                    refused << (row < rowCount() && column < columnCount() ? CellLabel(row, column) + ' ' + reason
+                                                                           : reason);
+            }
+        }
+        return accepted == 1 ? QStringLiteral("Paste into 1 cell") : QStringLiteral("Paste into %1 cells").arg(accepted);
+    });
+    return refused;
+}
+
+bool CGridModel::AnyClearable(const QModelIndexList& marked) const
+{
+    return !m_locked && std::any_of(marked.begin(), marked.end(), [this](const QModelIndex& cell) {
+        return Clearable(cell.row(), cell.column());
+    });
+}
+
+int CGridModel::ClearCells(const QModelIndexList& marked)
+{
+    int cleared = 0;
+    if (m_locked)
+        return cleared;
+    RunEdit([&] {
+        for (const QModelIndex& cell : InGridOrder(marked)) {
+            if (Clearable(cell.row(), cell.column()) && PasteCell(cell.row(), cell.column(), {}).isEmpty())
+                ++cleared;
+        }
+        return cleared == 1 ? QStringLiteral("Cut 1 cell") : QStringLiteral("Cut %1 cells").arg(cleared);
+    });
+    return cleared;
 }
 
 QModelIndexList CGridModel::InGridOrder(QModelIndexList cells)
@@ -244,6 +374,9 @@ void CGridView::setModel(QAbstractItemModel* model)
 {
     QTableView::setModel(model);
     connect(model, &QAbstractItemModel::modelReset, this, &CGridView::ApplyColumnWidths);
+    connect(model, &QAbstractItemModel::modelReset, this, &CGridView::MarkingChanged);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &CGridView::MarkingChanged);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &CGridView::MarkingChanged);
     ApplyColumnWidths();
 }
 
@@ -298,6 +431,61 @@ void CGridView::ReportColumnWidth(int column, int width)
 CGridModel* CGridView::GridModel() const
 {
     return qobject_cast<CGridModel*>(model());
+}
+
+QModelIndexList CGridView::MarkedCells() const
+{
+    QModelIndexList marked = selectionModel() != nullptr ? selectionModel()->selectedIndexes() : QModelIndexList();
+    if (marked.isEmpty() && currentIndex().isValid())
+        marked << currentIndex();
+    return marked;
+}
+
+bool CGridView::CanCopy() const
+{
+    return GridModel() != nullptr && !MarkedCells().isEmpty();
+}
+
+bool CGridView::CanCut() const
+{
+    return CanCopy() && GridModel()->AnyClearable(MarkedCells());
+}
+
+bool CGridView::CanPaste() const
+{
+    return GridModel() != nullptr && model()->rowCount() > 0 && model()->columnCount() > 0
+           && !QGuiApplication::clipboard()->text().isEmpty();
+}
+
+void CGridView::CopyCells()
+{
+    if (CanCopy())
+        QGuiApplication::clipboard()->setText(GridClipboard::ToText(GridModel()->CellTexts(MarkedCells())));
+}
+
+void CGridView::CutCells()
+{
+    if (!CanCopy())
+        return;
+    CopyCells();
+    GridModel()->ClearCells(MarkedCells());
+}
+
+void CGridView::PasteCells()
+{
+    if (!CanPaste())
+        return;
+    QModelIndex from = currentIndex();
+    if (!from.isValid())
+        from = model()->index(0, 0);
+    const QStringList refused =
+        GridModel()->PasteTexts(from, GridClipboard::FromText(QGuiApplication::clipboard()->text()));
+    if (refused.isEmpty())
+        return;
+    const QString count = refused.size() == 1 ? QStringLiteral("1 value refused: ")
+                                              : QStringLiteral("%1 values refused: ").arg(refused.size());
+    Platform().prompt->Show((count + refused.join(QStringLiteral(", "))).toStdString(), PromptButtons::Ok,
+                            PromptIcon::Warning);
 }
 
 void CGridView::contextMenuEvent(QContextMenuEvent* event)

@@ -7,6 +7,10 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+#include <functional>
+
+class CConfigUndo;
+
 // What every grid of the program shares: cell texts produced on demand from the data model,
 // edits that the grid may refuse (the editor then stays open), drop lists and check boxes,
 // hints, a context menu, and locking while the devices it shows are deleted.
@@ -44,6 +48,17 @@ public:
     // The grid stops reading the data model until it is rebuilt.
     void Lock();
     bool Locked() const { return m_locked; }
+
+    // Changes go through this undo stack when one is set.
+    void SetUndo(CConfigUndo* undo) { m_undo = undo; }
+    // The texts of the rectangle around the marked cells, row by row; unmarked cells in it are empty.
+    QList<QStringList> CellTexts(const QModelIndexList& marked) const;
+    // Rows of texts into the grid from a cell across and down, each through the same checks as
+    // typing, all as one undo step; one text for each value refused ("row 5 Can-ID 4000 above 2047").
+    QStringList PasteTexts(const QModelIndex& from, const QList<QStringList>& rows);
+    // Empties those marked cells that may be empty, as one undo step; how many it emptied.
+    int ClearCells(const QModelIndexList& marked);
+    bool AnyClearable(const QModelIndexList& marked) const;
 
     virtual QString CornerText() const { return {}; }
     virtual QList<GridMenuItem> MenuItems() const { return {}; }
@@ -107,9 +122,23 @@ protected:
     {
         return false;
     }
+    // Why a text may not go into a cell ("4000 above 2047"); empty when it may.
+    virtual QString Refusal(int row, int column, const QString& text) const;
+    // How a refused value's cell is named: "row 5 Can-ID".
+    virtual QString CellLabel(int row, int column) const;
+    virtual bool Clearable([[maybe_unused]] int row, [[maybe_unused]] int column) const { return false; }
+    // A pasted text, already checked, into its cell: as typed, chosen or ticked; false when refused.
+    virtual bool PasteValue(int row, int column, const QString& text);
+    // Runs a change of the configuration (it returns the change's name), as one undo step when
+    // the grid has an undo stack.
+    void RunEdit(const std::function<QString()>& change);
 
 private:
+    // Empty when the text went in, else why not.
+    QString PasteCell(int row, int column, const QString& text);
+
     bool m_locked = true;
+    CConfigUndo* m_undo = nullptr;
 };
 
 // Line edits that may be refused and drop lists that commit on the first choice.
@@ -147,6 +176,21 @@ public:
     // The height that shows that many rows without scrolling.
     int FullHeight(int rows) const;
 
+Q_SIGNALS:
+    // The marked cells, the current cell or the grid's rows changed.
+    void MarkingChanged();
+
+public:
+
+    // The system clipboard: the marked cells out as tab-separated text, such text in from the
+    // current cell; refused values are shown in one message after the paste.
+    bool CanCopy() const;
+    bool CanCut() const;
+    bool CanPaste() const;
+    void CopyCells();
+    void CutCells();
+    void PasteCells();
+
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* object, QEvent* event) override;
@@ -154,6 +198,8 @@ protected:
 private:
     void FitRowHeadings();
     CGridModel* GridModel() const;
+    // The marked cells, or the current one when none is marked.
+    QModelIndexList MarkedCells() const;
     void PaintCorner(QWidget* corner) const;
     // Widths from the grid after every rebuild; only the user's drags go back to it.
     void ApplyColumnWidths();

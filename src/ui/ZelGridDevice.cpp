@@ -244,17 +244,22 @@ void CZelGridDevice::MenuCommand(int command, const QModelIndex&)
 {
     CCcpSettings& ccp = CcpSettings();
     switch (command) {
-    case kCopyFromHardware: {
-        const ServiceParameterBlock& block = ccp.ServiceBlock();
-        ccp.SetStationAddress(block.Get<uint16_t>(ServiceParameterBlock::CcpAddress));
-        ccp.SetCroId(block.Get<uint32_t>(ServiceParameterBlock::CroId));
-        ccp.SetDtoId(block.Get<uint32_t>(ServiceParameterBlock::DtoId));
+    case kCopyFromHardware:
+        RunEdit([&ccp] {
+            const ServiceParameterBlock& block = ccp.ServiceBlock();
+            ccp.SetStationAddress(block.Get<uint16_t>(ServiceParameterBlock::CcpAddress));
+            ccp.SetCroId(block.Get<uint32_t>(ServiceParameterBlock::CroId));
+            ccp.SetDtoId(block.Get<uint32_t>(ServiceParameterBlock::DtoId));
+            return QStringLiteral("Copy CCP Parameters from Hardware");
+        });
         Rebuild();
         Q_EMIT Notify(9, 1);
         break;
-    }
     case kResetCcpDefaults:
-        ccp.SetDefaults();
+        RunEdit([&ccp] {
+            ccp.SetDefaults();
+            return QStringLiteral("Reset CCP Parameters to Default");
+        });
         Rebuild();
         Q_EMIT Notify(9, 1);
         break;

@@ -51,6 +51,8 @@ protected:
     Qt::Alignment Alignment(int, int) const override { return Qt::AlignCenter; }
     bool EditFinish(int row, int column, const QString& text) override;
     bool DropListChoice(int row, int column, const QString& text) override;
+    QString CellLabel(int row, int) const override { return RowHeading(row); }
+    bool Clearable(int row, int) const override { return row == kDescription; }
 
 private:
     void BuildOptionLists();

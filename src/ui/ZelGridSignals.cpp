@@ -219,6 +219,43 @@ bool CZelGridSignals::SetChecked(int row, int column, bool on)
     if (signal == nullptr || IdOf(column) != SignalColumn::kOn || ReadOnly(column))
         return false;
     signal->SetOn(on ? 1 : 0);
+    // The task list, the frames and the bus load depend on which signals are on.
+    m_device->Recalculate();
+    Q_EMIT Notify(4, 0);
+    return true;
+}
+
+QString CZelGridSignals::Refusal(int row, int column, const QString& text) const
+{
+    if (QString reason = CSetupGridModel::Refusal(row, column, text); !reason.isEmpty())
+        return reason;
+    // An identifier the bus cannot carry would only fail later, at the task list or the DBC file.
+    if (IdOf(column) == SignalColumn::kCanId && std::strtoul(text.toStdString().c_str(), nullptr, 10) > kMaxCanId)
+        return QStringLiteral("%1 above %2").arg(text).arg(kMaxCanId);
+    return {};
+}
+
+bool CZelGridSignals::Clearable(int, int column) const
+{
+    switch (IdOf(column)) {
+    case SignalColumn::kName:
+    case SignalColumn::kDesc:
+    case SignalColumn::kComment:
+        return !ReadOnly(column);
+    default:
+        return false;
+    }
+}
+
+bool CZelGridSignals::PasteValue(int row, int column, const QString& text)
+{
+    // Names are never typed, only pasted, as the grid's own Paste does.
+    if (IdOf(column) != SignalColumn::kName)
+        return CSetupGridModel::PasteValue(row, column, text);
+    CZelSignal* signal = SignalAt(row);
+    if (signal == nullptr || ReadOnly(column))
+        return false;
+    signal->SetName(text.toStdString());
     Q_EMIT Notify(4, 0);
     return true;
 }
@@ -254,21 +291,33 @@ void CZelGridSignals::CellsCommand(int command, const QModelIndex& current, cons
             return;
         break;
     case kPaste:
-        Paste(marked);
+        RunEdit([&] {
+            Paste(marked);
+            return QStringLiteral("Paste");
+        });
         break;
     case kCopyToColumn:
-        if (Copy(current))
-            Paste(WholeColumn(current.column()));
+        RunEdit([&] {
+            if (Copy(current))
+                Paste(WholeColumn(current.column()));
+            return QStringLiteral("Copy actual cell to all cells of this column");
+        });
         break;
     case kNumberCells:
-        NumberCells(marked);
+        RunEdit([&] {
+            NumberCells(marked);
+            return QStringLiteral("Number marked cells from 1");
+        });
         break;
     case kNumberCanIdsMarked:
     case kNumberCanIdsAll: {
         const int column = ColumnSetup() != nullptr && ColumnSetup()->Find(SignalColumn::kCanId) > 0
                                ? ColumnSetup()->Column(ColumnSetup()->Find(SignalColumn::kCanId) - 1).position
                                : -1;
-        NumberCanIds(command == kNumberCanIdsAll ? WholeColumn(column) : marked);
+        RunEdit([&] {
+            NumberCanIds(command == kNumberCanIdsAll ? WholeColumn(column) : marked);
+            return QStringLiteral("Number CAN IDs");
+        });
         break;
     }
     case kResetMinMax:

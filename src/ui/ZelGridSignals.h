@@ -25,6 +25,8 @@ public:
     static constexpr int kNameLength = 20;
     static constexpr int kInfoLength = 40;
     static constexpr int kMaxStartId = 2048;
+    // The highest standard (11-bit) CAN identifier.
+    static constexpr uint32_t kMaxCanId = 2047;
     // The view's command that resets the active device's minimum and maximum values.
     static constexpr int kResetMinMaxChannelsCommand = 32785;
 
@@ -55,6 +57,9 @@ protected:
     bool DropListChoice(int row, int column, const QString& text) override;
     bool CellChecked(int row, int column) const override;
     bool SetChecked(int row, int column, bool on) override;
+    QString Refusal(int row, int column, const QString& text) const override;
+    bool Clearable(int row, int column) const override;
+    bool PasteValue(int row, int column, const QString& text) override;
 
 private:
     CZelSignal* SignalAt(int row) const;

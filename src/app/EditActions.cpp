@@ -1,0 +1,108 @@
+#include "EditActions.h"
+
+#include "ZelGridBase.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QStyle>
+#include <QUndoStack>
+
+namespace {
+
+// The grid a widget belongs to: the grid itself, its viewport or an editor open in it.
+CGridView* GridOf(QWidget* widget)
+{
+    for (; widget != nullptr; widget = widget->parentWidget()) {
+        if (auto* grid = qobject_cast<CGridView*>(widget))
+            return grid;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+CEditActions::CEditActions(QUndoStack& stack, QWidget* window) : QObject(window), m_window(window)
+{
+    const auto standard = [window](const char* themeIcon, QAction* action, QKeySequence::StandardKey key,
+                                   QStyle::StandardPixmap fallback, const QString& prompt) {
+        action->setIcon(QIcon::fromTheme(QString::fromLatin1(themeIcon), window->style()->standardIcon(fallback)));
+        action->setShortcut(key);
+        action->setStatusTip(prompt);
+        window->addAction(action);
+        return action;
+    };
+    undo = standard("edit-undo", stack.createUndoAction(this, QStringLiteral("&Undo")), QKeySequence::Undo,
+                    QStyle::SP_ArrowBack, QStringLiteral("Undo the last change of the configuration"));
+    redo = standard("edit-redo", stack.createRedoAction(this, QStringLiteral("&Redo")), QKeySequence::Redo,
+                    QStyle::SP_ArrowForward, QStringLiteral("Redo the change undone last"));
+    cut = AddGridCommand(QStringLiteral("Cu&t"), "edit-cut", QKeySequence::Cut,
+                         QStringLiteral("Copy the marked cells to the clipboard and empty them"), &CGridView::CutCells);
+    copy = AddGridCommand(QStringLiteral("&Copy"), "edit-copy", QKeySequence::Copy,
+                          QStringLiteral("Copy the marked cells to the clipboard"), &CGridView::CopyCells);
+    paste = AddGridCommand(QStringLiteral("&Paste"), "edit-paste", QKeySequence::Paste,
+                           QStringLiteral("Paste the clipboard into the grid from the current cell"),
+                           &CGridView::PasteCells);
+    selectAll = AddGridCommand(QStringLiteral("Select &All"), "edit-select-all", QKeySequence::SelectAll,
+                               QStringLiteral("Mark every cell of the grid"), &CGridView::selectAll);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FollowFocus(now); });
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &CEditActions::UpdateEnabled);
+    UpdateEnabled();
+}
+
+QAction* CEditActions::AddGridCommand(const QString& text, const char* themeIcon, QKeySequence::StandardKey key,
+                                      const QString& prompt, void (CGridView::*command)())
+{
+    auto* action = new QAction(QIcon::fromTheme(QString::fromLatin1(themeIcon)), text, this);
+    action->setShortcut(key);
+    action->setStatusTip(prompt);
+    connect(action, &QAction::triggered, this, [this, command] {
+        if (m_grid != nullptr)
+            (m_grid->*command)();
+        UpdateEnabled();
+    });
+    m_window->addAction(action);
+    return action;
+}
+
+void CEditActions::AddTo(QMenu* menu) const
+{
+    menu->addAction(undo);
+    menu->addAction(redo);
+    menu->addSeparator();
+    menu->addAction(cut);
+    menu->addAction(copy);
+    menu->addAction(paste);
+    menu->addSeparator();
+    menu->addAction(selectAll);
+}
+
+void CEditActions::FollowFocus(QWidget* now)
+{
+    // A menu or another window taking the focus leaves the grid the commands act on.
+    if (now == nullptr || now->window() != m_window)
+        return;
+    CGridView* grid = GridOf(now);
+    if (grid == m_grid)
+        return;
+    if (m_grid != nullptr)
+        m_grid->disconnect(this);
+    m_grid = grid;
+    if (grid != nullptr) {
+        connect(grid, &CGridView::MarkingChanged, this, &CEditActions::UpdateEnabled);
+    }
+    UpdateEnabled();
+}
+
+void CEditActions::UpdateEnabled()
+{
+    const bool hasCells = m_grid != nullptr && m_grid->model() != nullptr && m_grid->model()->rowCount() > 0;
+    const bool canCopy = hasCells && m_grid->CanCopy();
+    copy->setEnabled(canCopy);
+    cut->setEnabled(canCopy && m_grid->CanCut());
+    paste->setEnabled(hasCells && m_grid->CanPaste());
+    selectAll->setEnabled(hasCells);
+}

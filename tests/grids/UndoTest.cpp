@@ -1,0 +1,269 @@
+#include "ConfigUndo.h"
+#include "DlgCanEnum.h"
+#include "GridTestSupport.h"
+#include "ZelGridDevice.h"
+#include "ZelGridSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+
+namespace {
+
+using namespace SignalColumn;
+
+template <std::size_t N>
+void Bytes(std::ostringstream& out, const ByteImage<N>& image)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        out << static_cast<int>(image.Data()[i]) << ',';
+    out << '|';
+}
+
+// Everything a device holds or derives from what it holds, as one comparable text.
+std::string Fingerprint(const CZelDevice& device)
+{
+    std::ostringstream out;
+    const CZelDevice::Settings settings = device.HeldSettings();
+    Bytes(out, settings.name);
+    Bytes(out, settings.canChannel);
+    Bytes(out, settings.block);
+    out << settings.frequencyHz << ' ' << device.BusLoad() << ' ' << device.FrameFrequency() << '\n';
+    for (uint32_t n = 1; n <= device.Signals().Count(); ++n) {
+        const CZelSignal& signal = *device.Signals().GetAt(n);
+        Bytes(out, signal.Record());
+        out << signal.Offset() << ' ' << signal.Factor() << ' ' << signal.ByteIndex() << ' '
+            << int(signal.BitIndex()) << ' ' << signal.IsUnsigned() << '\n';
+    }
+    if (const CZelTaskList* tasks = device.TaskList()) {
+        out << tasks->BitsPerCycle() << '\n';
+        for (uint32_t n = 1; n <= tasks->FrameCount(); ++n)
+            Bytes(out, tasks->GetFrame(n)->Record());
+        for (uint32_t n = 1; n <= tasks->EntryCount(); ++n)
+            Bytes(out, static_cast<const ByteImage<17>&>(*tasks->GetEntry(n)));
+    }
+    for (uint32_t id = 1; id < CZelCanIdTable::kIdentifiers; ++id) {
+        if (const int count = device.CanIdTable().Count(id); count > 0)
+            out << id << ':' << count << ' ';
+    }
+    return out.str();
+}
+
+// The whole user configuration with the CCP settings and the selection.
+std::string ConfigurationPrint()
+{
+    const CZelDevices& configuration = UserConfiguration();
+    const CCcpSettings& ccp = CcpSettings();
+    std::ostringstream out;
+    out << configuration.Count() << ' ' << configuration.SelectedNumber() << ' ' << ccp.GetStationAddress() << ' '
+        << ccp.GetCroId() << ' ' << ccp.GetDtoId() << '\n';
+    for (uint32_t n = 1; n <= configuration.Count(); ++n)
+        out << Fingerprint(*configuration.GetAt(n)) << '\n';
+    return out.str();
+}
+
+class UndoTest : public ::testing::Test, public CGridFixture {
+public:
+    UndoTest() : signalsGrid(&signalsSetup)
+    {
+        for (const char* name : {"AI1", "AI2", "AI3", "AI4", "AI5", "AI6"})
+            AddSignal(name, 100, 0).SetInfo(std::string("info ") + name);
+        CcpSettings().SetDtoId(1234);
+        Device().SetName("ZEL-6");
+        Device().SetCanBaudrate(500000);
+        signalsGrid.SetUndo(&undo);
+        deviceGrid.SetUndo(&undo);
+        signalsGrid.SetStartIdQuestion([] {
+            CanEnumStartId() = 300;
+            return true;
+        });
+        signalsGrid.ApplyColumnSetup();
+        signalsGrid.Rebuild();
+        deviceGrid.Rebuild();
+        UserConfiguration().StoreAll();
+        CcpSettings().StoreChecksum();
+        undo.Stack().setClean();
+    }
+
+    QModelIndex Cell(int row, uint32_t id) const { return signalsGrid.index(row, PositionOf(signalsSetup, id)); }
+    QModelIndexList Column(uint32_t id) const
+    {
+        QModelIndexList cells;
+        for (int row = 0; row < signalsGrid.rowCount(); ++row)
+            cells << Cell(row, id);
+        return cells;
+    }
+    QModelIndex DeviceRow(int row) const { return deviceGrid.index(row, 0); }
+
+    // Runs an edit and checks that undo and redo give exactly the configuration before and after it.
+    void ExpectUndoRedo(const std::function<void()>& edit, const QString& undoText)
+    {
+        const std::string before = ConfigurationPrint();
+        edit();
+        const std::string after = ConfigurationPrint();
+        ASSERT_NE(before, after);
+        ASSERT_EQ(undo.Stack().count(), 1);
+        EXPECT_EQ(undo.Stack().undoText(), undoText);
+        undo.Stack().undo();
+        EXPECT_EQ(ConfigurationPrint(), before);
+        EXPECT_EQ(UserConfiguration().ConfigurationChanged(), 0u);
+        undo.Stack().redo();
+        EXPECT_EQ(ConfigurationPrint(), after);
+        undo.Stack().undo();
+        EXPECT_EQ(ConfigurationPrint(), before);
+    }
+
+    CConfigUndo undo;
+    CCanEnumStart startId;
+    ProgramWide<CCanEnumStart>::Scope startIdScope{startId};
+    CZelGridSignals signalsGrid;
+    CZelGridDevice deviceGrid;
+};
+
+TEST_F(UndoTest, EveryKindOfGridEditIsUndoneAndRedoneExactly)
+{
+    struct Case {
+        const char* what;
+        std::function<void(UndoTest&)> edit;
+        QString text;
+    };
+    const Case cases[] = {
+        {"typed Desc", [](UndoTest& t) { t.signalsGrid.setData(t.Cell(1, kDesc), "Pressure", Qt::EditRole); },
+         "Edit row 2 Desc-"},
+        {"typed Can-ID", [](UndoTest& t) { t.signalsGrid.setData(t.Cell(2, kCanId), "700", Qt::EditRole); },
+         "Edit row 3 Can-ID"},
+        {"check box", [](UndoTest& t) { t.signalsGrid.setData(t.Cell(0, kOn), Qt::Unchecked, Qt::CheckStateRole); },
+         "Edit row 1 On"},
+        {"offset drop list",
+         [](UndoTest& t) { t.signalsGrid.setData(t.Cell(3, kCanOffset), "48", CGridModel::kDropListRole); },
+         "Edit row 4 Can-Offset"},
+        {"grid's own paste",
+         [](UndoTest& t) {
+             t.signalsGrid.CellsCommand(CZelGridSignals::kCopy, t.Cell(0, kDesc), {});
+             t.signalsGrid.CellsCommand(CZelGridSignals::kPaste, {}, {t.Cell(2, kDesc), t.Cell(4, kDesc)});
+         },
+         "Paste"},
+        {"copy to column",
+         [](UndoTest& t) { t.signalsGrid.CellsCommand(CZelGridSignals::kCopyToColumn, t.Cell(1, kDesc), {}); },
+         "Copy actual cell to all cells of this column"},
+        {"numbering",
+         [](UndoTest& t) { t.signalsGrid.CellsCommand(CZelGridSignals::kNumberCells, {}, t.Column(kDesc)); },
+         "Number marked cells from 1"},
+        {"CAN-ID numbering",
+         [](UndoTest& t) { t.signalsGrid.CellsCommand(CZelGridSignals::kNumberCanIdsAll, {}, {}); },
+         "Number CAN IDs"},
+        {"clipboard paste",
+         [](UndoTest& t) { t.signalsGrid.PasteTexts(t.Cell(0, kComment), {{"a", "800"}, {"b", "801"}}); },
+         "Paste into 4 cells"},
+        {"cut",
+         [](UndoTest& t) {
+             t.signalsGrid.ClearCells({t.Cell(0, kOn), t.Cell(0, kDesc), t.Cell(1, kDesc), t.Cell(1, kCanId)});
+         },
+         "Cut 2 cells"},
+        {"device description",
+         [](UndoTest& t) { t.deviceGrid.setData(t.DeviceRow(CZelGridDevice::kDescription), "Rig 4", Qt::EditRole); },
+         "Edit Description"},
+        {"bit rate",
+         [](UndoTest& t) {
+             t.deviceGrid.setData(t.DeviceRow(CZelGridDevice::kBaudrate), "125kBaud", CGridModel::kDropListRole);
+         },
+         "Edit CAN Baudrate [Baud]"},
+        {"data reduction",
+         [](UndoTest& t) {
+             t.deviceGrid.setData(t.DeviceRow(CZelGridDevice::kReduction), "Send 1 of 4", CGridModel::kDropListRole);
+         },
+         "Edit CAN Data Refresh Reduction"},
+        {"CRO identifier",
+         [](UndoTest& t) { t.deviceGrid.setData(t.DeviceRow(CZelGridDevice::kCroId), "1700", Qt::EditRole); },
+         "Edit CCP CRO-ID"},
+        {"reset of CCP defaults",
+         [](UndoTest& t) { t.deviceGrid.MenuCommand(CZelGridDevice::kResetCcpDefaults, {}); },
+         "Reset CCP Parameters to Default"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectUndoRedo([&] { c.edit(*this); }, c.text);
+        undo.Stack().clear();
+    }
+}
+
+TEST_F(UndoTest, DevicesAddedAndDeletedComeBackExactly)
+{
+    CZelDevice& model = *HardwareModels().GetAt(HardwareModels().Add(&Device(), CZelDevice::kModelKind));
+    UserConfiguration().Add(&Device(), CZelDevice::kUserKind);
+    UserConfiguration().GetAt(2)->Signals().GetAt(1)->SetCanId(900);
+    UserConfiguration().Select(2);
+    UserConfiguration().StoreAll();
+    struct Case {
+        const char* what;
+        std::function<void()> edit;
+        QString text;
+    };
+    const Case cases[] = {
+        {"add", [&] { undo.AddDevice(model); }, "Add Hardware Device"},
+        {"delete current", [&] { undo.RemoveDevices({1}, "Delete User Configuration"); }, "Delete User Configuration"},
+        {"delete all", [&] { undo.RemoveDevices({1, 2}, "Delete All User Configurations"); },
+         "Delete All User Configurations"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectUndoRedo(c.edit, c.text);
+        undo.Stack().clear();
+    }
+}
+
+TEST_F(UndoTest, CleanStateFollowsUndoBackToTheSavedConfiguration)
+{
+    // An edit that changes nothing is no step.
+    signalsGrid.setData(Cell(0, kDesc), "info AI1", Qt::EditRole);
+    EXPECT_EQ(undo.Stack().count(), 0);
+    signalsGrid.setData(Cell(0, kDesc), "first", Qt::EditRole);
+    signalsGrid.setData(Cell(0, kDesc), "second", Qt::EditRole);
+    EXPECT_FALSE(undo.Stack().isClean());
+    undo.Stack().undo();
+    EXPECT_FALSE(undo.Stack().isClean());
+    undo.Stack().undo();
+    EXPECT_TRUE(undo.Stack().isClean());
+    EXPECT_EQ(UserConfiguration().ConfigurationChanged(), 0u);
+    undo.Stack().redo();
+    EXPECT_FALSE(undo.Stack().isClean());
+    EXPECT_NE(UserConfiguration().ConfigurationChanged(), 0u);
+}
+
+TEST_F(UndoTest, PasteAppliesWhatPassesAndNamesEachRefusal)
+{
+    // Comment, Can-ID, Can-Offset and the read-only Result column.
+    const QStringList refused =
+        signalsGrid.PasteTexts(Cell(0, kComment), {{"c1", "4000", "16"}, {"c2", "101", "17"}, {"c3", "102", "32", "X"}});
+    EXPECT_EQ(refused, QStringList({"row 1 Can-ID 4000 above 2047", "row 2 Can-Offset 17 not offered",
+                                    "row 3 Result read-only"}));
+    EXPECT_EQ(SignalAt(0).Comment(), "c1");
+    EXPECT_EQ(SignalAt(0).CanId(), 100u);
+    EXPECT_EQ(SignalAt(0).CanOffset(), 16);
+    EXPECT_EQ(SignalAt(1).CanId(), 101u);
+    EXPECT_EQ(SignalAt(1).CanOffset(), 0);
+    EXPECT_EQ(SignalAt(2).CanOffset(), 32);
+    EXPECT_EQ(undo.Stack().count(), 1);
+    EXPECT_EQ(undo.Stack().undoText(), "Paste into 7 cells");
+}
+
+TEST_F(UndoTest, PasteChecksFieldLimitsAndTheGridsEdge)
+{
+    const QString longText(CZelGridSignals::kInfoLength + 1, 'x');
+    const QStringList refused = signalsGrid.PasteTexts(Cell(4, kDesc), {{longText}, {"ok"}, {"beyond"}});
+    EXPECT_EQ(refused, QStringList({"row 5 Desc- longer than 40 characters", "row 7 column 3 outside the grid"}));
+    EXPECT_EQ(SignalAt(5).Info(), "ok");
+    // Typing goes through the same check: the editor stays open.
+    EXPECT_FALSE(signalsGrid.setData(Cell(0, kCanId), "4000", Qt::EditRole));
+    EXPECT_EQ(SignalAt(0).CanId(), 100u);
+}
+
+TEST_F(UndoTest, CopiedCellsAreTheRectangleAroundTheMarkedOnes)
+{
+    signalsGrid.setData(Cell(1, kDesc), "P", Qt::EditRole);
+    const QList<QStringList> texts = signalsGrid.CellTexts({Cell(1, kOn), Cell(1, kDesc), Cell(2, kName)});
+    EXPECT_EQ(texts, QList<QStringList>({{"1", "", "P"}, {"", "AI3", ""}}));
+}
+
+} // namespace
