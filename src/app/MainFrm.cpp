@@ -196,6 +196,8 @@ void CMainFrame::BuildDeviceMenu()
                &CZelConfigView::OnTaskList);
     AddCommand(device, QStringLiteral("Reset Min/Max Channels"), QStringLiteral("Reset Min/Max"),
                &CZelConfigView::OnResetMinMaxChannels);
+    AddCommand(device, QStringLiteral("Live Plot"), QStringLiteral("Plots the live values of the switched-on channels"),
+               &CZelConfigView::OnLivePlot);
     AddCommand(device, QStringLiteral("Send CAN Message"), QStringLiteral("Send CAN Message"),
                &CZelConfigView::OnSendCanMessage);
 }

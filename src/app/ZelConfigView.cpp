@@ -11,8 +11,10 @@
 #include "DlgTaskList.h"
 #include "FileTools.h"
 #include "GridPrint.h"
+#include "LiveSignals.h"
 #include "PathDialog.h"
 #include "PlatformDialogs.h"
+#include "PlotWindow.h"
 #include "ProgIniFile.h"
 #include "ReportFile.h"
 #include "TextFormat.h"
@@ -160,7 +162,8 @@ private:
 };
 
 CZelConfigView::CZelConfigView(QWidget* parent)
-    : QWidget(parent), m_treeSink(std::make_unique<CTreeSink>()), m_timer(new QTimer(this))
+    : QWidget(parent), m_live(std::make_unique<CLiveSignals>()), m_treeSink(std::make_unique<CTreeSink>()),
+      m_timer(new QTimer(this))
 {
     BuildForm();
     BuildTreeMenu();
@@ -170,6 +173,8 @@ CZelConfigView::CZelConfigView(QWidget* parent)
 
 CZelConfigView::~CZelConfigView()
 {
+    // The plot windows read the live samples: they go before them.
+    qDeleteAll(findChildren<CPlotWindow*>(Qt::FindDirectChildrenOnly));
     if (m_gridSetupsDefined)
         ProgOptions().SetGridSetups(nullptr, nullptr, nullptr);
 }
@@ -216,6 +221,7 @@ void CZelConfigView::BuildForm()
     m_signalsGridView = new CGridView(signals);
     m_signalsGridView->setModel(m_signalsGrid);
     connect(m_signalsGrid, &CGridModel::Notify, this, &CZelConfigView::PostNotification);
+    connect(m_signalsGrid, &CZelGridSignals::LivePlotRequested, this, &CZelConfigView::OpenLivePlot);
     auto* signalsLayout = new QVBoxLayout(signals);
     signalsLayout->setContentsMargins(4, 4, 4, 4);
     signalsLayout->addWidget(m_signalsGridView);
@@ -530,6 +536,7 @@ void CZelConfigView::OnTimer()
     const bool statusTick = m_pollTick == 0;
     CZelDevice* device = UserConfiguration().Selected();
     if (m_pollingAllowed && m_pollingEnabled && !CcpSession().IsConnected() && device != nullptr) {
+        m_live->Follow(device);
         if (device->Receive() == 1)
             m_signalsGrid->RefreshValues();
         CheckParametersEveryTenSeconds(statusTick);
@@ -710,6 +717,39 @@ void CZelConfigView::OnTaskList()
         return;
     CDlgTaskList dialog(device, &m_canIdSetup, &m_taskListSetup, this);
     dialog.exec();
+}
+
+void CZelConfigView::OnLivePlot()
+{
+    CZelDevice* device = UserConfiguration().Selected();
+    if (device == nullptr)
+        return;
+    std::vector<uint32_t> numbers;
+    for (uint32_t n = 1; n <= device->Signals().Count(); ++n) {
+        if (device->Signals().GetAt(n)->On() != 0)
+            numbers.push_back(n);
+    }
+    OpenLivePlot(numbers);
+}
+
+CPlotWindow* CZelConfigView::OpenLivePlot(const std::vector<uint32_t>& signalNumbers)
+{
+    CZelDevice* device = UserConfiguration().Selected();
+    std::vector<PlotSignal> plotted;
+    for (uint32_t number : signalNumbers) {
+        const CZelSignal* signal = device != nullptr ? device->Signals().GetAt(number) : nullptr;
+        if (signal != nullptr)
+            plotted.push_back({number, QString::fromStdString(signal->Name()), QString::fromStdString(signal->Unit()),
+                               signal->From(), signal->To(), {}});
+    }
+    if (plotted.empty()) {
+        Platform().prompt->Show("No channel to plot: switch channels on or mark their rows", PromptButtons::Ok,
+                                PromptIcon::Information);
+        return nullptr;
+    }
+    auto* window = new CPlotWindow(*m_live, QString::fromStdString(device->Name()), std::move(plotted), this);
+    window->show();
+    return window;
 }
 
 void CZelConfigView::OnAutoNumerateCanIds()

@@ -8,8 +8,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CGridView;
+class CLiveSignals;
+class CPlotWindow;
 class CZelDevice;
 class CZelConfigDoc;
 class CZelGridDevice;
@@ -85,6 +88,10 @@ public:
     void OnSetupCanIdList();
     void OnSetupTaskList();
     void OnTaskList();
+    // "Live Plot": the switched-on signals of the active device, or the given ones.
+    void OnLivePlot();
+    CPlotWindow* OpenLivePlot(const std::vector<uint32_t>& signalNumbers);
+    CLiveSignals& LiveSignals() { return *m_live; }
 
     QTreeWidget* Tree() const { return m_tree; }
     CGridView* DeviceGridView() const { return m_deviceGridView; }
@@ -138,6 +145,7 @@ private:
     void DefineGridSetups();
 
     CZelConfigDoc* m_document = nullptr;
+    std::unique_ptr<CLiveSignals> m_live;
     std::string m_manualPath;
     QTreeWidget* m_tree = nullptr;
     std::unique_ptr<CTreeSink> m_treeSink;

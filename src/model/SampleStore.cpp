@@ -164,20 +164,20 @@ std::optional<float> CSampleRing::ValueAt(double seconds) const
     return std::nullopt;
 }
 
-void CSampleRing::Columns(double begin, double end, std::span<SampleColumn> columns) const
+void CSampleRing::Columns(double begin, double end, std::span<SampleColumn> columns, double until) const
 {
     std::fill(columns.begin(), columns.end(), SampleColumn{});
     if (columns.empty() || !(end > begin))
         return;
     std::size_t from = m_start;
     for (const auto& chunk : m_chunks) {
-        if (chunk->Time(chunk->count - 1) >= begin && chunk->Time(from) <= end)
-            ScanChunk(*chunk, from, begin, end, columns);
+        if (chunk->Time(chunk->count - 1) >= begin && chunk->Time(from) <= std::min(end, until))
+            ScanChunk(*chunk, from, begin, end, until, columns);
         from = 0;
     }
 }
 
-void CSampleRing::ScanChunk(const Chunk& chunk, std::size_t from, double begin, double end,
+void CSampleRing::ScanChunk(const Chunk& chunk, std::size_t from, double begin, double end, double until,
                             std::span<SampleColumn> columns) const
 {
     const std::size_t last = columns.size() - 1;
@@ -185,7 +185,7 @@ void CSampleRing::ScanChunk(const Chunk& chunk, std::size_t from, double begin, 
     const auto columnOf = [&](std::size_t i) {
         return std::min(last, static_cast<std::size_t>((chunk.Time(i) - begin) * scale));
     };
-    const std::size_t stop = chunk.Bound(from, end, true);
+    const std::size_t stop = chunk.Bound(from, std::min(end, until), true);
     std::size_t i = chunk.Bound(from, begin, false);
     while (i < stop) {
         // A whole block inside one column is taken from its summary.

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -63,8 +64,10 @@ public:
     float LastValue() const;
     // The value of the last sample at or before the time.
     std::optional<float> ValueAt(double seconds) const;
-    // Fills one column per element of columns over the span begin..end (samples at end included).
-    void Columns(double begin, double end, std::span<SampleColumn> columns) const;
+    // Fills one column per element of columns over the span begin..end (samples at end included);
+    // samples after until are left out.
+    void Columns(double begin, double end, std::span<SampleColumn> columns,
+                 double until = std::numeric_limits<double>::infinity()) const;
     // Lowest and highest value within the span; none without samples there.
     std::optional<ValueRange> Range(double begin, double end) const;
     std::size_t MemoryBytes() const;
@@ -72,7 +75,7 @@ public:
 private:
     struct Chunk;
     void DropFront(std::size_t count);
-    void ScanChunk(const Chunk& chunk, std::size_t from, double begin, double end,
+    void ScanChunk(const Chunk& chunk, std::size_t from, double begin, double end, double until,
                    std::span<SampleColumn> columns) const;
 
     std::deque<std::unique_ptr<Chunk>> m_chunks;

@@ -273,6 +273,7 @@ QList<GridMenuItem> CZelGridSignals::MenuItems() const
         {kNumberCells, QStringLiteral("Number marked cells from 1")},
         {0, {}},
         {kResetMinMax, QStringLiteral("Reset Min/Max Values")},
+        {kLivePlot, QStringLiteral("Live Plot")},
         {0, {}},
         {kNumberCanIdsMarked, QStringLiteral("Number CAN IDs (Marked Channels)")},
         {kNumberCanIdsAll, QStringLiteral("Number CAN IDs (All Channels)")},
@@ -327,11 +328,26 @@ void CZelGridSignals::CellsCommand(int command, const QModelIndex& current, cons
     case kUpdateGrid:
         Rebuild();
         break;
+    case kLivePlot:
+        Q_EMIT LivePlotRequested(MarkedSignals(marked.isEmpty() ? QModelIndexList{current} : marked));
+        return;
     default:
         return;
     }
     RefreshAll();
     Q_EMIT Notify(4, 0);
+}
+
+std::vector<uint32_t> CZelGridSignals::MarkedSignals(const QModelIndexList& cells) const
+{
+    std::vector<uint32_t> numbers;
+    for (const QModelIndex& cell : cells) {
+        const CZelSignal* signal = cell.isValid() ? SignalAt(cell.row()) : nullptr;
+        if (signal != nullptr && std::find(numbers.begin(), numbers.end(), signal->Number()) == numbers.end())
+            numbers.push_back(signal->Number());
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
 }
 
 bool CZelGridSignals::Copy(const QModelIndex& current)

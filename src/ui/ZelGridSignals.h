@@ -2,7 +2,9 @@
 
 #include "SetupGridModel.h"
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 class CZelDevice;
 class CZelSignal;
@@ -20,7 +22,8 @@ public:
         kNumberCells = 5010,
         kNumberCanIdsMarked = 6000,
         kNumberCanIdsAll = 6001,
-        kResetMinMax = 6003
+        kResetMinMax = 6003,
+        kLivePlot = 6004
     };
     static constexpr int kNameLength = 20;
     static constexpr int kInfoLength = 40;
@@ -44,6 +47,10 @@ public:
     QList<GridMenuItem> MenuItems() const override;
     void CellsCommand(int command, const QModelIndex& current, const QModelIndexList& marked) override;
 
+Q_SIGNALS:
+    // "Live Plot" for the signals (1-based numbers) of the marked rows.
+    void LivePlotRequested(const std::vector<uint32_t>& signalNumbers);
+
 protected:
     int Rows() const override;
     void Forget() override { m_device = nullptr; }
@@ -66,6 +73,8 @@ private:
     // Marked cells that may change: not read-only and with a signal, in grid order.
     QModelIndexList Changeable(const QModelIndexList& cells) const;
     QModelIndexList WholeColumn(int column) const;
+    // The signal numbers of the rows the cells are in, each once, in list order.
+    std::vector<uint32_t> MarkedSignals(const QModelIndexList& cells) const;
     bool Copy(const QModelIndex& current);
     void Paste(const QModelIndexList& cells);
     void NumberCells(const QModelIndexList& cells);

@@ -37,12 +37,13 @@ void Feed(CSampleStore& store, const std::vector<Fed>& samples, uint32_t signal 
 }
 
 // The columns worked out sample by sample.
-std::vector<SampleColumn> BruteColumns(const std::vector<Fed>& samples, double begin, double end, std::size_t n)
+std::vector<SampleColumn> BruteColumns(const std::vector<Fed>& samples, double begin, double end, std::size_t n,
+                                       double until)
 {
     std::vector<SampleColumn> columns(n);
     for (const Fed& sample : samples) {
         const double t = std::round(sample.seconds * 1000.0) / 1000.0;
-        if (t < begin || t > end)
+        if (t < begin || t > end || t > until)
             continue;
         const auto c = std::min(n - 1, static_cast<std::size_t>((t - begin) * (static_cast<double>(n) / (end - begin))));
         const auto v = static_cast<float>(sample.value);
@@ -95,15 +96,18 @@ TEST(SampleStore, ColumnsGiveMinimumMaximumFirstAndLastOfTheirSpan)
     CSampleStore store;
     Feed(store, samples);
     const CSampleRing& ring = *store.Find(1);
+    constexpr double kAll = std::numeric_limits<double>::infinity();
     struct Case {
         double begin, end;
         std::size_t columns;
-    } const cases[] = {{0.0, 20.0, 1}, {0.0, 20.0, 7}, {0.0, 20.0, 640}, {3.3, 4.1, 1000},
-                       {0.0, 20.0, 30000}, {19.5, 25.0, 300}, {-5.0, 0.5, 11}};
+        double until; // a paused plot leaves out what came later
+    } const cases[] = {{0.0, 20.0, 1, kAll},     {0.0, 20.0, 7, kAll},     {0.0, 20.0, 640, kAll},
+                       {3.3, 4.1, 1000, kAll},   {0.0, 20.0, 30000, kAll}, {19.5, 25.0, 300, kAll},
+                       {-5.0, 0.5, 11, kAll},    {0.0, 20.0, 640, 12.345}, {10.0, 20.0, 3, 9.0}};
     for (const Case& c : cases) {
         std::vector<SampleColumn> columns(c.columns);
-        ring.Columns(c.begin, c.end, columns);
-        const std::vector<SampleColumn> expected = BruteColumns(samples, c.begin, c.end, c.columns);
+        ring.Columns(c.begin, c.end, columns, c.until);
+        const std::vector<SampleColumn> expected = BruteColumns(samples, c.begin, c.end, c.columns, c.until);
         for (std::size_t i = 0; i < c.columns; ++i) {
             SCOPED_TRACE(testing::Message() << c.begin << ".." << c.end << " / " << c.columns << " column " << i);
             ASSERT_EQ(columns[i].count, expected[i].count);

@@ -50,6 +50,8 @@ if grep -q 'ZELCAN_' "$desktop"; then
   fail "desktop entry points at the stand-ins"
 fi
 man -l "$root"/usr/share/man/man1/zelcanconfig-cli.1* 2>/dev/null | grep -q 'identify' || fail "man -l"
+man -l "$root"/usr/share/man/man1/zelcanconfig-cli.1* 2>/dev/null | grep -q 'monitor CONFIG' || fail "man -l: monitor"
+grep -q '^License: Expat' "$root"/usr/share/doc/zelcanconfig/copyright || fail "copyright file: MIT (Expat) licence"
 
 echo "== user manual"
 manual=$root/usr/share/zelcanconfig/ZelCanConfig.PDF

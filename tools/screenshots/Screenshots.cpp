@@ -7,6 +7,7 @@
 #include "MainFrm.h"
 #include "Platform.h"
 #include "PlatformDialogs.h"
+#include "PlotWindow.h"
 #include "ZelConfig.h"
 #include "ZelConfigDoc.h"
 #include "ZelConfigView.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -141,6 +143,18 @@ int main(int argc, char* argv[])
     ShowLiveColumns(view);
     Wait(500);
     saved &= Save(frame, output, "main-window-live.png");
+
+    if (CPlotWindow* plot = view.OpenLivePlot({1, 2, 3, 4})) {
+        Wait(4000);
+        // The read-out of the values under the mouse, in the middle of the plot.
+        const QPoint at(plot->Plot()->width() / 2, plot->Plot()->height() / 2);
+        QMouseEvent move(QEvent::MouseMove, at, plot->Plot()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(plot->Plot(), &move);
+        Wait(200);
+        saved &= Save(*plot, output, "live-plot.png");
+        plot->close();
+    }
 
     CDlgGridSetup setupDialog(view.SignalsSetup(), QStringLiteral("Grid Signals"), &frame);
     setupDialog.show();

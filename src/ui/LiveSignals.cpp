@@ -1,0 +1,28 @@
+#include "LiveSignals.h"
+
+#include "ZelDevices.h"
+
+CLiveSignals::CLiveSignals()
+{
+    m_sinks.Add(&m_store);
+}
+
+CLiveSignals::~CLiveSignals()
+{
+    // Only a device that still exists is told; the one followed may have been deleted.
+    CZelDevices& devices = UserConfiguration();
+    for (uint32_t n = 1; n <= devices.Count(); ++n) {
+        if (devices.GetAt(n)->LiveSink() == &m_sinks)
+            devices.GetAt(n)->SetLiveSink(nullptr);
+    }
+}
+
+void CLiveSignals::Follow(CZelDevice* device)
+{
+    if (device != nullptr && device->LiveSink() != &m_sinks)
+        device->SetLiveSink(&m_sinks);
+    if (device == m_device)
+        return;
+    m_device = device;
+    m_store.Clear();
+}

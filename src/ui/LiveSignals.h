@@ -1,0 +1,26 @@
+#pragma once
+
+#include "LiveSamples.h"
+#include "SampleStore.h"
+
+class CZelDevice;
+
+// The live samples of the active device, as the plot windows and recordings see them: the
+// store, and the fan-out through which the device's decoded frames reach it and any recording.
+class CLiveSignals {
+public:
+    CLiveSignals();
+    ~CLiveSignals();
+    CLiveSignals(const CLiveSignals&) = delete;
+    CLiveSignals& operator=(const CLiveSignals&) = delete;
+
+    // Before each live decode: another device than last time starts the samples over.
+    void Follow(CZelDevice* device);
+    const CSampleStore& Store() const { return m_store; }
+    CLiveFanOut& Sinks() { return m_sinks; }
+
+private:
+    CSampleStore m_store;
+    CLiveFanOut m_sinks;
+    CZelDevice* m_device = nullptr;
+};

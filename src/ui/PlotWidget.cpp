@@ -1,0 +1,272 @@
+#include "PlotWidget.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr int kMargin = 8;
+constexpr int kSwatch = 12;
+
+// Steps of 1, 2 or 5 times a power of ten, about one per minPixels.
+double TickStep(double span, int pixels, int minPixels)
+{
+    const double raw = span / std::max(1, pixels / minPixels);
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double factor : {1.0, 2.0, 5.0}) {
+        if (raw <= factor * magnitude)
+            return factor * magnitude;
+    }
+    return 10.0 * magnitude;
+}
+
+QString Number(double value)
+{
+    return QString::number(std::abs(value) < 1e-12 ? 0.0 : value, 'g', 6);
+}
+
+} // namespace
+
+CPlotWidget::CPlotWidget(const CSampleStore& store, std::vector<PlotSignal> plotted, QWidget* parent)
+    : QWidget(parent), m_store(store), m_plotted(std::move(plotted))
+{
+    setMouseTracking(true);
+    setMinimumSize(480, 240);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    for (std::size_t n = 0; n < m_plotted.size(); ++n) {
+        if (!m_plotted[n].colour.isValid())
+            m_plotted[n].colour = CurveColour(n);
+    }
+}
+
+QColor CPlotWidget::CurveColour(std::size_t n)
+{
+    static const QColor kColours[] = {QColor(31, 119, 180), QColor(214, 39, 40),  QColor(44, 160, 44),
+                                      QColor(255, 127, 14), QColor(148, 103, 189), QColor(140, 86, 75),
+                                      QColor(227, 119, 194), QColor(127, 127, 127), QColor(188, 189, 34),
+                                      QColor(23, 190, 207)};
+    constexpr std::size_t kFixed = sizeof(kColours) / sizeof(kColours[0]);
+    if (n < kFixed)
+        return kColours[n];
+    // Further curves walk round the colour circle by the golden angle.
+    return QColor::fromHsv(static_cast<int>((n - kFixed) * 137.508) % 360, 200, 190);
+}
+
+void CPlotWidget::SetWindowSeconds(double seconds)
+{
+    m_windowSeconds = seconds;
+    update();
+}
+
+void CPlotWidget::SetYAxis(YAxis axis)
+{
+    m_yAxis = axis;
+    update();
+}
+
+void CPlotWidget::SetPaused(bool paused)
+{
+    if (paused)
+        m_frozenNewest = m_store.NewestTime();
+    else
+        m_frozenNewest.reset();
+    update();
+}
+
+TimeRange CPlotWidget::ShownTimes() const
+{
+    return VisibleTimeRange(m_frozenNewest.value_or(m_store.NewestTime()), m_windowSeconds);
+}
+
+double CPlotWidget::DataEnd() const
+{
+    return m_frozenNewest.value_or(std::numeric_limits<double>::infinity());
+}
+
+ValueRange CPlotWidget::ShownValues() const
+{
+    std::optional<ValueRange> range;
+    const auto take = [&range](double low, double high) {
+        range = range ? ValueRange{std::min(range->low, low), std::max(range->high, high)} : ValueRange{low, high};
+    };
+    if (m_yAxis == YAxis::SignalRanges) {
+        for (const PlotSignal& plotted : m_plotted) {
+            if (plotted.from != plotted.to)
+                take(std::min(plotted.from, plotted.to), std::max(plotted.from, plotted.to));
+        }
+        if (range)
+            return *range;
+    }
+    const TimeRange times = ShownTimes();
+    for (const PlotSignal& plotted : m_plotted) {
+        const CSampleRing* ring = m_store.Find(plotted.number);
+        if (ring == nullptr)
+            continue;
+        if (const std::optional<ValueRange> found = ring->Range(times.begin, std::min(times.end, DataEnd())))
+            take(found->low, found->high);
+    }
+    return PaddedRange(range.value_or(ValueRange{0.0, 0.0}));
+}
+
+int CPlotWidget::LegendWidth() const
+{
+    int widest = fontMetrics().horizontalAdvance(QStringLiteral("-000.000000"));
+    for (const PlotSignal& plotted : m_plotted)
+        widest = std::max(widest, fontMetrics().horizontalAdvance(plotted.name + QStringLiteral(" [") + plotted.unit
+                                                                  + QStringLiteral("]")));
+    return std::min(width() / 3, kSwatch + 3 * kMargin + widest);
+}
+
+QRect CPlotWidget::PlotArea() const
+{
+    const QFontMetrics metrics = fontMetrics();
+    const int left = metrics.horizontalAdvance(QStringLiteral("-0.00000e+00")) + kMargin;
+    const int bottom = metrics.height() + kMargin * 2;
+    return QRect(left, kMargin, width() - left - LegendWidth() - kMargin, height() - kMargin - bottom);
+}
+
+void CPlotWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    const QRect area = PlotArea();
+    if (area.width() < 10 || area.height() < 10)
+        return;
+    const TimeRange times = ShownTimes();
+    const ValueRange values = ShownValues();
+    painter.fillRect(area, palette().color(QPalette::Base));
+    DrawAxes(painter, area, times, values);
+    painter.setClipRect(area);
+    for (const PlotSignal& plotted : m_plotted)
+        DrawCurve(painter, area, plotted, times, values);
+    painter.setClipping(false);
+    DrawLegend(painter, area, times.end);
+    if (m_mouseX)
+        DrawReadout(painter, area, times);
+}
+
+void CPlotWidget::DrawAxes(QPainter& painter, const QRect& area, TimeRange times, ValueRange values) const
+{
+    const QFontMetrics metrics = fontMetrics();
+    const QColor grid = palette().color(QPalette::Mid);
+    const QColor text = palette().color(QPalette::WindowText);
+    const double valueStep = TickStep(values.high - values.low, area.height(), 4 * metrics.height());
+    for (double v = std::ceil(values.low / valueStep) * valueStep; v <= values.high; v += valueStep) {
+        const int y = area.bottom() - static_cast<int>((v - values.low) / (values.high - values.low) * area.height());
+        painter.setPen(QPen(grid, 0, Qt::DotLine));
+        painter.drawLine(area.left(), y, area.right(), y);
+        painter.setPen(text);
+        const QString label = Number(v);
+        painter.drawText(area.left() - kMargin / 2 - metrics.horizontalAdvance(label), y + metrics.ascent() / 2, label);
+    }
+    const double span = times.end - times.begin;
+    const double timeStep = TickStep(span, area.width(), metrics.horizontalAdvance(QStringLiteral("0000.0 s")) * 2);
+    for (double t = std::ceil(times.begin / timeStep) * timeStep; t <= times.end; t += timeStep) {
+        const int x = area.left() + static_cast<int>((t - times.begin) / span * area.width());
+        painter.setPen(QPen(grid, 0, Qt::DotLine));
+        painter.drawLine(x, area.top(), x, area.bottom());
+        painter.setPen(text);
+        const QString label = Number(t) + QStringLiteral(" s");
+        painter.drawText(x - metrics.horizontalAdvance(label) / 2, area.bottom() + kMargin + metrics.ascent(), label);
+    }
+    painter.setPen(text);
+    painter.drawRect(area.adjusted(0, 0, -1, -1));
+}
+
+void CPlotWidget::DrawCurve(QPainter& painter, const QRect& area, const PlotSignal& plotted, TimeRange times,
+                            ValueRange values) const
+{
+    const CSampleRing* ring = m_store.Find(plotted.number);
+    if (ring == nullptr)
+        return;
+    m_columns.resize(static_cast<std::size_t>(area.width()));
+    ring->Columns(times.begin, times.end, m_columns, DataEnd());
+    const double scale = area.height() / (values.high - values.low);
+    const auto y = [&](float value) { return area.bottom() - (static_cast<double>(value) - values.low) * scale; };
+    QVector<QLineF> lines;
+    lines.reserve(static_cast<qsizetype>(m_columns.size()) * 2);
+    std::optional<QPointF> previous;
+    for (std::size_t c = 0; c < m_columns.size(); ++c) {
+        const SampleColumn& column = m_columns[c];
+        if (column.count == 0)
+            continue;
+        const double x = area.left() + static_cast<double>(c) + 0.5;
+        if (previous)
+            lines.append(QLineF(*previous, QPointF(x, y(column.first))));
+        // Several samples in one pixel column: the band from their minimum to their maximum.
+        lines.append(QLineF(x, y(column.min), x, y(column.max)));
+        previous = QPointF(x, y(column.last));
+    }
+    painter.setPen(QPen(plotted.colour, 1));
+    painter.drawLines(lines);
+}
+
+QString CPlotWidget::ValueText(const PlotSignal& plotted, double at) const
+{
+    const CSampleRing* ring = m_store.Find(plotted.number);
+    const std::optional<float> value = ring != nullptr ? ring->ValueAt(std::min(at, DataEnd())) : std::nullopt;
+    return value ? Number(*value) : QStringLiteral("--");
+}
+
+void CPlotWidget::DrawLegend(QPainter& painter, const QRect& area, double at) const
+{
+    const QFontMetrics metrics = fontMetrics();
+    const int left = area.right() + 2 * kMargin;
+    int top = area.top();
+    painter.setPen(palette().color(QPalette::WindowText));
+    for (const PlotSignal& plotted : m_plotted) {
+        if (top + 2 * metrics.height() > height())
+            break;
+        painter.fillRect(left, top + (metrics.height() - kSwatch) / 2, kSwatch, kSwatch, plotted.colour);
+        const int textLeft = left + kSwatch + kMargin;
+        const int textWidth = width() - textLeft - kMargin;
+        painter.drawText(QRect(textLeft, top, textWidth, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         metrics.elidedText(plotted.name + QStringLiteral(" [") + plotted.unit + QStringLiteral("]"),
+                                            Qt::ElideRight, textWidth));
+        painter.drawText(QRect(textLeft, top + metrics.height(), textWidth, metrics.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, ValueText(plotted, at));
+        top += 2 * metrics.height() + kMargin / 2;
+    }
+}
+
+void CPlotWidget::DrawReadout(QPainter& painter, const QRect& area, TimeRange times) const
+{
+    const int x = std::clamp(*m_mouseX, area.left(), area.right());
+    const double at = times.begin + (x - area.left()) * (times.end - times.begin) / area.width();
+    painter.setPen(QPen(palette().color(QPalette::WindowText), 0, Qt::DashLine));
+    painter.drawLine(x, area.top(), x, area.bottom());
+
+    QStringList lines{QStringLiteral("t = ") + Number(at) + QStringLiteral(" s")};
+    for (const PlotSignal& plotted : m_plotted)
+        lines.append(plotted.name + QStringLiteral(": ") + ValueText(plotted, at) + QLatin1Char(' ') + plotted.unit);
+    const QFontMetrics metrics = fontMetrics();
+    int widest = 0;
+    for (const QString& line : lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    QRect box(0, area.top() + kMargin, widest + 2 * kMargin, static_cast<int>(lines.size()) * metrics.height() + kMargin);
+    // Beside the cursor, on the side with room.
+    box.moveLeft(x + kMargin + box.width() <= area.right() ? x + kMargin : x - kMargin - box.width());
+    painter.fillRect(box, palette().color(QPalette::ToolTipBase));
+    painter.setPen(palette().color(QPalette::ToolTipText));
+    painter.drawRect(box.adjusted(0, 0, -1, -1));
+    for (int n = 0; n < lines.size(); ++n)
+        painter.drawText(box.left() + kMargin, box.top() + kMargin / 2 + n * metrics.height() + metrics.ascent(), lines[n]);
+}
+
+void CPlotWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    const QRect area = PlotArea();
+    const int x = static_cast<int>(event->position().x());
+    m_mouseX = area.contains(x, static_cast<int>(event->position().y())) ? std::optional<int>(x) : std::nullopt;
+    update();
+}
+
+void CPlotWidget::leaveEvent(QEvent*)
+{
+    m_mouseX.reset();
+    update();
+}

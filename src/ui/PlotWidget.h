@@ -1,0 +1,69 @@
+#pragma once
+
+#include "SampleStore.h"
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+// One curve of the plot: which signal of the store, and how it is labelled.
+struct PlotSignal {
+    uint32_t number = 0;
+    QString name;
+    QString unit;
+    double from = 0.0;
+    double to = 0.0;
+    QColor colour;
+};
+
+// Draws the chosen signals of a sample store over time: axes, one curve per signal (a min/max
+// band where a pixel column holds several samples), a legend with the values at the right edge
+// and, under the mouse, the values at that time. Reads the store; never changes it.
+class CPlotWidget : public QWidget {
+    Q_OBJECT
+public:
+    enum class YAxis { FitToData, SignalRanges };
+
+    CPlotWidget(const CSampleStore& store, std::vector<PlotSignal> plotted, QWidget* parent = nullptr);
+
+    void SetWindowSeconds(double seconds);
+    double WindowSeconds() const { return m_windowSeconds; }
+    void SetYAxis(YAxis axis);
+    // A paused plot keeps showing the time span it showed when paused.
+    void SetPaused(bool paused);
+    bool Paused() const { return m_frozenNewest.has_value(); }
+    TimeRange ShownTimes() const;
+    ValueRange ShownValues() const;
+    const std::vector<PlotSignal>& Plotted() const { return m_plotted; }
+
+    // A distinct colour for the n-th curve.
+    static QColor CurveColour(std::size_t n);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QRect PlotArea() const;
+    int LegendWidth() const;
+    void DrawAxes(QPainter& painter, const QRect& area, TimeRange times, ValueRange values) const;
+    void DrawCurve(QPainter& painter, const QRect& area, const PlotSignal& plotted, TimeRange times,
+                   ValueRange values) const;
+    void DrawLegend(QPainter& painter, const QRect& area, double at) const;
+    void DrawReadout(QPainter& painter, const QRect& area, TimeRange times) const;
+    QString ValueText(const PlotSignal& plotted, double at) const;
+    double DataEnd() const;
+
+    const CSampleStore& m_store;
+    std::vector<PlotSignal> m_plotted;
+    double m_windowSeconds = 10.0;
+    YAxis m_yAxis = YAxis::FitToData;
+    // The newest sample time when paused: later samples are not shown.
+    std::optional<double> m_frozenNewest;
+    std::optional<int> m_mouseX;
+    mutable std::vector<SampleColumn> m_columns;
+};
