@@ -202,7 +202,8 @@ int OpenCanDrivers(ICanDriver* vector, ICanDriver& kvaser, CCanList& list, ICanD
     const int result = kvaser.Open(list);
     if (result < 0)
         ShowDriverError("Error Opening KVASER CAN Driver!\n%s", kvaser);
-    if (socketCan != nullptr && socketCan->Open(list) < 0)
-        ShowDriverError("Error Opening SocketCAN Driver!\n%s", *socketCan);
+    // SocketCAN lists the interfaces it finds; no interface is no error.
+    if (socketCan != nullptr)
+        socketCan->Open(list);
     return result;
 }

@@ -80,6 +80,6 @@ public:
 };
 
 // Opens the Vector driver (when given), the Kvaser driver and the SocketCAN driver (when
-// given); a failing driver is shown in a message box. Returns the Kvaser driver's result.
+// given); a failing vendor driver is shown in a message box. Returns the Kvaser driver's result.
 int OpenCanDrivers(ICanDriver* vector, ICanDriver& kvaser, CCanList& list = CanList(),
                    ICanDriver* socketCan = nullptr);

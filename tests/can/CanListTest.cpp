@@ -204,8 +204,10 @@ TEST(OpenCanDrivers, ShowsEachFailingDriverAndKeepsTheOthersChannels)
     EXPECT_EQ(list.Count(), 1);
 
     CFakeDriver failing(-99, {});
-    EXPECT_EQ(OpenCanDrivers(nullptr, failing, list), -99);
+    CFakeDriver socketCan(0, {"SocketCAN_can0"});
+    EXPECT_EQ(OpenCanDrivers(nullptr, failing, list, &socketCan), -99);
     EXPECT_EQ(platform.prompt.Shown().back(), "Error Opening KVASER CAN Driver!\ndriver missing\n");
+    EXPECT_EQ(list.IndexOfName("SocketCAN_can0"), 2) << "the third driver's channels join the list";
 }
 
 } // namespace
