@@ -18,7 +18,7 @@ const std::map<std::string, std::string>& CommandTexts()
 {
     static const std::map<std::string, std::string> texts = {
         {"channels", "Usage: zelcanconfig-cli channels\n"
-                     "Lists the CAN channels of the Vector and Kvaser drivers, one per line:\n"
+                     "Lists the CAN channels of the Vector, Kvaser and SocketCAN drivers, one per line:\n"
                      "name, hardware type, card number, channel number, serial number (tab-separated).\n"},
         {"show", "Usage: zelcanconfig-cli show CONFIG [--device N] [--json]\n"
                  "Shows the devices of the configuration file CONFIG (all, or device N) with their\n"
@@ -78,7 +78,8 @@ std::string ProgramHelp()
                        "  monitor CONFIG --device N [--seconds S] [--csv FILE] [--check]  watch live values\n\n"
                        "\"zelcanconfig-cli COMMAND --help\" describes one command.\n"
                        "Results go to standard output, errors to standard error.\n"
-                       "Environment: ZELCAN_KVASER_LIB, ZELCAN_VECTOR_LIB name the CAN driver libraries.\n\n")
+                       "Environment: ZELCAN_KVASER_LIB, ZELCAN_VECTOR_LIB name the CAN driver libraries;\n"
+                       "ZELCAN_SOCKETCAN_SIM=DIR uses the simulated SocketCAN interfaces below DIR.\n\n")
         + kExitCodes;
 }
 
