@@ -277,9 +277,10 @@ private Q_SLOTS:
         QTemporaryDir net;
         CSimBusProcess bus(ZELCAN_SIMBUS, net.path().toStdString(), net.filePath("sim.state").toStdString());
         QVERIFY(bus.Serving());
+        const QByteArray otherTests = qgetenv("ZELCAN_SOCKETCAN_SIM");
         qputenv("ZELCAN_SOCKETCAN_SIM", net.path().toUtf8());
         CAppFixture fixture; // its SocketCAN driver looks below the folder
-        qunsetenv("ZELCAN_SOCKETCAN_SIM");
+        qputenv("ZELCAN_SOCKETCAN_SIM", otherTests);
         fixture.UseUserFolder();
         QVERIFY(fixture.Start());
         CZelConfigView& view = *fixture.app->MainFrame()->View();
