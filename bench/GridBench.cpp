@@ -1,6 +1,7 @@
 // One live-value tick of the main view for a 32-signal device: decode the frames waiting on
 // the channel, then refresh the live columns of the signals grid. Prints the median and the
 // worst time in milliseconds, for the model alone and with the grid's repaint on screen.
+#include "BenchDevice.h"
 #include "CanChannel.h"
 #include "CcpSettings.h"
 #include "GridTools.h"
@@ -57,29 +58,8 @@ private:
     uint32_t m_next = 0;
 };
 
-void FillDevice(CZelDevice& device)
-{
-    for (uint32_t s = 1; s <= kSignals; ++s) {
-        CZelSignal& signal = *device.Signals().GetAt(device.Signals().Add());
-        signal.SetName("AI" + std::to_string(s));
-        signal.SetUnit("V");
-        signal.SetTo(10.0);
-        signal.SetScaleMode(1);
-        signal.SetOn(1);
-    }
-    uint32_t canId = kFirstId;
-    uint32_t offset = 0;
-    for (uint32_t s = 1; s <= kSignals; ++s)
-        AutoPlace(*device.Signals().GetAt(s), canId, offset, s == 1);
-}
-
-struct Times {
-    double median;
-    double worst;
-};
-
 template <class Tick>
-Times Measure(Tick tick)
+BenchTimes Measure(Tick tick)
 {
     std::vector<double> times;
     for (int n = 0; n < kTicks; ++n) {
@@ -87,8 +67,7 @@ Times Measure(Tick tick)
         tick();
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.back()};
+    return MedianAndWorst(std::move(times));
 }
 
 } // namespace
@@ -104,7 +83,7 @@ int main(int argc, char** argv)
     UserConfiguration().Add(nullptr, CZelDevice::kUserKind);
     UserConfiguration().Select(1);
     CZelDevice& device = *UserConfiguration().GetAt(1);
-    FillDevice(device);
+    AddBenchSignals(device, kSignals, kFirstId);
     device.Recalculate();
     CBusyChannel channel;
     device.SetChannel(&channel);
@@ -119,11 +98,11 @@ int main(int argc, char** argv)
     view.show();
     QApplication::processEvents();
 
-    const Times model = Measure([&] {
+    const BenchTimes model = Measure([&] {
         device.Receive();
         grid.RefreshValues();
     });
-    const Times painted = Measure([&] {
+    const BenchTimes painted = Measure([&] {
         device.Receive();
         grid.RefreshValues();
         // The view paints what the refresh marked dirty: the live cells only.

@@ -19,6 +19,7 @@ ValueRange PaddedRange(ValueRange range)
 }
 
 struct CSampleRing::Chunk {
+    static constexpr std::size_t kFines = kChunkSize / kFineSize;
     static constexpr std::size_t kBlocks = kChunkSize / kBlockSize;
     static constexpr int64_t kMaxOffsetMs = 0xFFFF;
 
@@ -26,38 +27,61 @@ struct CSampleRing::Chunk {
     std::size_t count = 0;
     std::array<uint16_t, kChunkSize> offsetMs;
     std::array<float, kChunkSize> values;
-    std::array<float, kBlocks> blockMin;
-    std::array<float, kBlocks> blockMax;
+    std::array<float, kFines> fineMin, fineMax;
+    std::array<float, kBlocks> blockMin, blockMax;
 
     double Time(std::size_t i) const { return static_cast<double>(baseMs + offsetMs[i]) / 1000.0; }
     bool Takes(int64_t ms) const { return count < kChunkSize && ms - baseMs <= kMaxOffsetMs; }
     void Append(int64_t ms, float value)
     {
-        const std::size_t block = count / kBlockSize;
-        if (count % kBlockSize == 0) {
-            blockMin[block] = value;
-            blockMax[block] = value;
-        } else {
-            blockMin[block] = std::min(blockMin[block], value);
-            blockMax[block] = std::max(blockMax[block], value);
-        }
+        Track(fineMin[count / kFineSize], fineMax[count / kFineSize], count % kFineSize == 0, value);
+        Track(blockMin[count / kBlockSize], blockMax[count / kBlockSize], count % kBlockSize == 0, value);
         offsetMs[count] = static_cast<uint16_t>(ms - baseMs);
         values[count] = value;
         ++count;
     }
+    static void Track(float& low, float& high, bool first, float value)
+    {
+        low = first ? value : std::min(low, value);
+        high = first ? value : std::max(high, value);
+    }
     // First index at or after from whose time is not before the time (or after it, when after is set).
     std::size_t Bound(std::size_t from, double seconds, bool after) const
     {
-        std::size_t low = from, high = count;
-        while (low < high) {
-            const std::size_t mid = (low + high) / 2;
-            const bool before = after ? Time(mid) <= seconds : Time(mid) < seconds;
-            if (before)
-                low = mid + 1;
+        return FirstWhere(from, count, [&](std::size_t i) { return after ? Time(i) > seconds : Time(i) >= seconds; });
+    }
+    // The first index in from..to where the condition, false before and true after, holds.
+    template <class Condition>
+    static std::size_t FirstWhere(std::size_t from, std::size_t to, Condition holds)
+    {
+        while (from < to) {
+            const std::size_t mid = from + (to - from) / 2;
+            if (holds(mid))
+                to = mid;
             else
-                high = mid;
+                from = mid + 1;
         }
-        return low;
+        return from;
+    }
+    // Lowest and highest value of the samples from..to, from the block summaries where they fit.
+    void MinMax(std::size_t from, std::size_t to, float& low, float& high) const
+    {
+        low = values[from];
+        high = values[from];
+        const auto take = [&](float min, float max) {
+            low = std::min(low, min);
+            high = std::max(high, max);
+        };
+        while (from < to && from % kFineSize != 0)
+            take(values[from], values[from]), ++from;
+        while (from + kFineSize <= to && from % kBlockSize != 0)
+            take(fineMin[from / kFineSize], fineMax[from / kFineSize]), from += kFineSize;
+        while (from + kBlockSize <= to)
+            take(blockMin[from / kBlockSize], blockMax[from / kBlockSize]), from += kBlockSize;
+        while (from + kFineSize <= to)
+            take(fineMin[from / kFineSize], fineMax[from / kFineSize]), from += kFineSize;
+        while (from < to)
+            take(values[from], values[from]), ++from;
     }
 };
 
@@ -187,21 +211,14 @@ void CSampleRing::ScanChunk(const Chunk& chunk, std::size_t from, double begin, 
     };
     const std::size_t stop = chunk.Bound(from, std::min(end, until), true);
     std::size_t i = chunk.Bound(from, begin, false);
+    // Column by column: where its samples end, then their minimum and maximum.
     while (i < stop) {
-        // A whole block inside one column is taken from its summary.
-        if (i % kBlockSize == 0 && i + kBlockSize <= stop) {
-            const std::size_t column = columnOf(i);
-            if (column == columnOf(i + kBlockSize - 1)) {
-                const std::size_t block = i / kBlockSize;
-                Merge(columns[column], chunk.values[i], chunk.values[i + kBlockSize - 1], chunk.blockMin[block],
-                      chunk.blockMax[block], kBlockSize);
-                i += kBlockSize;
-                continue;
-            }
-        }
-        const float value = chunk.values[i];
-        Merge(columns[columnOf(i)], value, value, value, value, 1);
-        ++i;
+        const std::size_t column = columnOf(i);
+        const std::size_t next = Chunk::FirstWhere(i + 1, stop, [&](std::size_t j) { return columnOf(j) > column; });
+        float low = 0.0f, high = 0.0f;
+        chunk.MinMax(i, next, low, high);
+        Merge(columns[column], chunk.values[i], chunk.values[next - 1], low, high, static_cast<uint32_t>(next - i));
+        i = next;
     }
 }
 

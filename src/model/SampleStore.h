@@ -39,12 +39,13 @@ ValueRange PaddedRange(ValueRange range);
 
 // The samples of one signal: the newest ones within the kept time and count, in time order.
 // Times are kept to the millisecond (the drivers' stamp resolution), values as float, so a
-// sample costs 6 bytes; per block of 64 samples the minimum and maximum are kept, so a column
-// spanning many samples is summed up without visiting each.
+// sample costs 6 bytes; per block of 16 and of 128 samples the minimum and maximum are kept, so
+// a column spanning many samples is summed up without visiting each.
 class CSampleRing {
 public:
     static constexpr std::size_t kChunkSize = 4096;
-    static constexpr std::size_t kBlockSize = 64;
+    static constexpr std::size_t kFineSize = 16;
+    static constexpr std::size_t kBlockSize = 128;
 
     explicit CSampleRing(std::size_t maxSamples);
     ~CSampleRing();

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "ZelDevice.h"
+#include "ZelTaskList.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+// Switched-on 16-bit signals "AI1".."AIn" in volts, 0..10 V, placed four to a frame from firstId.
+inline void AddBenchSignals(CZelDevice& device, uint32_t signals, uint32_t firstId)
+{
+    for (uint32_t s = 1; s <= signals; ++s) {
+        CZelSignal& signal = *device.Signals().GetAt(device.Signals().Add());
+        signal.SetName("AI" + std::to_string(s));
+        signal.SetUnit("V");
+        signal.SetTo(10.0);
+        signal.SetScaleMode(1);
+        signal.SetOn(1);
+    }
+    uint32_t canId = firstId;
+    uint32_t offset = 0;
+    for (uint32_t s = 1; s <= signals; ++s)
+        AutoPlace(*device.Signals().GetAt(s), canId, offset, s == 1);
+}
+
+struct BenchTimes {
+    double median;
+    double worst;
+};
+
+// Median and worst of the measured times.
+inline BenchTimes MedianAndWorst(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], times.back()};
+}

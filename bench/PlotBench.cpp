@@ -1,0 +1,93 @@
+// The live plot's worst case: 32 signals with 5 minutes of samples at a 1.5 kHz frame rate.
+// Prints the memory of the sample store and the time of one repaint of the plot (targets:
+// under 100 MB and under 10 ms in a Release build), for the 5-minute and the 10-second span.
+#include "BenchDevice.h"
+#include "PlotWidget.h"
+#include "SampleStore.h"
+
+#include <QApplication>
+#include <QImage>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr uint32_t kSignals = 32;
+constexpr double kFrameRate = 1500.0;
+constexpr double kSeconds = 300.0;
+constexpr int kRepaints = 50;
+
+using Clock = std::chrono::steady_clock;
+
+// Resident memory of this process in bytes.
+double ResidentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    double pages = 0.0, resident = 0.0;
+    statm >> pages >> resident;
+    return resident * static_cast<double>(::sysconf(_SC_PAGESIZE));
+}
+
+void Fill(CSampleStore& store)
+{
+    std::vector<LiveValue> values(kSignals);
+    const auto frames = static_cast<std::size_t>(kFrameRate * kSeconds);
+    for (std::size_t f = 0; f < frames; ++f) {
+        const double seconds = static_cast<double>(f) / kFrameRate;
+        for (uint32_t s = 0; s < kSignals; ++s)
+            values[s] = {s + 1, std::sin(seconds * (s + 1)) * 5.0 + s + 0.01 * static_cast<double>(f % 17)};
+        store.OnFrame(seconds, values);
+    }
+}
+
+// Median and worst time of one repaint into an image of the widget's size.
+BenchTimes Repaint(CPlotWidget& plot)
+{
+    QImage image(plot.size(), QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> times;
+    for (int n = 0; n < kRepaints; ++n) {
+        const Clock::time_point start = Clock::now();
+        plot.render(&image);
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    return MedianAndWorst(std::move(times));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    const double before = ResidentBytes();
+    CSampleStore store;
+    const Clock::time_point fillStart = Clock::now();
+    Fill(store);
+    const double fillSeconds = std::chrono::duration<double>(Clock::now() - fillStart).count();
+    const double resident = ResidentBytes() - before;
+
+    std::vector<PlotSignal> plotted;
+    for (uint32_t s = 1; s <= kSignals; ++s)
+        plotted.push_back({s, QStringLiteral("AI%1").arg(s), QStringLiteral("V"), 0.0, 40.0, {}});
+    CPlotWidget plot(store, plotted);
+    plot.resize(1600, 900);
+    plot.SetWindowSeconds(300.0);
+    const auto [wholeMedian, wholeWorst] = Repaint(plot);
+    plot.SetWindowSeconds(10.0);
+    const auto [shortMedian, shortWorst] = Repaint(plot);
+
+    std::printf("sample store: %u signals x %.0f s at %.0f Hz = %zu samples; %.1f MB counted, %.1f MB resident; "
+                "filled in %.2f s\n",
+                kSignals, kSeconds, kFrameRate, store.Find(1)->Size() * kSignals,
+                static_cast<double>(store.MemoryBytes()) / 1e6, resident / 1e6, fillSeconds);
+    std::printf("plot repaint %dx%d: 5 min span %.2f ms median, %.2f ms worst; 10 s span %.2f ms median, "
+                "%.2f ms worst\n",
+                plot.width(), plot.height(), wholeMedian, wholeWorst, shortMedian, shortWorst);
+    return 0;
+}
