@@ -143,6 +143,27 @@ TEST_F(DeviceCollection, SelectAndRemoveKeepTheSelectionValid)
     EXPECT_EQ(nullptr, devices.Selected());
 }
 
+TEST_F(DeviceCollection, DetachedDevicesGoBackWhereTheyWereAsTheSameObjects)
+{
+    for (const char* name : {"a", "b", "c"})
+        AddNamed(name);
+    devices.Select(3);
+    EXPECT_EQ(nullptr, devices.Detach(4));
+    std::unique_ptr<CZelDevice> b = devices.Detach(2);
+    const CZelDevice* held = b.get();
+    ASSERT_NE(nullptr, held);
+    EXPECT_EQ("c", devices.GetAt(2)->Name());
+    EXPECT_EQ(2u, devices.GetAt(2)->Index());
+    devices.Insert(2, std::move(b));
+    EXPECT_EQ(held, devices.GetAt(2));
+    EXPECT_EQ(2u, held->Index());
+    EXPECT_EQ("c", devices.GetAt(3)->Name());
+    // Beyond the end means at the end.
+    devices.Insert(9, devices.Detach(1));
+    EXPECT_EQ("a", devices.GetAt(3)->Name());
+    EXPECT_EQ(3u, devices.GetAt(3)->Index());
+}
+
 TEST_F(DeviceCollection, SelectClosesOnlyWhenTheSelectionChanges)
 {
     AddNamed("a");
