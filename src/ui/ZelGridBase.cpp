@@ -508,6 +508,16 @@ void CGridView::contextMenuEvent(QContextMenuEvent* event)
         grid->CellsCommand(chosen->data().toInt(), currentIndex(), selectionModel()->selectedIndexes());
 }
 
+void CGridView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        CopyCells();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
 bool CGridView::eventFilter(QObject* object, QEvent* event)
 {
     auto* corner = qobject_cast<QAbstractButton*>(object);

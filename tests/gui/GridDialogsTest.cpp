@@ -10,6 +10,8 @@
 #include "ZelGridBase.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -97,6 +99,15 @@ void GridDialogsTest::TaskListShowsCountsAndFollowsUpdates()
     static_cast<CTaskListGrid*>(dialog.CanIdView()->model())->MenuCommand(CTaskListGrid::kUpdateGrid, {});
     QCOMPARE(dialog.CanIdView()->model()->index(1, 0).data().toString(), QStringLiteral("304"));
     QCOMPARE(dialog.TaskCount(), QStringLiteral("3"));
+
+    // Ctrl+A and Ctrl+C copy the whole list for a spreadsheet, one line per identifier.
+    dialog.CanIdView()->setFocus();
+    QTest::keySequence(dialog.CanIdView(), QKeySequence::SelectAll);
+    QTest::keySequence(dialog.CanIdView(), QKeySequence::Copy);
+    const QStringList lines = QGuiApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[1].section('\t', 0, 0), QStringLiteral("304"));
+    QCOMPARE(lines[1].count('\t'), dialog.CanIdView()->model()->columnCount() - 1);
 }
 
 void GridDialogsTest::CanEnumShowsAndKeepsTheStartIdentifier()
