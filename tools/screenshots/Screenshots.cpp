@@ -15,8 +15,12 @@
 #include "ZelGridBase.h"
 #include "ZelGridSignals.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -94,6 +98,37 @@ void PlaceInPairs(CZelDevice& device)
     }
 }
 
+// A column of descriptions pasted as from a spreadsheet, and the open Edit menu that names the
+// step it can take back; the paste is undone afterwards.
+bool SaveEditMenu(CMainFrame& frame, const QString& folder)
+{
+    CZelConfigView& view = *frame.View();
+    const int desc = view.SignalsSetup().Find(SignalColumn::kDesc);
+    if (desc <= 0)
+        return false;
+    frame.activateWindow();
+    view.SignalsGridView()->setFocus();
+    Wait(100);
+    view.SignalsGridView()->setCurrentIndex(view.SignalsGrid()->index(0, view.SignalsSetup().Column(desc - 1).position));
+    QGuiApplication::clipboard()->setText(QStringLiteral("Front left\nFront right\nRear left\nRear right\n"));
+    frame.FindAction(QStringLiteral("Paste"))->trigger();
+    QMenu* edit = nullptr;
+    for (QAction* action : frame.menuBar()->actions()) {
+        if (action->text() == QLatin1String("&Edit"))
+            edit = action->menu();
+    }
+    if (edit == nullptr)
+        return false;
+    edit->popup(frame.mapToGlobal(QPoint(40, 30)));
+    Wait(300);
+    const bool saved = Save(*edit, folder, "edit-menu.png");
+    edit->close();
+    QAction* undo = frame.FindAction(QStringLiteral("Undo Paste into 4 cells"));
+    if (undo != nullptr)
+        undo->trigger();
+    return saved && undo != nullptr;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -143,6 +178,7 @@ int main(int argc, char* argv[])
     ShowLiveColumns(view);
     Wait(500);
     saved &= Save(frame, output, "main-window-live.png");
+    saved &= SaveEditMenu(frame, output);
 
     if (CPlotWindow* plot = view.OpenLivePlot({1, 2, 3, 4})) {
         Wait(4000);
