@@ -1,6 +1,6 @@
 // The live plot's worst case: 32 signals with 5 minutes of samples at a 1.5 kHz frame rate.
-// Prints the memory of the sample store and the time of one repaint of the plot (targets:
-// under 100 MB and under 10 ms in a Release build), for the 5-minute and the 10-second span.
+// Prints the memory of the sample store and the processor time of one repaint of the plot
+// (targets: under 100 MB and under 10 ms in a Release build), for the 5-minute and the 10-second span.
 #include "BenchDevice.h"
 #include "PlotWidget.h"
 #include "SampleStore.h"
@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <vector>
 
@@ -25,6 +26,15 @@ constexpr double kSeconds = 300.0;
 constexpr int kRepaints = 50;
 
 using Clock = std::chrono::steady_clock;
+
+// Milliseconds of processor time this thread has used: on a shared, busy machine the wall clock
+// would count the other processes' turns too.
+double ThreadMilliseconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 // Resident memory of this process in bytes.
 double ResidentBytes()
@@ -53,9 +63,24 @@ BenchTimes Repaint(CPlotWidget& plot)
     QImage image(plot.size(), QImage::Format_ARGB32_Premultiplied);
     std::vector<double> times;
     for (int n = 0; n < kRepaints; ++n) {
-        const Clock::time_point start = Clock::now();
+        const double start = ThreadMilliseconds();
         plot.render(&image);
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        times.push_back(ThreadMilliseconds() - start);
+    }
+    return MedianAndWorst(std::move(times));
+}
+
+// Median and worst time of the column summaries alone, for every signal over the span.
+BenchTimes Summaries(const CSampleStore& store, int width, double seconds)
+{
+    std::vector<SampleColumn> columns(static_cast<std::size_t>(width));
+    std::vector<double> times;
+    for (int n = 0; n < kRepaints; ++n) {
+        const double start = ThreadMilliseconds();
+        const TimeRange range = VisibleTimeRange(store.NewestTime(), seconds);
+        for (uint32_t s = 1; s <= kSignals; ++s)
+            store.Find(s)->Columns(range.begin, range.end, columns);
+        times.push_back(ThreadMilliseconds() - start);
     }
     return MedianAndWorst(std::move(times));
 }
@@ -81,6 +106,8 @@ int main(int argc, char** argv)
     const auto [wholeMedian, wholeWorst] = Repaint(plot);
     plot.SetWindowSeconds(10.0);
     const auto [shortMedian, shortWorst] = Repaint(plot);
+    const BenchTimes wholeSummaries = Summaries(store, plot.width(), 300.0);
+    const BenchTimes shortSummaries = Summaries(store, plot.width(), 10.0);
 
     std::printf("sample store: %u signals x %.0f s at %.0f Hz = %zu samples; %.1f MB counted, %.1f MB resident; "
                 "filled in %.2f s\n",
@@ -89,5 +116,7 @@ int main(int argc, char** argv)
     std::printf("plot repaint %dx%d: 5 min span %.2f ms median, %.2f ms worst; 10 s span %.2f ms median, "
                 "%.2f ms worst\n",
                 plot.width(), plot.height(), wholeMedian, wholeWorst, shortMedian, shortWorst);
+    std::printf("of which the column summaries of all signals: 5 min span %.2f ms median, 10 s span %.2f ms median\n",
+                wholeSummaries.median, shortSummaries.median);
     return 0;
 }

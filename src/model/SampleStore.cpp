@@ -206,15 +206,31 @@ void CSampleRing::ScanChunk(const Chunk& chunk, std::size_t from, double begin, 
 {
     const std::size_t last = columns.size() - 1;
     const double scale = static_cast<double>(columns.size()) / (end - begin);
-    const auto columnOf = [&](std::size_t i) {
-        return std::min(last, static_cast<std::size_t>((chunk.Time(i) - begin) * scale));
+    // The column of a time in whole milliseconds; the same arithmetic as the sample times.
+    const auto columnOf = [&](int64_t ms) {
+        return std::min(last, static_cast<std::size_t>((static_cast<double>(ms) / 1000.0 - begin) * scale));
+    };
+    // The first millisecond of the column after this one, from its estimate.
+    const auto nextColumnStart = [&](std::size_t column, int64_t from) {
+        auto ms = static_cast<int64_t>(std::ceil((begin + static_cast<double>(column + 1) / scale) * 1000.0));
+        ms = std::max(ms, from + 1);
+        while (ms - 1 > from && columnOf(ms - 1) > column)
+            --ms;
+        while (columnOf(ms) <= column)
+            ++ms;
+        return ms;
     };
     const std::size_t stop = chunk.Bound(from, std::min(end, until), true);
     std::size_t i = chunk.Bound(from, begin, false);
     // Column by column: where its samples end, then their minimum and maximum.
     while (i < stop) {
-        const std::size_t column = columnOf(i);
-        const std::size_t next = Chunk::FirstWhere(i + 1, stop, [&](std::size_t j) { return columnOf(j) > column; });
+        const int64_t ms = chunk.baseMs + chunk.offsetMs[i];
+        const std::size_t column = columnOf(ms);
+        std::size_t next = stop;
+        if (column < last) {
+            const int64_t offset = nextColumnStart(column, ms) - chunk.baseMs;
+            next = Chunk::FirstWhere(i + 1, stop, [&](std::size_t j) { return chunk.offsetMs[j] >= offset; });
+        }
         float low = 0.0f, high = 0.0f;
         chunk.MinMax(i, next, low, high);
         Merge(columns[column], chunk.values[i], chunk.values[next - 1], low, high, static_cast<uint32_t>(next - i));

@@ -140,10 +140,7 @@ void CPlotWidget::paintEvent(QPaintEvent*)
     const ValueRange values = ShownValues();
     painter.fillRect(area, palette().color(QPalette::Base));
     DrawAxes(painter, area, times, values);
-    painter.setClipRect(area);
-    for (const PlotSignal& plotted : m_plotted)
-        DrawCurve(painter, area, plotted, times, values);
-    painter.setClipping(false);
+    DrawCurves(painter, area, times, values);
     DrawLegend(painter, area, times.end);
     if (m_mouseX)
         DrawReadout(painter, area, times);
@@ -177,32 +174,61 @@ void CPlotWidget::DrawAxes(QPainter& painter, const QRect& area, TimeRange times
     painter.drawRect(area.adjusted(0, 0, -1, -1));
 }
 
-void CPlotWidget::DrawCurve(QPainter& painter, const QRect& area, const PlotSignal& plotted, TimeRange times,
-                            ValueRange values) const
+void CPlotWidget::DrawCurves(QPainter& painter, const QRect& area, TimeRange times, ValueRange values)
+{
+    if (m_layer.size() != area.size())
+        m_layer = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+    m_layer.fill(Qt::transparent);
+    for (const PlotSignal& plotted : m_plotted)
+        DrawCurve(plotted, times, values);
+    painter.drawImage(area.topLeft(), m_layer);
+}
+
+// Each pixel column gets one vertical run of the curve's colour: from the previous column's last
+// value to this column's first, and the band from its minimum to its maximum. Written straight
+// into the layer's pixels, which keeps a repaint of many long curves fast; only the jumps over
+// columns without samples are drawn as lines.
+void CPlotWidget::DrawCurve(const PlotSignal& plotted, TimeRange times, ValueRange values)
 {
     const CSampleRing* ring = m_store.Find(plotted.number);
     if (ring == nullptr)
         return;
-    m_columns.resize(static_cast<std::size_t>(area.width()));
+    const int height = m_layer.height();
+    m_columns.resize(static_cast<std::size_t>(m_layer.width()));
     ring->Columns(times.begin, times.end, m_columns, DataEnd());
-    const double scale = area.height() / (values.high - values.low);
-    const auto y = [&](float value) { return area.bottom() - (static_cast<double>(value) - values.low) * scale; };
-    QVector<QLineF> lines;
-    lines.reserve(static_cast<qsizetype>(m_columns.size()) * 2);
-    std::optional<QPointF> previous;
+    const double scale = (height - 1) / (values.high - values.low);
+    const auto row = [&](float value) {
+        const double pixel = (values.high - static_cast<double>(value)) * scale;
+        return static_cast<int>(std::lround(std::clamp(pixel, 0.0, height - 1.0)));
+    };
+    auto* pixels = reinterpret_cast<QRgb*>(m_layer.bits());
+    const qsizetype stride = m_layer.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+    const QRgb colour = plotted.colour.rgba();
+    QVector<QLine> jumps;
+    std::optional<QPoint> previous;
     for (std::size_t c = 0; c < m_columns.size(); ++c) {
         const SampleColumn& column = m_columns[c];
         if (column.count == 0)
             continue;
-        const double x = area.left() + static_cast<double>(c) + 0.5;
-        if (previous)
-            lines.append(QLineF(*previous, QPointF(x, y(column.first))));
-        // Several samples in one pixel column: the band from their minimum to their maximum.
-        lines.append(QLineF(x, y(column.min), x, y(column.max)));
-        previous = QPointF(x, y(column.last));
+        const int x = static_cast<int>(c);
+        int top = row(column.max);
+        int bottom = row(column.min);
+        const int first = row(column.first);
+        if (previous && previous->x() == x - 1) {
+            top = std::min({top, first, previous->y()});
+            bottom = std::max({bottom, first, previous->y()});
+        } else if (previous) {
+            jumps.append(QLine(*previous, QPoint(x, first)));
+        }
+        for (int y = top; y <= bottom; ++y)
+            pixels[y * stride + x] = colour;
+        previous = QPoint(x, row(column.last));
     }
-    painter.setPen(QPen(plotted.colour, 1));
-    painter.drawLines(lines);
+    if (!jumps.isEmpty()) {
+        QPainter layer(&m_layer);
+        layer.setPen(QPen(plotted.colour, 0));
+        layer.drawLines(jumps);
+    }
 }
 
 QString CPlotWidget::ValueText(const PlotSignal& plotted, double at) const

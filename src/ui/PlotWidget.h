@@ -3,6 +3,7 @@
 #include "SampleStore.h"
 
 #include <QColor>
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
@@ -51,8 +52,8 @@ private:
     QRect PlotArea() const;
     int LegendWidth() const;
     void DrawAxes(QPainter& painter, const QRect& area, TimeRange times, ValueRange values) const;
-    void DrawCurve(QPainter& painter, const QRect& area, const PlotSignal& plotted, TimeRange times,
-                   ValueRange values) const;
+    void DrawCurves(QPainter& painter, const QRect& area, TimeRange times, ValueRange values);
+    void DrawCurve(const PlotSignal& plotted, TimeRange times, ValueRange values);
     void DrawLegend(QPainter& painter, const QRect& area, double at) const;
     void DrawReadout(QPainter& painter, const QRect& area, TimeRange times) const;
     QString ValueText(const PlotSignal& plotted, double at) const;
@@ -65,5 +66,7 @@ private:
     // The newest sample time when paused: later samples are not shown.
     std::optional<double> m_frozenNewest;
     std::optional<int> m_mouseX;
-    mutable std::vector<SampleColumn> m_columns;
+    std::vector<SampleColumn> m_columns;
+    QImage m_layer; // the curves, drawn over the axes
+
 };
