@@ -186,6 +186,8 @@ std::vector<ZelSimFrame> CSimModule::OnFrame(const ZelSimFrame& frame)
     reply.data[2] = frame.data[1];
     if (m_faults.dropReply != 0 && m_repliesSinceFaults == m_faults.dropReply)
         return {};
+    if (m_faults.silentFrom != 0 && m_repliesSinceFaults >= m_faults.silentFrom)
+        return {};
     return {reply};
 }
 

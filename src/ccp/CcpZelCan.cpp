@@ -7,6 +7,7 @@
 #include "TextFormat.h"
 #include "Utf8Text.h"
 #include "ZelDevice.h"
+#include "ZelModuleImage.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -167,12 +168,12 @@ int CCcpZelCan::WriteCount(const ZelMemoryArea& area, uint32_t count, uint32_t l
     return 1;
 }
 
-int CCcpZelCan::ReadModuleChecksum(uint16_t* checksum)
+int CCcpZelCan::ReadModuleChecksum(uint16_t* checksum, FailureBox box)
 {
     if (checksum == nullptr)
         return SESSION_FAIL(-1, "ReadModuleChecksum: no destination");
     const int result = ReadModuleChecksumSteps(*checksum);
-    if (result < 0)
+    if (result < 0 && box == FailureBox::Show)
         ShowError(Format("Error Reading Modul Checksum: %d", result));
     EndSession();
     return result;
@@ -196,7 +197,19 @@ int CCcpZelCan::ReadModuleChecksumSteps(uint16_t& checksum)
 
 int CCcpZelCan::ReadConfig()
 {
-    const int result = ReadConfigSteps();
+    CZelModuleImage image;
+    const int result = ReadImageSteps(image, nullptr);
+    if (result == 1)
+        m_device->TakeOver(image);
+    else
+        ShowError(Format("Error Reading Modul Config: %d", result));
+    EndSession();
+    return result;
+}
+
+int CCcpZelCan::ReadImage(CZelModuleImage& image, const SignalCountOf& countOf)
+{
+    const int result = ReadImageSteps(image, &countOf);
     if (result < 0)
         ShowError(Format("Error Reading Modul Config: %d", result));
     EndSession();
@@ -232,7 +245,7 @@ int CCcpZelCan::RequestLoad()
                             -3, "Modul doesnt accept Read!");
 }
 
-int CCcpZelCan::ReadConfigSteps()
+int CCcpZelCan::ReadImageSteps(CZelModuleImage& image, const SignalCountOf* countOf)
 {
     if (m_master == nullptr)
         return SESSION_FAIL(-1, "ReadConfig: no CCP master");
@@ -245,35 +258,31 @@ int CCcpZelCan::ReadConfigSteps()
         return SESSION_FAIL(-8, AreaText("SET_MTA failed", header, header.address));
     if (m_master->Upload(header.size, m_header.Data()) != 1)
         return SESSION_FAIL(-9, AreaText("UPLOAD failed", header, header.address));
-    if (m_device == nullptr)
+    if (countOf == nullptr && m_device == nullptr)
         return SESSION_FAIL(-10, "ReadConfig: no device");
-    StartRecordCount(1 + std::min(m_device->Signals().Count(), ZelMemoryMap::kMaxSignals));
 
     const ZelMemoryArea& area = ZelMemoryMap::kConfigBlock;
-    CZelConfigBlock fromModule;
-    if (const int result = Upload(area, area.address, fromModule.Data(), kReadBlockCodes); result != 1)
+    if (const int result = Upload(area, area.address, image.block.Data(), kReadBlockCodes); result != 1)
         return result;
-    fromModule.ClearTransferFields();
-    if (const int result = Verify(area, area.address, fromModule.Data(), kReadBlockCodes); result != 1)
+    const uint32_t wanted = countOf != nullptr ? (*countOf)(image.block) : m_device->Signals().Count();
+    const uint32_t count = std::min(wanted, ZelMemoryMap::kMaxSignals);
+    StartRecordCount(1 + count);
+    // The module's checksum covers the bytes as it holds them; the takeover clears its own fields.
+    if (const int result = Verify(area, area.address, image.block.Data(), kReadBlockCodes); result != 1)
         return result;
-    m_device->ConfigBlock().TakeOver(fromModule);
-    return ReadSignals();
+    return ReadSignals(image, count);
 }
 
-int CCcpZelCan::ReadSignals()
+int CCcpZelCan::ReadSignals(CZelModuleImage& image, uint32_t count)
 {
     const ZelMemoryArea& area = ZelMemoryMap::kSignal;
-    CZelSignals& signals = m_device->Signals();
-    const uint32_t count = std::min(signals.Count(), ZelMemoryMap::kMaxSignals);
+    image.signals.assign(count, CZelSignalRecord{});
     for (uint32_t k = 1; k <= count; ++k) {
-        CZelSignal* signal = signals.GetAt(k);
-        CZelSignalRecord fromModule;
-        uint8_t* into = signal != nullptr ? fromModule.Data() : nullptr;
+        uint8_t* into = image.signals[k - 1].Data();
         if (const int result = Upload(area, k, into, kReadSignalCodes); result != 1)
             return result;
-        if (const int result = Verify(area, k, fromModule.Data(), kReadSignalCodes); result != 1)
+        if (const int result = Verify(area, k, into, kReadSignalCodes); result != 1)
             return result;
-        signal->SetRecord(fromModule);
     }
     return 1;
 }

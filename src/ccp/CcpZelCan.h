@@ -11,7 +11,9 @@
 #include <string>
 
 class CCanChannel;
+class CZelConfigBlock;
 class CZelDevice;
+struct CZelModuleImage;
 
 // Where one area of a Zel module lies: every transfer uses MTA 0, the extension selects
 // the area and the address the element (1-based for the listed records).
@@ -92,8 +94,16 @@ public:
 
     int Connect();
     bool IsConnected() const { return m_master != nullptr && m_master->IsConnected(); }
-    int ReadModuleChecksum(uint16_t* checksum);
+    // Whether a failed read shows its message box; a quiet read only leaves its text.
+    enum class FailureBox { Show, Quiet };
+    int ReadModuleChecksum(uint16_t* checksum, FailureBox box = FailureBox::Show);
+    // Reads into a copy and hands it to the bound device only when every record is verified.
     int ReadConfig();
+    // How many signal records to read, told the configuration block the module sent.
+    using SignalCountOf = std::function<uint32_t(const CZelConfigBlock& fromModule)>;
+    // The module's configuration block and signal records into image; the bound device is not
+    // needed and never touched. Same steps, codes and message box as ReadConfig.
+    int ReadImage(CZelModuleImage& image, const SignalCountOf& countOf);
     int WriteConfig();
     int WriteCommand(uint16_t word);
     int ReadServiceBlock();
@@ -128,8 +138,9 @@ private:
                          const char* refused);
     int RequestLoad();
     int RequestStore();
-    int ReadConfigSteps();
-    int ReadSignals();
+    // countOf null: the bound device's signal list decides, and it must be there.
+    int ReadImageSteps(CZelModuleImage& image, const SignalCountOf* countOf);
+    int ReadSignals(CZelModuleImage& image, uint32_t count);
     int WriteConfigSteps();
     int WriteSignals();
     int WriteTaskList();

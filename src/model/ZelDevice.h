@@ -12,11 +12,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CCanChannel;
 struct CanRxFrame;
 class CCcpZelCan;
 class CPrivateProfile;
+struct CZelModuleImage;
+struct ZelDifference;
 
 // One Zel measurement module: its settings, configuration block, signals and derived task list.
 class CZelDevice : public CErrorText {
@@ -119,8 +122,15 @@ public:
     // 1 configuration read and compared; -1 failure.
     int ReadModule();
     // 1 written; 0 the user declined the bus-load question; -1 failure, also when the task
-    // list cannot be built (nothing is sent then).
+    // list cannot be built (nothing is sent then). After a write the module checksum is read
+    // again, so the parameters-equal flag tells what the module holds now.
     int WriteModule();
+    // Reads the module's configuration into a copy and lists how it differs from this device,
+    // which stays byte for byte as it is. 1 compared; -1 failure.
+    int CompareWithModule(std::vector<ZelDifference>& differences);
+    // A complete, verified read: the block (its transfer fields cleared) and the signal records
+    // the image holds replace this device's.
+    void TakeOver(const CZelModuleImage& image);
     // Ends the session, then stops the channel: 1 closed; -1 no channel or the stop failed.
     int CloseChannel();
     // Decodes up to 10 waiting frames into the signals; -1 without channel, 0 when not bus-on, else 1.
@@ -162,6 +172,9 @@ private:
     // Moves the component's text (or the fallback when it has none) into this device's; -1.
     int FailWith(CErrorText& component, const std::string& fallback);
     int ReadAndCompareModuleChecksum(CCcpZelCan& session);
+    void CompareWithModuleChecksum(uint16_t checksum);
+    // After a failed write: the parameter state from the module, if it still answers.
+    void RecheckAfterFailedWrite(CCcpZelCan& session);
 
     uint32_t m_reserved = 0;
     ByteImage<kNameWidth> m_name;

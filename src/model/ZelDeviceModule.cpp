@@ -6,6 +6,8 @@
 #include "Platform.h"
 #include "ReportFile.h"
 #include "TextFormat.h"
+#include "ZelModuleCompare.h"
+#include "ZelModuleImage.h"
 
 namespace {
 
@@ -75,10 +77,16 @@ int CZelDevice::ReadModule()
     if (RefuseUnlessConnected())
         return ZEL_REPORT(-1, "Read module: device not connected");
     CCcpZelCan& session = CcpSession();
-    if (session.ReadConfig() < 1)
+    // Everything is read before anything is taken over: a failed read leaves the device as it was.
+    CZelModuleImage module;
+    const auto listCount = [this](const CZelConfigBlock&) { return m_signals.Count(); };
+    if (session.ReadImage(module, listCount) < 1)
         return FailWith(session, {});
-    if (ReadAndCompareModuleChecksum(session) < 1)
-        return -1;
+    uint16_t checksum = 0;
+    if (session.ReadModuleChecksum(&checksum) < 1)
+        return FailWith(session, {});
+    TakeOver(module);
+    CompareWithModuleChecksum(checksum);
     return 1;
 }
 
@@ -98,9 +106,51 @@ int CZelDevice::WriteModule()
             != PromptAnswer::Yes)
         return 0;
     CCcpZelCan& session = CcpSession();
-    if (session.WriteConfig() < 1)
-        return FailWith(session, {});
+    if (session.WriteConfig() < 1) {
+        FailWith(session, {});
+        RecheckAfterFailedWrite(session);
+        return -1;
+    }
+    // Written all the same; without the module's checksum the parameters count as different.
+    if (ReadAndCompareModuleChecksum(session) < 1)
+        m_parametersEqual = false;
     return 1;
+}
+
+// A write can fail after the module took everything over (a lost store acknowledgement), so
+// only the module can tell. The write's own failure stays the one shown.
+void CZelDevice::RecheckAfterFailedWrite(CCcpZelCan& session)
+{
+    m_parametersEqual = false;
+    uint16_t checksum = 0;
+    if (session.ReadModuleChecksum(&checksum, CCcpZelCan::FailureBox::Quiet) < 1) {
+        session.Take();
+        return;
+    }
+    CompareWithModuleChecksum(checksum);
+}
+
+int CZelDevice::CompareWithModule(std::vector<ZelDifference>& differences)
+{
+    if (RefuseUnlessConnected())
+        return ZEL_REPORT(-1, "Compare with module: device not connected");
+    CCcpZelCan& session = CcpSession();
+    CZelModuleImage module;
+    // The signals the module delivers, as its own block counts them.
+    const auto moduleCount = [](const CZelConfigBlock& block) -> uint32_t { return block.SignalCount(); };
+    if (session.ReadImage(module, moduleCount) < 1)
+        return FailWith(session, {});
+    differences = CompareConfiguration(*this, module);
+    return 1;
+}
+
+void CZelDevice::TakeOver(const CZelModuleImage& image)
+{
+    m_block.TakeOver(image.block);
+    for (uint32_t k = 1; k <= image.signals.size(); ++k) {
+        if (CZelSignal* signal = m_signals.GetAt(k))
+            signal->SetRecord(image.signals[k - 1]);
+    }
 }
 
 int CZelDevice::CloseChannel()
@@ -126,8 +176,13 @@ int CZelDevice::ReadAndCompareModuleChecksum(CCcpZelCan& session)
     uint16_t checksum = 0;
     if (session.ReadModuleChecksum(&checksum) < 1)
         return FailWith(session, {});
+    CompareWithModuleChecksum(checksum);
+    return 1;
+}
+
+void CZelDevice::CompareWithModuleChecksum(uint16_t checksum)
+{
     SetModuleChecksum(checksum);
     ComputeConfigurationChecksum();
     CompareChecksums();
-    return 1;
 }

@@ -304,7 +304,7 @@ TEST_P(CcpSimTest, SilentModuleGivesTheTimeoutTexts)
     EXPECT_EQ(platform.prompt.Shown(), std::vector<std::string>{"Error Reading Modul Checksum: -2"});
 }
 
-TEST_P(CcpSimTest, ChecksumMismatchStopsAtThatRecordAndKeepsTheEarlierOnes)
+TEST_P(CcpSimTest, ChecksumMismatchStopsAtThatRecordAndTakesNothingOver)
 {
     ZelSimModuleMemory content = ModuleContent(4);
     // A record whose CRC-16 is 0 never verifies: its last two bytes are the CRC of the rest.
@@ -314,15 +314,14 @@ TEST_P(CcpSimTest, ChecksumMismatchStopsAtThatRecordAndKeepsTheEarlierOnes)
     third[142] = static_cast<uint8_t>(crc >> 8);
     bus.Module().Preload(content);
     FillDevice(device, 4, 1);
+    const auto blockBefore = Bytes(device.ConfigBlock());
+    const auto firstBefore = Bytes(device.Signals().GetAt(1)->Record());
     const auto thirdBefore = Bytes(device.Signals().GetAt(3)->Record());
-    const auto fourthBefore = Bytes(device.Signals().GetAt(4)->Record());
 
     EXPECT_EQ(session.ReadConfig(), -22);
-    EXPECT_EQ(Bytes(device.ConfigBlock()), Bytes(content.block));
-    EXPECT_EQ(Bytes(device.Signals().GetAt(1)->Record()), Bytes(content.signals[0]));
-    EXPECT_EQ(Bytes(device.Signals().GetAt(2)->Record()), Bytes(content.signals[1]));
+    EXPECT_EQ(Bytes(device.ConfigBlock()), blockBefore);
+    EXPECT_EQ(Bytes(device.Signals().GetAt(1)->Record()), firstBefore);
     EXPECT_EQ(Bytes(device.Signals().GetAt(3)->Record()), thirdBefore);
-    EXPECT_EQ(Bytes(device.Signals().GetAt(4)->Record()), fourthBefore);
     EXPECT_EQ(CountFrames(Frames(), SetMtaHex(5, 4)), 0);
 }
 

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CZelDevice;
+struct CZelModuleImage;
+
+// One field in which the configuration and the module differ, with both values as a user reads them.
+struct ZelDifference {
+    uint32_t signal = 0; // 0 for the configuration block, else the signal number
+    std::string where;
+    std::string field;
+    std::string configuration;
+    std::string module;
+};
+
+// Field by field over every byte the two checksums cover, so the list is empty exactly when the
+// configuration checksum equals the module's. The module's signals are those its image holds;
+// a signal on one side only is one entry, not one per field.
+std::vector<ZelDifference> CompareConfiguration(const CZelDevice& device, const CZelModuleImage& module);
+
+// "3 differences in 2 signals", "1 difference in the configuration block", "No differences".
+std::string DifferenceSummary(const std::vector<ZelDifference>& differences);
