@@ -192,6 +192,7 @@ void CMainFrame::BuildDeviceMenu()
     AddCommand(device, QStringLiteral("Device Service"), QStringLiteral("Opens a dialog for Service functions"),
                &CZelConfigView::OnDeviceService)
         ->setEnabled(ProgOptions().GetServiceMode());
+    device->addAction(m_view->CompareAction());
     AddCommand(device, QStringLiteral("Task List"), QStringLiteral("Shows the CAN-ID-List and the tasklist"),
                &CZelConfigView::OnTaskList);
     AddCommand(device, QStringLiteral("Reset Min/Max Channels"), QStringLiteral("Reset Min/Max"),

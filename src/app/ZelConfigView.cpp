@@ -4,6 +4,7 @@
 #include "CcpSettings.h"
 #include "CcpZelCan.h"
 #include "DlgCanMessage.h"
+#include "DlgCompare.h"
 #include "DlgGridSetup.h"
 #include "DlgNewHardware.h"
 #include "DlgOptions.h"
@@ -24,6 +25,7 @@
 #include "ZelGridSignals.h"
 #include "ZelStartup.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QGridLayout>
@@ -262,7 +264,7 @@ QWidget* CZelConfigView::BuildStatusColumn()
     transfers->addWidget(m_write);
     layout->addWidget(m_connect);
     layout->addWidget(m_connectionLine);
-    layout->addWidget(m_parameterLine);
+    layout->addLayout(BuildParameterRow(column));
     layout->addSpacing(8);
     layout->addLayout(transfers);
     layout->addWidget(m_dataLine);
@@ -272,6 +274,22 @@ QWidget* CZelConfigView::BuildStatusColumn()
     connect(m_read, &QPushButton::clicked, this, &CZelConfigView::OnRead);
     connect(m_write, &QPushButton::clicked, this, &CZelConfigView::OnWrite);
     return column;
+}
+
+// The parameter status with the way to find out what lies behind it.
+QLayout* CZelConfigView::BuildParameterRow(QWidget* column)
+{
+    const QString compareTip = QStringLiteral("Show what differs between the configuration and the module");
+    m_compare = new QPushButton(QStringLiteral("Co&mpare..."), column);
+    m_compare->setToolTip(compareTip);
+    m_compareAction = new QAction(QStringLiteral("Compare with Module"), this);
+    m_compareAction->setStatusTip(compareTip);
+    connect(m_compare, &QPushButton::clicked, this, &CZelConfigView::OnCompare);
+    connect(m_compareAction, &QAction::triggered, this, &CZelConfigView::OnCompare);
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_parameterLine, 1);
+    row->addWidget(m_compare);
+    return row;
 }
 
 void CZelConfigView::BuildTreeMenu()
@@ -423,6 +441,8 @@ void CZelConfigView::UpdateStatus()
 {
     m_read->setEnabled(false);
     m_write->setEnabled(false);
+    m_compare->setEnabled(false);
+    m_compareAction->setEnabled(false);
     QString parameter = QStringLiteral("--");
     QString connection = QStringLiteral("No Conection");
     QString data;
@@ -430,6 +450,8 @@ void CZelConfigView::UpdateStatus()
         connection = QStringLiteral("Connection OK");
         m_read->setEnabled(true);
         m_write->setEnabled(true);
+        m_compare->setEnabled(true);
+        m_compareAction->setEnabled(true);
         parameter = m_parametersEqual ? QStringLiteral("Parameter OK") : QStringLiteral("Parameters are Different");
     } else if (m_connectionState != 0) {
         connection = QStringLiteral("CCP Connection Error");
@@ -514,14 +536,39 @@ void CZelConfigView::TransferData(CZelDevice& device, bool write)
     }
     if (m_dataState < 0)
         m_lastErrorText = device.Text();
-    // A write leaves the comparison to the next ten-second step.
-    if (!write)
-        m_parametersEqual = device.ParametersEqual();
+    // Both read the module's checksum again afterwards, a failed Write too where the module still answers.
+    m_parametersEqual = device.ParametersEqual();
     UserConfiguration().Renumber();
     UpdateStatus();
     RefreshTree();
     UpdateViews(kDeviceGrid | kSignalsGrid);
     m_pollingEnabled = true;
+}
+
+void CZelConfigView::OnCompare()
+{
+    CZelDevice* device = UserConfiguration().Selected();
+    if (device == nullptr)
+        return;
+    std::vector<ZelDifference> differences;
+    const bool polling = m_pollingEnabled;
+    m_pollingEnabled = false;
+    int compared = 0;
+    {
+        CTransferScope transfer(*this);
+        compared = device->CompareWithModule(differences);
+    }
+    m_pollingEnabled = polling;
+    if (compared < 0) {
+        Q_EMIT StatusText(Text(device->Text()));
+        return;
+    }
+    CDlgCompare dialog(std::move(differences), window());
+    const int choice = dialog.exec();
+    if (choice == CDlgCompare::kReadFromModule)
+        OnRead();
+    else if (choice == CDlgCompare::kWriteToModule)
+        OnWrite();
 }
 
 void CZelConfigView::OnTimer()

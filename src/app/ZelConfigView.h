@@ -17,7 +17,9 @@ class CZelDevice;
 class CZelConfigDoc;
 class CZelGridDevice;
 class CZelGridSignals;
+class QAction;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QTimer;
@@ -58,6 +60,8 @@ public:
     void OnConnect();
     void OnRead();
     void OnWrite();
+    // Reads the module into a copy and shows what differs; the dialog may start a Read or Write.
+    void OnCompare();
     // One 100 ms tick.
     void OnTimer();
     void UpdateViews(int mask);
@@ -108,6 +112,9 @@ public:
     QPushButton* ConnectButton() const { return m_connect; }
     QPushButton* ReadButton() const { return m_read; }
     QPushButton* WriteButton() const { return m_write; }
+    QPushButton* CompareButton() const { return m_compare; }
+    // "Compare with Module" for the Device menu, enabled while connected like the button.
+    QAction* CompareAction() const { return m_compareAction; }
     bool PollingEnabled() const { return m_pollingEnabled; }
     bool AutostartActive() const { return m_autostartActive; }
 
@@ -127,6 +134,7 @@ private:
 
     void BuildForm();
     QWidget* BuildStatusColumn();
+    QLayout* BuildParameterRow(QWidget* column);
     void BuildTreeMenu();
     void InsertRoots();
     void FillInfoLines(QTreeWidgetItem* root, const std::vector<std::string>& lines);
@@ -161,6 +169,8 @@ private:
     QPushButton* m_connect = nullptr;
     QPushButton* m_read = nullptr;
     QPushButton* m_write = nullptr;
+    QPushButton* m_compare = nullptr;
+    QAction* m_compareAction = nullptr;
     QLineEdit* m_connectionLine = nullptr;
     QLineEdit* m_parameterLine = nullptr;
     QLineEdit* m_dataLine = nullptr;
