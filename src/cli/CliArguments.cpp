@@ -45,6 +45,7 @@ constexpr CommandRule kCommands[] = {
     {"read", true, kDevice | kChannel | kOutput, kDevice},
     {"write", true, kDevice | kChannel | kYes, kDevice},
     {"monitor", true, kDevice | kChannel | kSeconds | kCsv | kCheck | kExpect, kDevice},
+    {"compare", true, kDevice | kChannel | kJson, kDevice},
 };
 
 const CommandRule* FindCommand(std::string_view name)

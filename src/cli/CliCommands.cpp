@@ -3,6 +3,7 @@
 #include "CanDrivers.h"
 #include "CcpSettings.h"
 #include "CcpZelCan.h"
+#include "CliCompareReport.h"
 #include "CliDeviceReport.h"
 #include "CliMonitor.h"
 #include "TextFormat.h"
@@ -78,6 +79,8 @@ CliExit CCliCommands::Run()
         return Read();
     if (command == "monitor")
         return Monitor();
+    if (command == "compare")
+        return Compare();
     return Write();
 }
 
@@ -155,11 +158,15 @@ CliExit CCliCommands::Connect()
     if (const CliExit loaded = LoadConfiguration(); loaded != CliExit::Success)
         return loaded;
     OpenCanDrivers();
+    // A JSON document is all that standard output holds.
+    const bool statusLines = !m_args.json;
     if (m_runDevice->Connect() < 0) {
-        m_out << "CCP Connection Error\n";
+        if (statusLines)
+            m_out << "CCP Connection Error\n";
         return Fail(CliExit::Connection, "Connection Failure: \n\n" + m_runDevice->Text());
     }
-    m_out << "Connection OK\n";
+    if (statusLines)
+        m_out << "Connection OK\n";
     return CliExit::Success;
 }
 
@@ -237,6 +244,25 @@ CliExit CCliCommands::Monitor()
     if (const CliExit loaded = LoadConfiguration(); loaded != CliExit::Success)
         return loaded;
     return RunMonitor(m_args, *m_runDevice, m_out, m_err);
+}
+
+CliExit CCliCommands::Compare()
+{
+    CliExit result = Connect();
+    if (result == CliExit::Success) {
+        m_progress->Attach(CcpSession());
+        std::vector<ZelDifference> differences;
+        const int state = m_runDevice->CompareWithModule(differences);
+        m_progress->Finish();
+        if (state < 0) {
+            result = Fail(CliExit::Transfer, Format("Error! Compare %d\n", state) + m_runDevice->Text());
+        } else {
+            m_out << (m_args.json ? DifferencesJson(differences) : DifferencesText(differences));
+            result = differences.empty() ? CliExit::Success : CliExit::Differs;
+        }
+    }
+    CloseChannel();
+    return result;
 }
 
 // The file holds exactly the configuration, like the desktop program's save, and is replaced as

@@ -26,6 +26,7 @@ private:
     CliExit Read();
     CliExit Write();
     CliExit Monitor();
+    CliExit Compare();
 
     // Loads the configuration and selects the device given on the command line.
     CliExit LoadConfiguration();

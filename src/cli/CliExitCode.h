@@ -4,6 +4,7 @@
 enum class CliExit : int {
     Success = 0,
     CheckFailed = 1, // monitor --check or --expect: a signal received nothing or left its range
+    Differs = 1,    // compare: the module holds another configuration
     Usage = 2,      // unknown command or option, missing argument, device number outside the configuration
     File = 3,       // configuration missing or unreadable, output file not written
     Connection = 4, // channel not available or not started, no module answers, identification failed

@@ -5,8 +5,9 @@
 namespace {
 
 constexpr const char* kExitCodes = "Exit status:\n"
-                                   "  0  success\n"
-                                   "  1  check failed (monitor: a signal received no frame or left its range)\n"
+                                   "  0  success (compare: the module holds the configuration)\n"
+                                   "  1  check failed (monitor: a signal received no frame or left its range;\n"
+                                   "     compare: the module holds another configuration)\n"
                                    "  2  usage error (unknown command or option, missing argument,\n"
                                    "     device number outside the configuration, --expect naming no signal)\n"
                                    "  3  file error (configuration missing or unreadable, output not written)\n"
@@ -58,6 +59,15 @@ const std::map<std::string, std::string>& CommandTexts()
                     "  --expect NAME=LOW..HIGH\n"
                     "                  exit 1 unless every value of signal NAME lay within LOW..HIGH\n"
                     "                  (repeatable); each failing signal is named with the reason\n"},
+        {"compare", "Usage: zelcanconfig-cli compare CONFIG --device N [--channel NAME] [--json]\n"
+                    "Connects, reads the module's configuration into a copy and lists what differs\n"
+                    "from device N of CONFIG, field by field: where (the configuration block or a\n"
+                    "signal), the field, the configuration's value and the module's value, then a\n"
+                    "summary line. Neither the module nor CONFIG is changed. Exits 0 when the module\n"
+                    "holds the configuration, 1 when it differs.\n"
+                    "  --channel NAME  use this CAN channel instead of the device's, for this run only\n"
+                    "  --json          one JSON document: equal, summary and the list of differences\n"
+                    "                  (signal, where, field, configuration, module)\n"},
     };
     return texts;
 }
@@ -75,7 +85,8 @@ std::string ProgramHelp()
                        "  identify CONFIG --device N [--channel NAME]  connect and identify the module\n"
                        "  read CONFIG --device N [--channel NAME] [--output FILE]  read the module\n"
                        "  write CONFIG --device N [--channel NAME] [--yes]  write the module\n"
-                       "  monitor CONFIG --device N [--seconds S] [--csv FILE] [--check]  watch live values\n\n"
+                       "  monitor CONFIG --device N [--seconds S] [--csv FILE] [--check]  watch live values\n"
+                       "  compare CONFIG --device N [--channel NAME] [--json]  list what differs\n\n"
                        "\"zelcanconfig-cli COMMAND --help\" describes one command.\n"
                        "Results go to standard output, errors to standard error.\n"
                        "Environment: ZELCAN_KVASER_LIB, ZELCAN_VECTOR_LIB name the CAN driver libraries;\n"

@@ -448,6 +448,40 @@ TEST_F(CliProcessTest, MonitorEndsOnCtrlCWithItsSummary)
     EXPECT_NE(result.out.find("Check OK\n"), std::string::npos) << result.out;
 }
 
+// Exit 0 when the module holds the configuration, 1 with the differences as a table or as JSON.
+TEST_F(CliProcessTest, CompareListsWhatDiffersAndExitsByTheResult)
+{
+    ASSERT_EQ(Run({"write", config, "--device", "1"}).exitCode, 0);
+    const CliResult equal = Run({"compare", config, "--device", "1"});
+    EXPECT_EQ(equal.exitCode, 0) << equal.err;
+    EXPECT_EQ(equal.out, "Connection OK\nNo differences\n");
+
+    std::string edited = Configuration("Kvaser_Virtual_1_1", "edited rig");
+    edited.replace(edited.find("1, first, 288, 0"), 16, "1, second, 288, 0");
+    WriteFile(Path("edited.cfg"), edited);
+    const CliResult text = Run({"compare", Path("edited.cfg"), "--device", "1"});
+    EXPECT_EQ(text.exitCode, 1) << text.err;
+    EXPECT_EQ(text.out, "Connection OK\n"
+                        "Where                Field    Configuration  Module\n"
+                        "Configuration block  Desc     edited rig     test rig\n"
+                        "Signal 1             Comment  second         first\n"
+                        "2 differences in the configuration block and 1 signal\n");
+    EXPECT_EQ(ReadFile(Path("edited.cfg")), edited);
+
+    const CliResult json = Run({"compare", Path("edited.cfg"), "--device", "1", "--json"});
+    EXPECT_EQ(json.exitCode, 1) << json.err;
+    const QJsonObject root = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
+    EXPECT_EQ(root.value("equal"), QJsonValue(false)) << json.out;
+    EXPECT_EQ(root.value("summary").toString().toStdString(), "2 differences in the configuration block and 1 signal");
+    const QJsonArray differences = root.value("differences").toArray();
+    ASSERT_EQ(differences.size(), 2);
+    EXPECT_EQ(differences[1].toObject(), (QJsonObject{{"signal", 1},
+                                                      {"where", "Signal 1"},
+                                                      {"field", "Comment"},
+                                                      {"configuration", "second"},
+                                                      {"module", "first"}}));
+}
+
 TEST_F(CliProcessTest, FailuresGiveTheirExitCodeAndMessage)
 {
     WriteFile(Path("busy.cfg"), Configuration("Kvaser_Virtual_1_1", "busy", "100000"));
@@ -465,6 +499,8 @@ TEST_F(CliProcessTest, FailuresGiveTheirExitCodeAndMessage)
         {{"identify", config, "--device", "1", "--channel", "Nope"}, 4,
          "Connection Failure: \n\nCAN Channel <Nope> Is Not Available"},
         {{"identify", config, "--device", "2"}, 4, "Connection Failure: \n\nError CCP Connect - Timeout"},
+        {{"compare", config, "--device", "2", "--json"}, 4, "Connection Failure: \n\nError CCP Connect - Timeout"},
+        {{"compare", config, "--device", "1", "--yes"}, 2, "option --yes does not apply to compare"},
         {{"write", Path("busy.cfg"), "--device", "1"}, 6, "CAN Bus Load > 100% ! Continue Writing ?\nNo"},
         {{"write", Path("twelve.cfg"), "--device", "1"}, 5,
          "Datalength invalid\nTask list cannot be built (Error -5) - nothing written to the module\n"},
