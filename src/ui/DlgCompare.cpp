@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 CDlgCompare::CDlgCompare(std::vector<ZelDifference> differences, QWidget* parent)
     : QDialog(parent), m_grid(new CCompareGrid(this)), m_view(new CGridView(this)), m_summary(new QLabel(this))
 {
@@ -20,6 +22,7 @@ CDlgCompare::CDlgCompare(std::vector<ZelDifference> differences, QWidget* parent
     bold.setBold(true);
     m_summary->setFont(bold);
 
+    const int rows = static_cast<int>(differences.size());
     m_grid->SetDifferences(std::move(differences));
     m_view->setModel(m_grid);
     m_view->setSortingEnabled(true);
@@ -34,6 +37,7 @@ CDlgCompare::CDlgCompare(std::vector<ZelDifference> differences, QWidget* parent
     m_view->addAction(copy);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    buttons->button(QDialogButtonBox::Close)->setDefault(true);
     QPushButton* copyButton = buttons->addButton(QStringLiteral("&Copy"), QDialogButtonBox::ActionRole);
     copyButton->setEnabled(!equal);
     QPushButton* read = buttons->addButton(QStringLiteral("&Read from Module"), QDialogButtonBox::ActionRole);
@@ -49,7 +53,10 @@ CDlgCompare::CDlgCompare(std::vector<ZelDifference> differences, QWidget* parent
     layout->addWidget(m_summary);
     layout->addWidget(m_view, 1);
     layout->addWidget(buttons);
-    resize(equal ? QSize(520, 140) : QSize(900, 460));
+    // Up to a dozen rows without scrolling; more scroll.
+    constexpr int kRowsShown = 12;
+    m_view->setMinimumHeight(m_view->FullHeight(std::min(rows, kRowsShown)));
+    resize(equal ? 520 : 900, minimumSizeHint().height());
 }
 
 QString CDlgCompare::Summary() const

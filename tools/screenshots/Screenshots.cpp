@@ -1,5 +1,6 @@
 // Makes the pictures of the program's windows for the README and the manual: the real main
 // window, driven as a user would, on the simulated module, grabbed offscreen.
+#include "DlgCompare.h"
 #include "DlgService.h"
 #include "DlgGridSetup.h"
 #include "DlgTaskList.h"
@@ -129,6 +130,25 @@ bool SaveEditMenu(CMainFrame& frame, const QString& folder)
     return saved && undo != nullptr;
 }
 
+// A configuration edited after its Read, as Compare with Module shows it; a Read takes the edits back.
+bool SaveCompareDialog(QWidget& frame, const QString& output)
+{
+    CZelDevice& device = *UserConfiguration().GetAt(1);
+    device.SetDesc("Bench 7");
+    device.Signals().GetAt(2)->SetComment("oil sump");
+    device.Signals().GetAt(3)->SetTo(250.0);
+    device.Signals().GetAt(5)->SetOn(0);
+    std::vector<ZelDifference> differences;
+    if (device.CompareWithModule(differences) != 1)
+        return false;
+    CDlgCompare dialog(std::move(differences), &frame);
+    dialog.show();
+    Wait(200);
+    const bool saved = Save(dialog, output, "compare-dialog.png");
+    dialog.reject();
+    return saved && device.ReadModule() == 1;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -179,6 +199,7 @@ int main(int argc, char* argv[])
     Wait(500);
     saved &= Save(frame, output, "main-window-live.png");
     saved &= SaveEditMenu(frame, output);
+    saved &= SaveCompareDialog(frame, output);
 
     if (CPlotWindow* plot = view.OpenLivePlot({1, 2, 3, 4})) {
         Wait(4000);
