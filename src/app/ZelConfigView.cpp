@@ -189,6 +189,9 @@ void CZelConfigView::SetDocument(CZelConfigDoc* document)
     m_signalsGrid->SetUndo(&undo);
     connect(&undo, &CConfigUndo::DevicesAboutToChange, this, &CZelConfigView::LockGrids);
     connect(&undo, &CConfigUndo::Restored, this, [this] { UpdateViews(kAll); });
+    // A refused edit keeps its editor open; the status bar says why.
+    for (CGridModel* grid : {static_cast<CGridModel*>(m_deviceGrid), static_cast<CGridModel*>(m_signalsGrid)})
+        connect(grid, &CGridModel::EditRefused, this, &CZelConfigView::StatusText);
 }
 
 void CZelConfigView::BuildForm()

@@ -65,8 +65,10 @@ bool CGridModel::setData(const QModelIndex& index, const QVariant& value, int ro
     const int row = index.row();
     const int column = index.column();
     const bool typed = role == Qt::EditRole || role == kDropListRole;
-    if (typed && !Refusal(row, column, value.toString()).isEmpty())
+    if (const QString reason = typed ? Refusal(row, column, value.toString()) : QString(); !reason.isEmpty()) {
+        Q_EMIT EditRefused(CellLabel(row, column) + ' ' + reason);
         return false;
+    }
     bool accepted = false;
     RunEdit([&] {
         if (role == Qt::EditRole)

@@ -77,6 +77,8 @@ public:
 Q_SIGNALS:
     // A view notification for the grid's owner: a code and an argument.
     void Notify(int code, int argument);
+    // A typed or chosen value was refused, and why ("row 5 Can-ID 4000 above 2047").
+    void EditRefused(const QString& text);
 
 protected:
     // Wraps a rebuild: the views forget every cell, the grid reads the data model again after it.

@@ -254,9 +254,12 @@ TEST_F(UndoTest, PasteChecksFieldLimitsAndTheGridsEdge)
     const QStringList refused = signalsGrid.PasteTexts(Cell(4, kDesc), {{longText}, {"ok"}, {"beyond"}});
     EXPECT_EQ(refused, QStringList({"row 5 Desc- longer than 40 characters", "row 7 column 3 outside the grid"}));
     EXPECT_EQ(SignalAt(5).Info(), "ok");
-    // Typing goes through the same check: the editor stays open.
+    // Typing goes through the same check: the editor stays open and the reason is told.
+    QString told;
+    QObject::connect(&signalsGrid, &CGridModel::EditRefused, [&told](const QString& text) { told = text; });
     EXPECT_FALSE(signalsGrid.setData(Cell(0, kCanId), "4000", Qt::EditRole));
     EXPECT_EQ(SignalAt(0).CanId(), 100u);
+    EXPECT_EQ(told, "row 1 Can-ID 4000 above 2047");
 }
 
 TEST_F(UndoTest, CopiedCellsAreTheRectangleAroundTheMarkedOnes)
