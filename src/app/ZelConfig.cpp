@@ -10,8 +10,19 @@
 #include "ZelConfigView.h"
 #include "ZelDevices.h"
 
+#include "ReportFile.h"
+#include "TextFormat.h"
+
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,11 +38,62 @@ std::vector<std::string> ArgumentsAfterProgram(const QStringList& arguments)
 
 } // namespace
 
-CInstanceGuard::CInstanceGuard(const QString& path) : m_lock(path)
+CInstanceGuard::CInstanceGuard(const QString& path) : m_path(path), m_lock(path)
 {
     // Held for the whole run: never stale by age, only when its process is gone.
     m_lock.setStaleLockTime(0);
-    m_locked = m_lock.tryLock(0);
+    // What stays in the way cannot even be looked at safely (a pipe blocks the reader).
+    if (!MoveAsideUnlessFile()) {
+        ZEL_REPORT(-1, "Lock file cannot be made, something else is in its place: " + m_path.toStdString());
+        return;
+    }
+    bool locked = m_lock.tryLock(0);
+    if (!locked && m_lock.error() == QLockFile::LockFailedError && LockIsBroken()) {
+        ZEL_REPORT(0, "Broken lock file taken over: " + m_path.toStdString());
+        QFile::remove(m_path);
+        locked = m_lock.tryLock(0);
+    }
+    m_heldElsewhere = !locked && m_lock.error() == QLockFile::LockFailedError;
+    // A lock that cannot be made at all (a read-only folder) must not keep the program from running.
+    if (!locked && !m_heldElsewhere)
+        ZEL_REPORT(-1, "Lock file cannot be made: " + m_path.toStdString());
+}
+
+bool CInstanceGuard::MoveAsideUnlessFile() const
+{
+    constexpr int kMaxTries = 100;
+    const std::string path = m_path.toStdString();
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode))
+        return true;
+    for (int n = 1; n <= kMaxTries; ++n) {
+        const std::string aside = Format("%s.moved-%d-%d", path.c_str(), static_cast<int>(::getpid()), n);
+        if (::lstat(aside.c_str(), &info) == 0)
+            continue;
+        if (std::rename(path.c_str(), aside.c_str()) == 0) {
+            ZEL_REPORT(0, "Lock file was no file, moved aside: " + aside);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CInstanceGuard::LockIsBroken()
+{
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    // Readable lock information means QLockFile saw the running process it names.
+    if (m_lock.getLockInfo(&pid, &host, &application))
+        return false;
+    // Empty, garbled or unreadable: broken unless an instance holds it, which it does with an
+    // exclusive lock from the moment it creates the file until it ends.
+    const int fd = ::open(m_path.toStdString().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno != ENOENT;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+    ::close(fd);
+    return !held;
 }
 
 QString CInstanceGuard::DefaultPath()
@@ -49,7 +111,8 @@ CZelConfigApp::~CZelConfigApp() = default;
 bool CZelConfigApp::InitInstance()
 {
     if (m_guard.AnotherInstanceRuns()) {
-        Platform().prompt->Show("ZELCONFIG - Anwendung kann nur einmal gestartet werden - Abbruch Zweite Instanz!",
+        Platform().prompt->Show("ZELCONFIG - Anwendung kann nur einmal gestartet werden - Abbruch Zweite Instanz!\n\n"
+                                    "Lock file: " + m_guard.Path().toStdString(),
                                 PromptButtons::Ok, PromptIcon::Error);
         return false;
     }

@@ -11,18 +11,27 @@
 class CMainFrame;
 class CZelConfigDoc;
 
-// Marks the one running instance with a lock file in the user's runtime folder; a lock left
-// behind by a crashed run is recognised by its dead process and taken over.
+// Marks the one running instance with a lock file in the user's runtime folder. Only a lock
+// that a running instance holds refuses the start: one left behind by a crashed run, an empty,
+// unreadable or garbled one, or anything else in its place is taken over.
 class CInstanceGuard {
 public:
     explicit CInstanceGuard(const QString& path = DefaultPath());
 
-    bool AnotherInstanceRuns() const { return !m_locked; }
+    bool AnotherInstanceRuns() const { return m_heldElsewhere; }
+    const QString& Path() const { return m_path; }
     static QString DefaultPath();
 
 private:
+    // Moves a folder, pipe or other non-file out of the lock's way (it could hold something);
+    // false when it stays in the way.
+    bool MoveAsideUnlessFile() const;
+    // Whether the existing lock file is one that no running instance holds.
+    bool LockIsBroken();
+
+    QString m_path;
     QLockFile m_lock;
-    bool m_locked = false;
+    bool m_heldElsewhere = false;
 };
 
 // The application: single instance, paths and switches, the options, the document and the

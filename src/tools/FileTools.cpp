@@ -3,9 +3,13 @@
 #include "Platform.h"
 #include "ReportFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -63,7 +67,85 @@ const char* StartFailureFormat(int result)
     }
 }
 
+// What stands in a regular file's place, in words; empty for a regular file.
+const char* NotRegularText(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return "";
+    if (S_ISDIR(mode))
+        return "it is a folder";
+    if (S_ISFIFO(mode))
+        return "it is a FIFO (named pipe)";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "it is a device";
+    if (S_ISSOCK(mode))
+        return "it is a socket";
+    return "it is no regular file";
+}
+
+std::FILE* Refuse(int fd, const char* reasonText, std::string& reason)
+{
+    if (fd >= 0)
+        ::close(fd);
+    reason = reasonText;
+    errno = EINVAL;
+    return nullptr;
+}
+
 } // namespace
+
+std::FILE* OpenRegularFile(const std::string& path, FileAccess access, std::string& reason)
+{
+    reason.clear();
+    // Looked at first so that the reason names what is there (opening a FIFO to write without a
+    // reader fails with a less telling error).
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        return Refuse(-1, NotRegularText(info.st_mode), reason);
+    const bool read = access == FileAccess::Read;
+    // Non-blocking: something swapped in after the look must not make open wait either.
+    const int flags = (read ? O_RDONLY : O_WRONLY | O_APPEND | O_CREAT) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return nullptr;
+    }
+    if (::fstat(fd, &info) != 0) {
+        reason = std::strerror(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    if (!S_ISREG(info.st_mode))
+        return Refuse(fd, NotRegularText(info.st_mode), reason);
+    ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(fd, read ? "rb" : "ab");
+    if (file == nullptr) {
+        reason = std::strerror(errno);
+        ::close(fd);
+    }
+    return file;
+}
+
+bool ReadRegularFile(const std::string& path, std::string& content, std::string& reason, std::size_t limit)
+{
+    content.clear();
+    std::FILE* file = OpenRegularFile(path, FileAccess::Read, reason);
+    if (file == nullptr) {
+        if (errno != ENOENT)
+            return false;
+        reason.clear();
+        return true;
+    }
+    char buffer[65536];
+    std::size_t got = 0;
+    while (content.size() < limit && (got = std::fread(buffer, 1, std::min(sizeof buffer, limit - content.size()), file)) > 0)
+        content.append(buffer, got);
+    const bool failed = std::ferror(file) != 0;
+    if (failed)
+        reason = std::strerror(errno);
+    std::fclose(file);
+    return !failed;
+}
 
 bool FileExists(const std::string& path)
 {

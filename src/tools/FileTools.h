@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,19 @@
 
 // True when the path names an existing file or folder.
 bool FileExists(const std::string& path);
+
+enum class FileAccess { Read, Append };
+
+// Opens a file to read it or to append to it (created when missing). Only a regular file is
+// opened: a FIFO, a device or a folder in its place is refused without waiting for a writer or
+// a reader, so a stray pipe can never block the program. On failure null, with the reason in
+// words ("it is a FIFO", "No such file or directory") and errno set.
+std::FILE* OpenRegularFile(const std::string& path, FileAccess access, std::string& reason);
+
+// The whole content of a regular file, at most limit bytes of it. A missing file reads as
+// empty (true); on failure false with the reason in words.
+bool ReadRegularFile(const std::string& path, std::string& content, std::string& reason,
+                     std::size_t limit = std::string::npos);
 
 // folder + name + "." + extension, with a '/' after the folder when it has none.
 // An empty folder or extension adds no separator or dot.

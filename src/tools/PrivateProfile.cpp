@@ -1,11 +1,10 @@
 #include "PrivateProfile.h"
 
+#include "FileTools.h"
 #include "ReplacementFile.h"
 #include "Utf8Text.h"
 
-#include <cerrno>
 #include <climits>
-#include <cstdio>
 
 namespace {
 
@@ -54,20 +53,17 @@ void CPrivateProfile::Clear()
 bool CPrivateProfile::Load(const std::string& path)
 {
     Clear();
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return errno == ENOENT;
     std::string content;
-    char buffer[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        content.append(buffer, got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
+    if (!ReadRegularFile(path, content, m_loadFailure))
         return false;
     Parse(content);
     return true;
+}
+
+void CPrivateProfile::Read(const std::string& content)
+{
+    Clear();
+    Parse(content);
 }
 
 void CPrivateProfile::Parse(const std::string& content)

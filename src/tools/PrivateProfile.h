@@ -15,7 +15,12 @@ public:
     // Reads the file (LF or CR LF line ends); a carriage return inside a value reads as a blank,
     // as a save writes it. A missing file gives an empty profile and true;
     // false when the file exists but cannot be read.
+    // Only a regular file is read (see OpenRegularFile).
     bool Load(const std::string& path);
+    // Takes the content as if it had been read from a file.
+    void Read(const std::string& content);
+    // Why the last Load failed, in words; empty after a successful one.
+    const std::string& LoadFailure() const { return m_loadFailure; }
 
     // The value, or the default when the key is missing, cut to bufferSize - 1 bytes.
     std::string GetString(const std::string& section, const std::string& key, const std::string& defaultValue,
@@ -54,6 +59,7 @@ private:
     const Line* Find(const std::string& section, const std::string& key) const;
     std::string Text() const;
 
+    std::string m_loadFailure;
     bool m_bom = false;
     std::vector<Line> m_preamble;
     std::vector<Section> m_sections;

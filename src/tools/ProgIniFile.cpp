@@ -2,11 +2,16 @@
 
 #include "FileTools.h"
 #include "NumberText.h"
+#include "Platform.h"
 #include "PrivateProfile.h"
 #include "ReportFile.h"
+#include "TextFormat.h"
 #include "Utf8Text.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <filesystem>
 
 namespace {
 
@@ -30,6 +35,53 @@ double LeadingNumber(const std::string& text)
     if (std::from_chars(first, last, value).ec != std::errc())
         return 0.0;
     return value;
+}
+
+// Larger than any options file the program writes, by far.
+constexpr std::size_t kMaxOptionsBytes = 1024 * 1024;
+// Copies of damaged files get a number when an older copy is already there.
+constexpr int kMaxDamagedCopies = 100;
+
+void Tell(const std::string& text)
+{
+    Platform().prompt->Show(text, PromptButtons::Ok, PromptIcon::Warning);
+}
+
+// What makes the content unusable as an options file, in words; empty when it is usable.
+// The program always writes text with an [OPTION] section and a line end after every line.
+std::string DamageOf(const std::string& content, const CPrivateProfile& profile)
+{
+    if (content.size() > kMaxOptionsBytes)
+        return Format("it is larger than %zu bytes", kMaxOptionsBytes);
+    if (content.find_first_not_of(" \t\r\n") == std::string::npos)
+        return "it is empty";
+    const auto control = std::find_if(content.begin(), content.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && c != '\t' && c != '\r' && c != '\n') || byte == 0x7F;
+    });
+    if (control != content.end())
+        return "it holds bytes that are no text";
+    if (content.back() != '\n')
+        return "it ends in the middle of a line";
+    if (!profile.HasSection(kSection))
+        return Format("it has no [%s] section", kSection);
+    return {};
+}
+
+// Keeps the file beside itself before the program writes a new one at exit; the sentence that
+// tells where it is.
+std::string KeepDamagedCopy(const std::string& path)
+{
+    std::error_code error;
+    for (int n = 1; n <= kMaxDamagedCopies; ++n) {
+        const std::string copy = n == 1 ? path + ".damaged" : Format("%s.damaged-%d", path.c_str(), n);
+        if (std::filesystem::exists(copy, error))
+            continue;
+        if (std::filesystem::copy_file(path, copy, error))
+            return Format(" The file as it was is kept as <%s>.", copy.c_str());
+        break;
+    }
+    return Format(" The file as it was could not be kept: %s.", error ? error.message().c_str() : "too many copies");
 }
 
 } // namespace
@@ -65,14 +117,45 @@ int CProgIniFile::ReadOptions(const std::string& path)
     if (!FileExists(path))
         return ZEL_REPORT(-1, "File Not Found");
 
-    // An unreadable file leaves the defaults of a file without keys: reading never stops start-up.
+    // Reading never stops start-up: what cannot be used is told, and the defaults stay.
+    std::string content;
+    std::string reason;
+    if (!ReadRegularFile(path, content, reason, kMaxOptionsBytes + 1)) {
+        Tell(Format("Options file <%s> cannot be read: %s. The default options are used.", path.c_str(),
+                    reason.c_str()));
+        return ZEL_REPORT(-1, "Options File Not Read");
+    }
     CPrivateProfile profile;
-    profile.Load(path);
-    SetDiagnose(profile.GetInt(kSection, "Diagnose", 0) != 0);
-    SetDecPlaces(static_cast<uint32_t>(profile.GetInt(kSection, "DecPlaces", 3)));
-    SetErrorValue(LeadingNumber(profile.GetString(kSection, "ErrorValue", "0.0", kErrorValueBuffer)));
-    SetUpdateInterval(static_cast<uint32_t>(profile.GetInt(kSection, "UpdateInterval", 10)));
+    profile.Read(content);
+    if (const std::string damage = DamageOf(content, profile); !damage.empty()) {
+        Tell(Format("Options file <%s> is damaged: %s. The default options are used.", path.c_str(), damage.c_str())
+             + KeepDamagedCopy(path));
+        return ZEL_REPORT(-1, "Options File Damaged");
+    }
+    if (const std::string corrected = TakeValues(profile); !corrected.empty())
+        Tell(Format("Options file <%s>: %s.", path.c_str(), corrected.c_str()) + KeepDamagedCopy(path));
     return 1;
+}
+
+std::string CProgIniFile::TakeValues(const CPrivateProfile& profile)
+{
+    std::string corrected;
+    const auto correct = [&corrected](const std::string& text) {
+        corrected += (corrected.empty() ? "" : "; ") + text;
+    };
+    SetDiagnose(profile.GetInt(kSection, "Diagnose", 0) != 0);
+    const long decPlaces = profile.GetInt(kSection, "DecPlaces", 3);
+    SetDecPlaces(static_cast<uint32_t>(decPlaces));
+    if (decPlaces != static_cast<long>(m_decPlaces))
+        correct(Format("DecPlaces=%ld is out of range, %u is used", decPlaces, m_decPlaces));
+    const std::string errorText = profile.GetString(kSection, "ErrorValue", "0.0", kErrorValueBuffer);
+    const double errorValue = LeadingNumber(errorText);
+    SetErrorValue(std::isfinite(errorValue) ? errorValue : 0.0);
+    if (!std::isfinite(errorValue))
+        correct(Format("ErrorValue=%s is no finite number, %s is used", errorText.c_str(),
+                       ExactDecimal(m_errorValue).c_str()));
+    SetUpdateInterval(static_cast<uint32_t>(profile.GetInt(kSection, "UpdateInterval", 10)));
+    return corrected;
 }
 
 int CProgIniFile::WriteOptions(const std::string& path) const

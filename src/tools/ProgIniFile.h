@@ -60,11 +60,16 @@ public:
 
     // Report and options file paths from the user folder and the title; nothing with no user folder.
     void BuildPaths();
-    // 1 on success, else the code of the report line (-1).
+    // 1 on success, else the code of the report line (-1). A file that cannot be read or is
+    // damaged leaves the defaults; it and values brought into range are told to the user, and
+    // the file is kept beside itself under another name.
     int ReadOptions(const std::string& path);
     int WriteOptions(const std::string& path) const;
 
 private:
+    // Takes the keys of the options section; the values brought into range, in words.
+    std::string TakeValues(const CPrivateProfile& profile);
+
     bool m_diagnose = false;
     uint32_t m_decPlaces = 2;
     bool m_deleteBeforeSaving = true;

@@ -1,4 +1,5 @@
 #include "ReportFile.h"
+#include "FileTools.h"
 #include "TextFormat.h"
 
 #include <cstdio>
@@ -42,11 +43,23 @@ int CReportFile::Report(int code, const char* message, int line, const char* sou
     return code;
 }
 
+void CReportFile::ShowOpenFailure(const std::string& reason)
+{
+    if (m_openFailureShown)
+        return;
+    m_openFailureShown = true;
+    Platform().prompt->Show(Format("Report file <%s> cannot be written: %s", m_path.c_str(), reason.c_str()),
+                            PromptButtons::Ok, PromptIcon::Warning);
+}
+
 void CReportFile::Append()
 {
-    std::FILE* file = std::fopen(m_path.c_str(), "ab");
-    if (file == nullptr)
+    std::string reason;
+    std::FILE* file = OpenRegularFile(m_path, FileAccess::Append, reason);
+    if (file == nullptr) {
+        ShowOpenFailure(reason);
         return;
+    }
     std::fseek(file, 0, SEEK_END);
     if (std::ftell(file) >= kMaxFileSize) {
         std::fclose(file);

@@ -11,7 +11,11 @@ class CReportFile {
 public:
     static constexpr long kMaxFileSize = 1000000;
 
-    void SetPath(const std::string& path) { m_path = path; }
+    void SetPath(const std::string& path)
+    {
+        m_path = path;
+        m_openFailureShown = false;
+    }
     const std::string& Path() const { return m_path; }
     bool Enabled() const { return m_enabled; }
     uint32_t EntryCount() const { return m_entryCount; }
@@ -23,8 +27,10 @@ public:
 private:
     bool TimeStampDue(const LocalTime& now) const;
     void Append();
+    void ShowOpenFailure(const std::string& reason);
 
     bool m_enabled = true;
+    bool m_openFailureShown = false; // once per path, not once per entry
     std::string m_path;
     LocalTime m_last;
     uint32_t m_entryCount = 0;

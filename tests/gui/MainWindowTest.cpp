@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QFile>
 #include <QLineEdit>
@@ -23,9 +25,11 @@
 #include <QTreeWidget>
 
 #include <csignal>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,6 +109,26 @@ private Q_SLOTS:
                 != std::string::npos);
     }
 
+    void startUpGoesOnWhenOptionsAndReportFileArePipes()
+    {
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        const std::string options = fixture.PathIn("ZelCanConfig.OPT");
+        const std::string report = fixture.PathIn("ZelCanConfig.LOG");
+        QCOMPARE(::mkfifo(options.c_str(), 0600), 0);
+        QCOMPARE(::mkfifo(report.c_str(), 0600), 0);
+        QVERIFY(fixture.Start());
+        const std::vector<std::string>& shown = fixture.prompt.Shown();
+        QVERIFY(std::count(shown.begin(), shown.end(),
+                           "Options file <" + options +
+                               "> cannot be read: it is a FIFO (named pipe). The default options are used.")
+                == 1);
+        QVERIFY(std::count(shown.begin(), shown.end(),
+                           "Report file <" + report + "> cannot be written: it is a FIFO (named pipe)")
+                == 1);
+        QCOMPARE(ProgOptions().GetDecPlaces(), 2u);
+    }
+
     void aSecondInstanceIsRefusedAndAStaleLockIsNot()
     {
         CAppFixture fixture;
@@ -114,7 +138,8 @@ private Q_SLOTS:
             QVERIFY(!running.AnotherInstanceRuns());
             QVERIFY(!fixture.MakeApp().InitInstance());
             QCOMPARE(LastShown(fixture.prompt),
-                     std::string("ZELCONFIG - Anwendung kann nur einmal gestartet werden - Abbruch Zweite Instanz!"));
+                     "ZELCONFIG - Anwendung kann nur einmal gestartet werden - Abbruch Zweite Instanz!\n\nLock file: "
+                         + CInstanceGuard::DefaultPath().toStdString());
             QCOMPARE(fixture.app->MainFrame(), nullptr);
             QVERIFY(!QFile::exists(QString::fromStdString(fixture.PathIn("ZelCanConfig.LOG"))));
         }
@@ -129,6 +154,40 @@ private Q_SLOTS:
         QCOMPARE(WEXITSTATUS(status), 0);
         QVERIFY(QFile::exists(CInstanceGuard::DefaultPath()));
         QVERIFY(fixture.Start());
+    }
+
+    void aLockThatNoInstanceHoldsIsTakenOver_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("empty") << QStringLiteral("empty");
+        QTest::newRow("garbled") << QStringLiteral("garbled");
+        QTest::newRow("unreadable") << QStringLiteral("unreadable");
+        QTest::newRow("folder") << QStringLiteral("folder");
+        QTest::newRow("pipe") << QStringLiteral("pipe");
+    }
+    void aLockThatNoInstanceHoldsIsTakenOver()
+    {
+        QFETCH(QString, kind);
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        const std::string lock = CInstanceGuard::DefaultPath().toStdString();
+        QDir().mkpath(QFileInfo(CInstanceGuard::DefaultPath()).absolutePath());
+        if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(QString::fromStdString(lock)));
+            std::ofstream(lock + "/kept") << "something";
+        } else if (kind == QLatin1String("pipe")) {
+            QCOMPARE(::mkfifo(lock.c_str(), 0600), 0);
+        } else {
+            std::ofstream(lock) << (kind == QLatin1String("empty") ? "" : "\x01\x02 not a lock\n");
+            if (kind == QLatin1String("unreadable"))
+                QCOMPARE(::chmod(lock.c_str(), 0), 0);
+        }
+        QVERIFY(fixture.Start());
+        QVERIFY(fixture.app->MainFrame() != nullptr);
+        if (kind == QLatin1String("folder"))
+            QCOMPARE(ReadFile(lock + ".moved-" + std::to_string(::getpid()) + "-1/kept"), std::string("something"));
+        // The lock now belongs to this run: another start is refused.
+        QVERIFY(CInstanceGuard().AnotherInstanceRuns());
     }
 
     void newAndOpenAskBeforeUnsavedChangesAreReplaced_data()

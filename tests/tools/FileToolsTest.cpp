@@ -3,6 +3,7 @@
 #include "TestPlatform.h"
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -82,6 +83,51 @@ TEST(FileTools, OpenInEditorResults)
     EXPECT_EQ(OpenInEditor("/home/u/Zel Can.LOG"), -2);
     EXPECT_EQ(platform.report.Line().rfind(" (-2) - Datei: FileTools (Zeile ", 0), 0u);
     EXPECT_EQ(platform.report.EntryCount(), 3u);
+}
+
+} // namespace
+
+namespace {
+
+// Whatever stands in a file's place, only a regular file is opened, and nothing waits in open.
+TEST(FileTools, OnlyRegularFilesAreOpened)
+{
+    CTempFolder folder;
+    const std::string regular = folder.Path("options.OPT");
+    CTempFolder::WriteFile(regular, "[OPTION]\n");
+    const std::string fifo = folder.Path("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        FileAccess access;
+        bool opens;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {regular, FileAccess::Read, true, ""},
+        {regular, FileAccess::Append, true, ""},
+        {folder.Path("new.LOG"), FileAccess::Append, true, ""},
+        {folder.Path("missing"), FileAccess::Read, false, "No such file or directory"},
+        {fifo, FileAccess::Read, false, "it is a FIFO (named pipe)"},
+        {fifo, FileAccess::Append, false, "it is a FIFO (named pipe)"},
+        {folder.Folder(), FileAccess::Read, false, "it is a folder"},
+        {folder.Folder(), FileAccess::Append, false, "it is a folder"},
+        {"/dev/null", FileAccess::Append, false, "it is a device"},
+    };
+    for (const Case& c : cases) {
+        std::string reason = "stale";
+        std::FILE* file = OpenRegularFile(c.path, c.access, reason);
+        EXPECT_EQ(file != nullptr, c.opens) << c.path;
+        EXPECT_EQ(reason, c.reason) << c.path;
+        if (file != nullptr)
+            std::fclose(file);
+    }
+    std::string content;
+    std::string reason;
+    EXPECT_TRUE(ReadRegularFile(folder.Path("missing"), content, reason));
+    EXPECT_FALSE(ReadRegularFile(fifo, content, reason));
+    EXPECT_TRUE(ReadRegularFile(regular, content, reason, 4));
+    EXPECT_EQ(content, "[OPT");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <limits>
+#include <sys/stat.h>
 
 namespace {
 
@@ -154,6 +155,72 @@ TEST_F(ProgIniFileTest, MissingPathOrFileIsReported)
     EXPECT_EQ(m_platform.report.Line().rfind("Path Not Set (-1) - Datei: ProgIniFile (Zeile ", 0), 0u);
     EXPECT_EQ(options.ReadOptions(m_path), -1);
     EXPECT_EQ(m_platform.report.Line().rfind("File Not Found (-1) - Datei: ProgIniFile (Zeile ", 0), 0u);
+    EXPECT_EQ(options.GetDecPlaces(), 2u);
+}
+
+// A damaged file gives the defaults, is named with what is wrong, and survives beside itself.
+TEST_F(ProgIniFileTest, DamagedFileIsToldAndKeptAndTheDefaultsStay)
+{
+    struct Case { std::string content; std::string damage; };
+    const Case cases[] = {
+        {"", "it is empty"},
+        {std::string("[OPTION]\r\nDecPlaces=5\r\n\0\0\0", 27), "it holds bytes that are no text"},
+        {"\x7F" "ELF\x02\x01\x01 junk\n", "it holds bytes that are no text"},
+        {"[OPTION]\r\nDiagnose=1\r\nDecPl", "it ends in the middle of a line"},
+        {"some notes\nDecPlaces=5\n", "it has no [OPTION] section"},
+        {"[OPTION]\r\n" + std::string(11 * 1024 * 1024, 'x') + "\r\n", "it is larger than 1048576 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damage);
+        CTempFolder folder;
+        const std::string path = folder.Path("ZelCanConfig.OPT");
+        CTempFolder::WriteFile(path, c.content);
+        CTestPlatform platform;
+        CProgIniFile options;
+        EXPECT_EQ(options.ReadOptions(path), -1);
+        EXPECT_EQ(options.GetDecPlaces(), 2u);
+        EXPECT_FALSE(options.GetDiagnose());
+        ASSERT_EQ(platform.prompt.Shown().size(), 1u);
+        EXPECT_EQ(platform.prompt.Shown()[0], "Options file <" + path + "> is damaged: " + c.damage +
+                                                  ". The default options are used. The file as it was is kept as <" +
+                                                  path + ".damaged>.");
+        EXPECT_EQ(CTempFolder::ReadFile(path + ".damaged"), c.content);
+    }
+}
+
+TEST_F(ProgIniFileTest, ValuesBroughtIntoRangeAreToldAndEarlierCopiesStay)
+{
+    CTempFolder::WriteFile(m_path + ".damaged", "older copy");
+    const std::string content = "[OPTION]\r\nDecPlaces=-5\r\nErrorValue=nan\r\nUpdateInterval=20\r\n";
+    CTempFolder::WriteFile(m_path, content);
+    CProgIniFile options;
+    options.SetErrorValue(4.0);
+    EXPECT_EQ(options.ReadOptions(m_path), 1);
+    EXPECT_EQ(options.GetDecPlaces(), 10u);
+    EXPECT_EQ(options.GetErrorValue(), 0.0);
+    EXPECT_EQ(options.GetUpdateInterval(), 20u);
+    EXPECT_EQ(m_platform.prompt.Shown(),
+              std::vector<std::string>{"Options file <" + m_path +
+                                       ">: DecPlaces=-5 is out of range, 10 is used; ErrorValue=nan is no finite "
+                                       "number, 0.000000 is used. The file as it was is kept as <" +
+                                       m_path + ".damaged-2>."});
+    EXPECT_EQ(CTempFolder::ReadFile(m_path + ".damaged"), "older copy");
+    EXPECT_EQ(CTempFolder::ReadFile(m_path + ".damaged-2"), content);
+    for (const char* infinite : {"inf", "-INF"}) {
+        CTempFolder::WriteFile(m_path, std::string("[OPTION]\nErrorValue=") + infinite + "\n");
+        EXPECT_EQ(options.ReadOptions(m_path), 1);
+        EXPECT_EQ(options.GetErrorValue(), 0.0) << infinite;
+    }
+}
+
+TEST_F(ProgIniFileTest, OptionsFileThatIsAFifoIsUnreadableAndNotWaitedFor)
+{
+    ASSERT_EQ(::mkfifo(m_path.c_str(), 0600), 0);
+    CProgIniFile options;
+    EXPECT_EQ(options.ReadOptions(m_path), -1);
+    EXPECT_EQ(m_platform.prompt.Shown(),
+              std::vector<std::string>{"Options file <" + m_path +
+                                       "> cannot be read: it is a FIFO (named pipe). The default options are used."});
     EXPECT_EQ(options.GetDecPlaces(), 2u);
 }
 

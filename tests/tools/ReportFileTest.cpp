@@ -4,6 +4,7 @@
 #include "TestPlatform.h"
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -111,6 +112,24 @@ TEST(ReportFile, EntriesBeforeThePathAreCountedAndKeepTheStampRule)
     EXPECT_EQ(CTempFolder::ReadFile(folder.Path("ZelCanConfig.LOG")),
               "same minute \r\nnext minute Zeit: 04.12.2012-10:16\r\n");
     EXPECT_EQ(platform.report.EntryCount(), 3u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ReportFile, ReportFileThatIsAFifoIsNamedOnceAndNeverWaitedFor)
+{
+    CTestPlatform platform;
+    CTempFolder folder;
+    const std::string path = folder.Path("ZelCanConfig.LOG");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    platform.report.SetPath(path);
+    ZEL_REPORT(0, "first");
+    ZEL_REPORT(-1, "second");
+    EXPECT_EQ(platform.prompt.Shown(),
+              std::vector<std::string>{"Report file <" + path + "> cannot be written: it is a FIFO (named pipe)"});
+    EXPECT_EQ(platform.report.EntryCount(), 2u);
 }
 
 } // namespace
