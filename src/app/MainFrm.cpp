@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -256,17 +257,27 @@ void CMainFrame::BuildStatusBar()
     m_progress->setMaximumWidth(220);
     m_progress->setVisible(false);
     statusBar()->addPermanentWidget(m_progress);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setToolTip(QStringLiteral("Stop the transfer after the current exchange (Esc)"));
+    m_cancel->setVisible(false);
+    CZelConfigView::AllowDuringTransfer(m_cancel);
+    statusBar()->addPermanentWidget(m_cancel);
+    connect(m_cancel, &QPushButton::clicked, m_view, &CZelConfigView::CancelTransfer);
     statusBar()->showMessage(QStringLiteral("Ready"));
     connect(m_view, &CZelConfigView::TransferStarted, this, [this] {
         m_progress->setRange(0, 0);
         m_progress->setVisible(true);
+        m_cancel->setVisible(true);
     });
     connect(m_view, &CZelConfigView::TransferProgress, this, [this](uint32_t done, uint32_t total) {
         m_progress->setRange(0, static_cast<int>(total));
         m_progress->setValue(static_cast<int>(done));
         m_progress->setFormat(QStringLiteral("Records %1 of %2").arg(done).arg(total));
     });
-    connect(m_view, &CZelConfigView::TransferFinished, this, [this] { m_progress->setVisible(false); });
+    connect(m_view, &CZelConfigView::TransferFinished, this, [this] {
+        m_progress->setVisible(false);
+        m_cancel->setVisible(false);
+    });
 }
 
 void CMainFrame::SetStatusText(const QString& text)

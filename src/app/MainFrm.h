@@ -9,6 +9,7 @@ class CZelConfigView;
 class QAction;
 class QMenu;
 class QProgressBar;
+class QPushButton;
 
 // The main window: menus, toolbar and status bar around the main view.
 class CMainFrame : public QMainWindow {
@@ -21,6 +22,7 @@ public:
     // The menu item with that text (its '&' markers and shortcut text left out), or null.
     QAction* FindAction(const QString& text) const;
     QProgressBar* TransferProgress() const { return m_progress; }
+    QPushButton* CancelButton() const { return m_cancel; }
     void ShowAbout();
 
 protected:
@@ -49,4 +51,5 @@ private:
     CEditActions* m_edit = nullptr;
     QList<QAction*> m_recentFiles;
     QProgressBar* m_progress = nullptr;
+    QPushButton* m_cancel = nullptr;
 };

@@ -28,6 +28,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -42,6 +44,7 @@
 #include <QTextDocument>
 
 #include <filesystem>
+#include <functional>
 #include <numeric>
 
 namespace {
@@ -79,9 +82,14 @@ bool AskYesNo(const std::string& text)
     return Platform().prompt->Show(text, PromptButtons::YesNo, PromptIcon::Question) == PromptAnswer::Yes;
 }
 
+constexpr const char* kTransferControl = "zelTransferControl";
+
 // Keeps every user input away from the window while a transfer runs; a message box that the
-// transfer itself opens still takes its answer.
+// transfer itself opens still takes its answer, and Escape or a transfer control stops it.
 class CInputBlocker : public QObject {
+public:
+    explicit CInputBlocker(std::function<void()> cancel) : m_cancel(std::move(cancel)) {}
+
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
@@ -89,10 +97,18 @@ protected:
             return false;
         const QWidget* modal = QApplication::activeModalWidget();
         const auto* widget = static_cast<const QWidget*>(object);
-        return modal == nullptr || !(modal == widget || modal->isAncestorOf(widget));
+        if (modal != nullptr)
+            return !(modal == widget || modal->isAncestorOf(widget));
+        if (widget->property(kTransferControl).toBool())
+            return false;
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            m_cancel();
+        return true;
     }
 
 private:
+    std::function<void()> m_cancel;
+
     static bool IsInput(QEvent::Type type)
     {
         switch (type) {
@@ -135,14 +151,24 @@ public:
 // One blocking transfer: wait cursor, no user input, record progress that repaints the window.
 class CZelConfigView::CTransferScope {
 public:
-    explicit CTransferScope(CZelConfigView& view) : m_view(view)
+    explicit CTransferScope(CZelConfigView& view) : m_view(view), m_blocker([&view] { view.CancelTransfer(); })
     {
         m_view.m_transferRunning = true;
+        m_view.m_cancelRequested = false;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         qApp->installEventFilter(&m_blocker);
         CcpSession().SetRecordProgress([&view](uint32_t done, uint32_t total) {
             Q_EMIT view.TransferProgress(done, total);
             QCoreApplication::processEvents();
+        });
+        // A slow module takes tens of milliseconds per reply: the window repaints between them.
+        m_sinceRepaint.start();
+        CcpSession().SetExchangeCheck([this] {
+            if (m_sinceRepaint.elapsed() >= kRepaintMs) {
+                QCoreApplication::processEvents();
+                m_sinceRepaint.restart();
+            }
+            return !m_view.m_cancelRequested;
         });
         Q_EMIT m_view.TransferStarted();
         QCoreApplication::processEvents();
@@ -150,6 +176,7 @@ public:
     ~CTransferScope()
     {
         CcpSession().SetRecordProgress({});
+        CcpSession().SetExchangeCheck({});
         qApp->removeEventFilter(&m_blocker);
         QApplication::restoreOverrideCursor();
         m_view.m_transferRunning = false;
@@ -161,6 +188,7 @@ public:
 private:
     CZelConfigView& m_view;
     CInputBlocker m_blocker;
+    QElapsedTimer m_sinceRepaint;
 };
 
 CZelConfigView::CZelConfigView(QWidget* parent)
@@ -484,10 +512,13 @@ void CZelConfigView::OnConnect()
     if (device == nullptr)
         return;
     m_pollingEnabled = false;
+    Q_EMIT StatusText(QStringLiteral("Connecting..."));
     {
         CTransferScope transfer(*this);
         m_connectionState = device->Connect();
     }
+    if (m_connectionState >= 0)
+        Q_EMIT StatusText(QStringLiteral("Ready"));
     if (m_connectionState >= 0) {
         m_parametersEqual = device->ParametersEqual();
         m_pollingEnabled = true;
@@ -541,6 +572,8 @@ void CZelConfigView::TransferData(CZelDevice& device, bool write)
         m_lastErrorText = device.Text();
     // Both read the module's checksum again afterwards, a failed Write too where the module still answers.
     m_parametersEqual = device.ParametersEqual();
+    if (m_dataState < 0 && CcpSession().Cancelled())
+        TellCancelled(write);
     UserConfiguration().Renumber();
     UpdateStatus();
     RefreshTree();
@@ -572,6 +605,28 @@ void CZelConfigView::OnCompare()
         OnRead();
     else if (choice == CDlgCompare::kWriteToModule)
         OnWrite();
+}
+
+void CZelConfigView::CancelTransfer()
+{
+    if (m_transferRunning)
+        m_cancelRequested = true;
+}
+
+void CZelConfigView::AllowDuringTransfer(QWidget* control)
+{
+    control->setProperty(kTransferControl, true);
+}
+
+void CZelConfigView::TellCancelled(bool write)
+{
+    if (!write) {
+        ShowMessage("Read cancelled - the configuration is unchanged.");
+        return;
+    }
+    // What the module stored up to the stop is unknown: the comparison must not claim equality.
+    m_parametersEqual = false;
+    ShowMessage("Write cancelled - the module may hold a partial configuration. Write again before using it.");
 }
 
 void CZelConfigView::OnTimer()
@@ -608,6 +663,9 @@ void CZelConfigView::RunAutostartStep()
     case 2:
         OnConnect();
         m_autostartStep = 3;
+        // A Read after a failed Connect could only fail again with a second box.
+        if (m_connectionState < 0)
+            m_autostartStep = 0;
         break;
     case 4:
         OnRead();

@@ -116,6 +116,12 @@ public:
     // "Compare with Module" for the Device menu, enabled while connected like the button.
     QAction* CompareAction() const { return m_compareAction; }
     bool PollingEnabled() const { return m_pollingEnabled; }
+    // Stops a running transfer between two exchanges (Escape and the Cancel button).
+    void CancelTransfer();
+    // Marks a control that stays usable while a transfer blocks all other input.
+    static void AllowDuringTransfer(QWidget* control);
+    // The window repaints at least this often during a transfer.
+    static constexpr int kRepaintMs = 50;
     bool AutostartActive() const { return m_autostartActive; }
 
 Q_SIGNALS:
@@ -143,6 +149,7 @@ private:
     void OnNotification(int code, int argument);
     // Read or Write of the active device with everything the status lines and the tree need after it.
     void TransferData(CZelDevice& device, bool write);
+    void TellCancelled(bool write);
     void RunAutostartStep();
     void CheckParametersEveryTenSeconds(bool statusTick);
     void RefreshGrids();
@@ -189,6 +196,7 @@ private:
     bool m_lastWasWrite = false;
     bool m_parametersEqual = false;
     std::string m_lastErrorText;
+    bool m_cancelRequested = false;
     uint32_t m_pollTick = 0;
     bool m_pollingEnabled = false;
     bool m_pollingAllowed = false;

@@ -101,7 +101,7 @@ int CCcpMaster::SendReceive()
     m_refusal.clear();
     for (int repeat = 0;; ++repeat) {
         if (m_exchangeCheck && !m_exchangeCheck()) {
-            m_refusal = "cancelled";
+            m_refusal = kCancelledText;
             return Fail(kCancelled, "Error: Cancelled\n");
         }
         if (const int result = Exchange(); result != 1)

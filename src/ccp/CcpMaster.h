@@ -65,6 +65,8 @@ public:
     // Why the last command failed when the slave refused it or the check stopped it
     // ("0x33 access denied", "cancelled"); empty otherwise.
     const std::string& Refusal() const { return m_refusal; }
+    bool Cancelled() const { return m_refusal == kCancelledText; }
+    static constexpr const char* kCancelledText = "cancelled";
 
 private:
     void StartCommand(CcpCommand command);

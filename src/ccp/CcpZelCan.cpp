@@ -20,6 +20,15 @@ void ShowError(const std::string& text)
     Platform().prompt->Show(text, PromptButtons::Ok, PromptIcon::Error);
 }
 
+// The box's own text, then what failed: the step texts gathered by the failed operation.
+std::string WithCause(const std::string& text, std::string cause)
+{
+    for (std::size_t blank = cause.find("\n\n"); blank != std::string::npos; blank = cause.find("\n\n"))
+        cause.erase(blank, 1);
+    const std::size_t end = cause.find_last_not_of("\n ");
+    return end == std::string::npos ? text : text + "\n\n" + cause.substr(0, end + 1);
+}
+
 std::string AreaText(const char* step, const ZelMemoryArea& area, uint32_t element)
 {
     return Format("%s (Ext=%d Adr=%u)", step, area.extension, element);
@@ -47,6 +56,7 @@ int CCcpZelCan::Fail(int code, const std::string& step, int line)
     // A module that refused the command, or a stop by the user, is named after the step.
     const std::string text =
         m_master != nullptr && !m_master->Refusal().empty() ? step + " - " + m_master->Refusal() : step;
+    m_cancelled = m_cancelled || (m_master != nullptr && m_master->Cancelled());
     Append(text);
     Report(code, text, line, __FILE__);
     return code;
@@ -65,6 +75,7 @@ int CCcpZelCan::Create(CCanChannel* channel)
         m_statusLine = Format("CCPMaster Failed - DTO=%u CRO=%u\n", m_dtoId, m_croId);
         return SESSION_FAIL(-1, m_statusLine);
     }
+    m_master->SetExchangeCheck(m_exchangeCheck);
     m_statusLine = Format("CCPMaster - DTO=%u CRO=%u\n", m_dtoId, m_croId);
     return 1;
 }
@@ -89,10 +100,34 @@ void CCcpZelCan::SetStationAddress(uint16_t address)
     m_stationAddress = std::clamp<uint16_t>(address, 1, kMaxStationAddress);
 }
 
+void CCcpZelCan::SetExchangeCheck(CCcpMaster::ExchangeCheck check)
+{
+    m_exchangeCheck = std::move(check);
+    if (m_master != nullptr)
+        m_master->SetExchangeCheck(m_exchangeCheck);
+}
+
 void CCcpZelCan::EndSession()
 {
-    if (m_master != nullptr)
-        m_master->Disconnect(false);
+    if (m_master == nullptr)
+        return;
+    // Also after a stop the module must leave its session, or it would send no measurement frames.
+    m_master->SetExchangeCheck({});
+    m_master->Disconnect(false);
+    m_master->SetExchangeCheck(m_exchangeCheck);
+}
+
+void CCcpZelCan::Wait(uint32_t milliseconds)
+{
+    if (!m_exchangeCheck) {
+        Platform().clock->Sleep(milliseconds);
+        return;
+    }
+    // The request is out: the wait runs to its end, a stop takes effect at the next exchange.
+    for (uint32_t waited = 0; waited < milliseconds; waited += kWaitSliceMs) {
+        Platform().clock->Sleep(std::min(kWaitSliceMs, milliseconds - waited));
+        m_exchangeCheck();
+    }
 }
 
 int CCcpZelCan::Connect()
@@ -101,7 +136,9 @@ int CCcpZelCan::Connect()
         return SESSION_FAIL(-1, "Error: Invalid Pointer");
     if (m_ccpName.empty())
         return SESSION_FAIL(-2, "Error: CCP Name not defined");
+    // Every operation starts here.
     const int result = m_master->ConnectAndIdentify(m_stationAddress, m_ccpName, m_connectTimeout);
+    m_cancelled = m_master->Cancelled();
     if (result < 0)
         Append(m_master->FirstText());
     m_statusLine = Format("CCP Connect - DudaZiv - Timeout=%u Result=%d\n", m_connectTimeout, result);
@@ -170,11 +207,12 @@ int CCcpZelCan::WriteCount(const ZelMemoryArea& area, uint32_t count, uint32_t l
 
 int CCcpZelCan::ReadModuleChecksum(uint16_t* checksum, FailureBox box)
 {
+    ClearError();
     if (checksum == nullptr)
         return SESSION_FAIL(-1, "ReadModuleChecksum: no destination");
     const int result = ReadModuleChecksumSteps(*checksum);
-    if (result < 0 && box == FailureBox::Show)
-        ShowError(Format("Error Reading Modul Checksum: %d", result));
+    if (result < 0 && box == FailureBox::Show && !Cancelled())
+        ShowError(WithCause(Format("Error Reading Modul Checksum: %d", result), Text()));
     EndSession();
     return result;
 }
@@ -197,21 +235,23 @@ int CCcpZelCan::ReadModuleChecksumSteps(uint16_t& checksum)
 
 int CCcpZelCan::ReadConfig()
 {
+    ClearError();
     CZelModuleImage image;
     const int result = ReadImageSteps(image, nullptr);
     if (result == 1)
         m_device->TakeOver(image);
-    else
-        ShowError(Format("Error Reading Modul Config: %d", result));
+    else if (!Cancelled())
+        ShowError(WithCause(Format("Error Reading Modul Config: %d", result), Text()));
     EndSession();
     return result;
 }
 
 int CCcpZelCan::ReadImage(CZelModuleImage& image, const SignalCountOf& countOf)
 {
+    ClearError();
     const int result = ReadImageSteps(image, &countOf);
-    if (result < 0)
-        ShowError(Format("Error Reading Modul Config: %d", result));
+    if (result < 0 && !Cancelled())
+        ShowError(WithCause(Format("Error Reading Modul Config: %d", result), Text()));
     EndSession();
     return result;
 }
@@ -227,7 +267,7 @@ int CCcpZelCan::RequestHandshake(const ZelMemoryArea& area, std::size_t flag, ui
         return SESSION_FAIL(firstCode, AreaText("SET_MTA failed", area, area.address));
     if (m_master->Download(area.size, m_header.Data() + area.address) != 1)
         return SESSION_FAIL(firstCode - 1, AreaText("DNLOAD failed", area, area.address));
-    Platform().clock->Sleep(waitMs);
+    Wait(waitMs);
     if (!SetMta(area, area.address))
         return SESSION_FAIL(firstCode - 2, AreaText("SET_MTA failed", area, area.address));
     if (m_master->Upload(area.size, m_header.Data() + area.address) != 1)
@@ -289,9 +329,10 @@ int CCcpZelCan::ReadSignals(CZelModuleImage& image, uint32_t count)
 
 int CCcpZelCan::WriteConfig()
 {
+    ClearError();
     const int result = WriteConfigSteps();
-    if (result < 0)
-        ShowError(Format("Error Writing Modul: %d", result));
+    if (result < 0 && !Cancelled())
+        ShowError(WithCause(Format("Error Writing Modul: %d", result), Text()));
     EndSession();
     return result;
 }

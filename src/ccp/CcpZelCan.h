@@ -91,6 +91,12 @@ public:
     // Told after every verified record of ReadConfig and WriteConfig: records done, records in all.
     using RecordProgress = std::function<void(uint32_t done, uint32_t total)>;
     void SetRecordProgress(RecordProgress progress) { m_recordProgress = std::move(progress); }
+    // Asked before every exchange and during the module's waits: the caller's chance to show that
+    // work goes on; false stops the operation between two exchanges (see Cancelled()).
+    void SetExchangeCheck(CCcpMaster::ExchangeCheck check);
+    // Whether the last operation ended because the exchange check asked to stop.
+    bool Cancelled() const { return m_cancelled; }
+    static constexpr uint32_t kWaitSliceMs = 50;
 
     int Connect();
     bool IsConnected() const { return m_master != nullptr && m_master->IsConnected(); }
@@ -124,6 +130,8 @@ public:
 private:
     int Fail(int code, const std::string& step, int line);
     void EndSession();
+    // The module's handshake wait; with an exchange check, in slices with the check between them.
+    void Wait(uint32_t milliseconds);
     bool SetMta(const ZelMemoryArea& area, uint32_t element);
     // SET_MTA, then UPLOAD into a present target (null: the target is missing).
     int Upload(const ZelMemoryArea& area, uint32_t element, uint8_t* into, const ZelStepCodes& codes);
@@ -159,6 +167,8 @@ private:
     uint32_t m_croId = kDefaultCroId;
     std::string m_statusLine;
     RecordProgress m_recordProgress;
+    CCcpMaster::ExchangeCheck m_exchangeCheck;
+    bool m_cancelled = false;
     uint32_t m_recordsDone = 0;
     uint32_t m_recordsTotal = 0;
 };

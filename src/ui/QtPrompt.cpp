@@ -65,7 +65,10 @@ PromptAnswer CQtPrompt::ShowTitled(const std::string& title, const std::string& 
     const bool busyCursor = QApplication::overrideCursor() != nullptr;
     if (busyCursor)
         QApplication::setOverrideCursor(Qt::ArrowCursor);
-    QMessageBox box(IconOf(icon), QString::fromStdString(title), QString::fromStdString(text), ButtonsOf(buttons),
+    // Texts gathered line by line end in line breaks that would only show as empty space.
+    const std::size_t end = text.find_last_not_of(" \r\n");
+    const std::string shown = end == std::string::npos ? std::string() : text.substr(0, end + 1);
+    QMessageBox box(IconOf(icon), QString::fromStdString(title), QString::fromStdString(shown), ButtonsOf(buttons),
                     m_parent);
     const PromptAnswer answer = AnswerOf(box.exec());
     if (busyCursor)

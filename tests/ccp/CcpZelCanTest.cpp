@@ -158,7 +158,7 @@ TEST_F(CcpZelCanTest, RefusedLoadIsOneRequestOneWaitOneReread)
                                         "02 00 00 01 02 00 00 00", "04 00 02 00 00 00 00 00", kDisconnect}));
     EXPECT_EQ(platform.clock.Sleeps(), std::vector<uint32_t>{100});
     EXPECT_EQ(platform.prompt.Shown(),
-              (std::vector<std::string>{"Modul doesnt accept Read!", "Error Reading Modul Config: -7"}));
+              (std::vector<std::string>{"Modul doesnt accept Read!", "Error Reading Modul Config: -7\n\nModul doesnt accept Read!"}));
 }
 
 TEST_F(CcpZelCanTest, ReadModuleChecksumIsLittleEndianAndEndsTheSession)
@@ -166,7 +166,7 @@ TEST_F(CcpZelCanTest, ReadModuleChecksumIsLittleEndianAndEndsTheSession)
     uint16_t checksum = 0;
     EXPECT_EQ(session.ReadModuleChecksum(nullptr), -1);
     EXPECT_EQ(session.ReadModuleChecksum(&checksum), -1);
-    EXPECT_EQ(platform.prompt.Shown(), std::vector<std::string>{"Error Reading Modul Checksum: -1"});
+    EXPECT_EQ(platform.prompt.Shown(), std::vector<std::string>{"Error Reading Modul Checksum: -1\n\nReadModuleChecksum: no CCP master"});
 
     Bind();
     CcpScript::Identify(channel);
@@ -185,7 +185,7 @@ TEST_F(CcpZelCanTest, ReadModuleChecksumOfASilentModuleShowsTheCode)
     uint16_t checksum = 7;
     EXPECT_EQ(session.ReadModuleChecksum(&checksum), -2);
     EXPECT_EQ(checksum, 7);
-    EXPECT_EQ(platform.prompt.Shown(), std::vector<std::string>{"Error Reading Modul Checksum: -2"});
+    EXPECT_EQ(platform.prompt.Shown(), std::vector<std::string>{"Error Reading Modul Checksum: -2\n\nError CCP Connect - Timeout Reading from Device\nReadModuleChecksum: connect failed"});
 }
 
 // A block whose CRC-16 is 0: the CRC of the first 81 bytes appended low byte first.
@@ -233,7 +233,7 @@ TEST_F(CcpZelCanTest, WriteWith33SignalsStopsAfterTheVerifiedBlock)
     EXPECT_EQ(sent[15], "02 00 00 04 00 00 00 00");
     EXPECT_EQ(sent[16], "0E 00 53 00 00 00 00 00");
     EXPECT_EQ(sent[17], kDisconnect);
-    EXPECT_EQ(platform.prompt.Shown(), std::vector<std::string>{"Error Writing Modul: -10"});
+    EXPECT_EQ(platform.prompt.Shown(), std::vector<std::string>{"Error Writing Modul: -10\n\nCount above limit (Ext=9 Adr=2)"});
 }
 
 TEST_F(CcpZelCanTest, ServiceBlockNeedsADeviceAndAFailedReadKeepsTheCopy)

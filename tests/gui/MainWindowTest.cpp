@@ -3,6 +3,7 @@
 #include "AppFixture.h"
 #include "MainFrm.h"
 #include "PrivateProfile.h"
+#include "QtPrompt.h"
 #include "SimBusProcess.h"
 #include "ZelConfigDoc.h"
 #include "ZelConfigView.h"
@@ -20,8 +21,11 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
+#include <QStatusBar>
 #include <QTreeWidget>
 
 #include <csignal>
@@ -370,6 +374,53 @@ private Q_SLOTS:
         QVERIFY2(state.data().toInt() > 0, qPrintable(state.data().toString()));
     }
 
+    void aSlowModuleShowsWorkAndATransferCanBeCancelled()
+    {
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        QVERIFY(fixture.Start());
+        CMainFrame& frame = *fixture.app->MainFrame();
+        CZelConfigView& view = *frame.View();
+        AddModelOn(view, QStringLiteral("Kvaser_Virtual_1_1"));
+        ZelSimFaults slow;
+        slow.replyDelayMs = 40;
+        CAppFixture::World().FindModule(0, 100)->SetFaults(slow);
+
+        // Seen from inside the Connect, once the window had its first repaint.
+        QString statusDuringConnect;
+        bool waitCursor = false;
+        QTimer::singleShot(100, &frame, [&] {
+            statusDuringConnect = frame.statusBar()->currentMessage();
+            waitCursor = QApplication::overrideCursor() != nullptr
+                && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        });
+        view.OnConnect();
+        QCOMPARE(statusDuringConnect, QStringLiteral("Connecting..."));
+        QVERIFY(waitCursor);
+        QCOMPARE(view.ConnectionText(), QStringLiteral("Connection OK"));
+
+        // Escape during a Write, the Cancel button during a Read.
+        const std::size_t shownBefore = fixture.prompt.Shown().size();
+        QTimer::singleShot(300, &frame, [&frame] { QTest::keyClick(&frame, Qt::Key_Escape); });
+        view.OnWrite();
+        QCOMPARE(fixture.prompt.Shown().size(), shownBefore + 1);
+        QCOMPARE(LastShown(fixture.prompt),
+                 std::string("Write cancelled - the module may hold a partial configuration. Write again before "
+                             "using it."));
+        QCOMPARE(view.ParameterText(), QStringLiteral("Parameters are Different"));
+        QVERIFY(!CAppFixture::World().FindModule(0, 100)->InSession());
+
+        fixture.prompt.QueueAnswer(PromptAnswer::No);
+        QTimer::singleShot(300, &frame, [&frame] {
+            QVERIFY(frame.CancelButton()->isVisible());
+            QTest::mouseClick(frame.CancelButton(), Qt::LeftButton);
+        });
+        view.OnRead();
+        QCOMPARE(LastShown(fixture.prompt), std::string("Read cancelled - the configuration is unchanged."));
+        QVERIFY(!frame.CancelButton()->isVisible());
+        QVERIFY(!CAppFixture::World().FindModule(0, 100)->InSession());
+    }
+
     void aFailedConnectShowsWhyAndKeepsPollingOff()
     {
         CAppFixture fixture;
@@ -386,6 +437,40 @@ private Q_SLOTS:
         for (int tick = 0; tick < 5; ++tick)
             view.OnTimer();
         QVERIFY(!view.PollingEnabled());
+    }
+
+    void messageBoxesEndWithoutBlankLines()
+    {
+        CQtPrompt prompt;
+        QString shown;
+        OnNextModalDialog([&shown](QWidget* box) {
+            shown = static_cast<QMessageBox*>(box)->text();
+            static_cast<QMessageBox*>(box)->accept();
+        });
+        prompt.Show("Connection Failure: \n\nError CCP Connect - Timeout Reading from Device\n\n", PromptButtons::Ok,
+                    PromptIcon::Error);
+        QCOMPARE(shown, QStringLiteral("Connection Failure: \n\nError CCP Connect - Timeout Reading from Device"));
+    }
+
+    void autostartStopsAfterAFailedConnect()
+    {
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        const std::string path = fixture.WriteConfiguration("bench.cfg", "silent module");
+        QVERIFY(fixture.Start({QStringLiteral("/Autostart"), QString::fromStdString(path)}));
+        ZelSimFaults silent;
+        silent.noReplies = true;
+        CAppFixture::World().FindModule(0, 100)->SetFaults(silent);
+        CZelConfigView& view = *fixture.app->MainFrame()->View();
+        const std::size_t shownBefore = fixture.prompt.Shown().size();
+        for (int tick = 1; tick <= 30; ++tick)
+            view.OnTimer();
+        QCOMPARE(view.ConnectionText(), QStringLiteral("CCP Connection Error"));
+        QVERIFY(!view.AutostartActive());
+        QCOMPARE(view.DataText(), QString());
+        // One box for the failed Connect, none for a Read that must not run.
+        QCOMPARE(fixture.prompt.Shown().size(), shownBefore + 1);
+        QVERIFY(LastShown(fixture.prompt).rfind("Connection Failure: \n\n", 0) == 0);
     }
 
     void autostartConnectsOnTheEleventhTickAndReadsOnTheTwentySecond()
