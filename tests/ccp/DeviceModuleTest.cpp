@@ -1,35 +1,16 @@
 // A device's module operations end to end: channel list, Kvaser adapter, stand-in CANlib, simulated module.
-#include "CanList.h"
-#include "CcpSettings.h"
-#include "CcpZelCan.h"
-#include "SimBus.h"
-#include "TestPlatform.h"
-#include "ZelDevice.h"
+#include "SimDeviceTest.h"
 #include "ZelDevices.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 
-class DeviceModuleTest : public ::testing::Test {
+class DeviceModuleTest : public SimDeviceTest {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(bus.Failure(), "");
-        FillDevice(device, 6, 3);
-        device.SetCanChannel(bus.Channel()->Name());
+        SimDeviceTest::SetUp();
         bus.World().ClearFrameLog();
     }
-
-    CTestPlatform platform;
-    CCcpSettings settings;
-    ProgramWide<CCcpSettings>::Scope settingsScope{settings};
-    CSimBus bus;
-    ProgramWide<CCanList>::Scope listScope{bus.List()};
-    // Destroyed before the bus, since releasing it still talks on the channel.
-    CCcpZelCan session;
-    ProgramWide<CCcpZelCan>::Scope sessionScope{session};
-    CZelDevice device{1, CZelDevice::kUserKind};
 };
 
 TEST_F(DeviceModuleTest, WriteThenReadLeavesTheParametersEqualAndCloseReleasesTheSession)

@@ -1,15 +1,8 @@
 // Reading a module into a copy: the all-or-nothing Read, the compare with the configuration and
 // the parameter state after a Write, end to end on the simulated module.
-#include "CanList.h"
-#include "CcpSettings.h"
-#include "CcpZelCan.h"
 #include "DeviceState.h"
-#include "SimBus.h"
-#include "TestPlatform.h"
-#include "ZelDevice.h"
+#include "SimDeviceTest.h"
 #include "ZelModuleCompare.h"
-
-#include <gtest/gtest.h>
 
 #include <functional>
 #include <random>
@@ -31,13 +24,11 @@ std::vector<std::string> Rows(const std::vector<ZelDifference>& differences)
 }
 
 // A connected device whose six signals the module holds after a Write.
-class ModuleCompareTest : public ::testing::Test {
+class ModuleCompareTest : public SimDeviceTest {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(bus.Failure(), "");
-        FillDevice(device, 6, 3);
-        device.SetCanChannel(bus.Channel()->Name());
+        SimDeviceTest::SetUp();
         ASSERT_EQ(device.Connect(), 1) << device.Text();
         ASSERT_EQ(device.WriteModule(), 1) << device.Text();
     }
@@ -67,15 +58,6 @@ protected:
     }
 
     void SetFaults(const ZelSimFaults& faults) { bus.Module().SetFaults(faults); }
-
-    CTestPlatform platform;
-    CCcpSettings settings;
-    ProgramWide<CCcpSettings>::Scope settingsScope{settings};
-    CSimBus bus;
-    ProgramWide<CCanList>::Scope listScope{bus.List()};
-    CCcpZelCan session;
-    ProgramWide<CCcpZelCan>::Scope sessionScope{session};
-    CZelDevice device{1, CZelDevice::kUserKind};
 };
 
 TEST_F(ModuleCompareTest, AfterAWriteTheParametersAreEqualAndNothingDiffers)
