@@ -347,7 +347,7 @@ void CZelConfigView::OnInitialUpdate()
     const std::string& devicePath = ProgOptions().GetDeviceFilePath();
     if (devicePath.empty() || !FileExists(devicePath))
         ShowMessage(Format("ZEL Devicefile <%s> Not Found!", devicePath.c_str()));
-    UpdateStatus();
+    ClearStatus(nullptr);
     m_pollTick = 0;
     m_timer->start();
     m_pollingEnabled = true;
@@ -434,6 +434,7 @@ void CZelConfigView::OnTreeSelectionChanged()
     if (KindOf(tag) != kUserConfigurations || IndexOf(tag) != kDeviceIndex)
         return;
     UserConfiguration().Select(NumberOf(tag));
+    ForgetStatusOfOtherDevice();
     RefreshGrids();
 }
 
@@ -501,6 +502,24 @@ void CZelConfigView::UpdateStatus()
     m_dataLine->setText(data);
 }
 
+void CZelConfigView::ForgetStatusOfOtherDevice()
+{
+    const CZelDevice* device = UserConfiguration().Selected();
+    const bool channelLost = m_connectionState == 1 && (device == nullptr || device->Channel() == nullptr);
+    if (device != m_statusDevice || channelLost)
+        ClearStatus(device);
+}
+
+void CZelConfigView::ClearStatus(const CZelDevice* device)
+{
+    m_statusDevice = device;
+    m_connectionState = 0;
+    m_dataState = 0;
+    m_parametersEqual = false;
+    m_lastErrorText.clear();
+    UpdateStatus();
+}
+
 QString CZelConfigView::ConnectionText() const { return m_connectionLine->text(); }
 QString CZelConfigView::ParameterText() const { return m_parameterLine->text(); }
 QString CZelConfigView::DataText() const { return m_dataLine->text(); }
@@ -512,6 +531,7 @@ void CZelConfigView::OnConnect()
     if (device == nullptr)
         return;
     m_pollingEnabled = false;
+    m_statusDevice = device;
     Q_EMIT StatusText(QStringLiteral("Connecting..."));
     {
         CTransferScope transfer(*this);
@@ -635,6 +655,7 @@ void CZelConfigView::OnTimer()
     if (m_busy || m_transferRunning)
         return;
     m_busy = true;
+    ForgetStatusOfOtherDevice();
     if (m_autostartActive)
         RunAutostartStep();
     m_pollTick = (m_pollTick + 1) % kTicksPerStatusCheck;

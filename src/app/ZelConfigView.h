@@ -150,6 +150,10 @@ private:
     // Read or Write of the active device with everything the status lines and the tree need after it.
     void TransferData(CZelDevice& device, bool write);
     void TellCancelled(bool write);
+    // The status lines speak of one device's open channel: another device selected, or its
+    // channel closed (a new configuration, another CAN channel), brings back the not-connected texts.
+    void ForgetStatusOfOtherDevice();
+    void ClearStatus(const CZelDevice* device);
     void RunAutostartStep();
     void CheckParametersEveryTenSeconds(bool statusTick);
     void RefreshGrids();
@@ -192,6 +196,8 @@ private:
     bool m_busy = false;
     bool m_transferRunning = false;
     int m_connectionState = 0;
+    // The device the status lines speak of; only compared, never used.
+    const CZelDevice* m_statusDevice = nullptr;
     int m_dataState = 0;
     bool m_lastWasWrite = false;
     bool m_parametersEqual = false;

@@ -1,13 +1,18 @@
 #include "AppFixture.h"
 
 #include "MainFrm.h"
+#include "ZelConfigView.h"
+#include "ZelGridDevice.h"
 #include "ZelStartup.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QListWidget>
 #include <QPrinter>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <dlfcn.h>
 
@@ -118,6 +123,20 @@ std::string CAppFixture::WriteConfiguration(const char* name, const std::string&
     const std::string path = PathIn(name);
     configuration.Save(path, true, CZelDevices::OtherKeys::Drop);
     return path;
+}
+
+void AddModelOn(CZelConfigView& view, const QString& channel)
+{
+    OnNextModalDialog([](QWidget* dialog) {
+        auto* list = dialog->findChild<QListWidget*>();
+        list->setCurrentRow(0);
+        qobject_cast<QDialog*>(dialog)->accept();
+    });
+    view.OnAddHardwareDevice();
+    QTreeWidgetItem* users = view.Tree()->topLevelItem(0);
+    view.Tree()->setCurrentItem(users->child(users->childCount() - 1));
+    CZelGridDevice& grid = *view.DeviceGrid();
+    grid.setData(grid.index(CZelGridDevice::kCanChannel, 0), channel, CGridModel::kDropListRole);
 }
 
 void OnNextModalDialog(std::function<void(QWidget*)> action)

@@ -90,6 +90,12 @@ private:
     ProgramWide<CCcpZelCan>::Scope m_sessionScope{m_session};
 };
 
+class CZelConfigView;
+
+// Adds hardware model 1 to the user configuration, clicks it in the tree and puts it on the given
+// channel, as a user does with the tree menu and the device grid.
+void AddModelOn(CZelConfigView& view, const QString& channel);
+
 // Runs the action on the next modal dialog once it is open (for dialogs the program opens itself).
 void OnNextModalDialog(std::function<void(QWidget*)> action);
 

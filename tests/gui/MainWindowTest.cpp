@@ -57,22 +57,6 @@ QTreeWidgetItem* Root(const CZelConfigView& view, const QString& text)
     return found.isEmpty() ? nullptr : found.first();
 }
 
-// Adds hardware model 1 to the user configuration, clicks it in the tree and puts it on the given
-// channel, as a user does with the tree menu and the device grid.
-void AddModelOn(CZelConfigView& view, const QString& channel)
-{
-    OnNextModalDialog([](QWidget* dialog) {
-        auto* list = dialog->findChild<QListWidget*>();
-        list->setCurrentRow(0);
-        qobject_cast<QDialog*>(dialog)->accept();
-    });
-    view.OnAddHardwareDevice();
-    QTreeWidgetItem* users = view.Tree()->topLevelItem(0);
-    view.Tree()->setCurrentItem(users->child(users->childCount() - 1));
-    CZelGridDevice& grid = *view.DeviceGrid();
-    grid.setData(grid.index(CZelGridDevice::kCanChannel, 0), channel, CGridModel::kDropListRole);
-}
-
 } // namespace
 
 class MainWindowTest : public QObject {
