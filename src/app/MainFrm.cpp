@@ -79,8 +79,9 @@ CMainFrame::CMainFrame(CZelConfigDoc& document, CProfileStore& profile, QWidget*
     connect(&document, &CZelConfigDoc::RecentFilesChanged, this, &CMainFrame::UpdateRecentFiles);
     connect(m_view, &CZelConfigView::StatusText, this, &CMainFrame::SetStatusText);
     setWindowTitle(document.Title());
+    // The size the window takes when it leaves the maximized state of the first start.
     resize(1180, 760);
-    restoreGeometry(m_profile.WindowGeometry());
+    m_geometryRestored = restoreGeometry(m_profile.WindowGeometry());
     UpdateRecentFiles();
 }
 
@@ -278,6 +279,14 @@ void CMainFrame::BuildStatusBar()
         m_progress->setVisible(false);
         m_cancel->setVisible(false);
     });
+}
+
+void CMainFrame::ShowAtStart()
+{
+    if (m_geometryRestored)
+        show();
+    else
+        showMaximized();
 }
 
 void CMainFrame::SetStatusText(const QString& text)

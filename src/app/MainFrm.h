@@ -18,6 +18,8 @@ public:
     CMainFrame(CZelConfigDoc& document, CProfileStore& profile, QWidget* parent = nullptr);
 
     CZelConfigView* View() const { return m_view; }
+    // Where and how large the last run left the window; maximized at the first start.
+    void ShowAtStart();
     void SetStatusText(const QString& text);
     // The menu item with that text (its '&' markers and shortcut text left out), or null.
     QAction* FindAction(const QString& text) const;
@@ -52,4 +54,5 @@ private:
     QList<QAction*> m_recentFiles;
     QProgressBar* m_progress = nullptr;
     QPushButton* m_cancel = nullptr;
+    bool m_geometryRestored = false;
 };

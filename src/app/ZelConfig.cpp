@@ -133,7 +133,7 @@ bool CZelConfigApp::InitInstance()
     const bool opened = configuration.empty() ? m_document->FileNew() : m_document->OpenAtStart(configuration);
     if (!opened)
         return false;
-    m_frame->show();
+    m_frame->ShowAtStart();
     return true;
 }
 

@@ -39,6 +39,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QSet>
 #include <QVBoxLayout>
 #include <QPrinter>
 #include <QTextDocument>
@@ -394,6 +396,7 @@ void CZelConfigView::RefreshTree()
     if (m_roots[0] == nullptr)
         return;
     const QSignalBlocker blocker(m_tree);
+    const QSet<QStringList> expanded = ExpandedBranches();
     for (QTreeWidgetItem* root : m_roots)
         qDeleteAll(root->takeChildren());
     const auto handle = [](TreeKind kind, QTreeWidgetItem* const* roots) { return CTreeSink::Handle(roots[kind - 1]); };
@@ -405,7 +408,35 @@ void CZelConfigView::RefreshTree()
         FillInfoLines(m_roots[kConnectInfo - 1], ConnectInfoLines(CcpSettings()));
     m_roots[kUserConfigurations - 1]->setExpanded(true);
     m_roots[kConnectInfo - 1]->setExpanded(true);
+    ExpandBranches(expanded);
     SelectTreeItemOfActiveDevice();
+}
+
+QStringList CZelConfigView::BranchPath(const QTreeWidgetItem* item)
+{
+    QStringList path;
+    for (; item != nullptr; item = item->parent())
+        path.prepend(item->text(0));
+    return path;
+}
+
+QSet<QStringList> CZelConfigView::ExpandedBranches() const
+{
+    QSet<QStringList> expanded;
+    for (QTreeWidgetItemIterator item(m_tree); *item != nullptr; ++item) {
+        if ((*item)->isExpanded() && (*item)->childCount() > 0)
+            expanded.insert(BranchPath(*item));
+    }
+    return expanded;
+}
+
+void CZelConfigView::ExpandBranches(const QSet<QStringList>& expanded)
+{
+    // Items are named by their texts from the root down: a refilled branch finds its old state.
+    for (QTreeWidgetItemIterator item(m_tree); *item != nullptr; ++item) {
+        if (expanded.contains(BranchPath(*item)))
+            (*item)->setExpanded(true);
+    }
 }
 
 void CZelConfigView::FillInfoLines(QTreeWidgetItem* root, const std::vector<std::string>& lines)
@@ -425,6 +456,7 @@ void CZelConfigView::SelectTreeItemOfActiveDevice()
             item = users->child(n);
     }
     m_tree->setCurrentItem(item);
+    m_tree->scrollToItem(item);
     OnTreeSelectionChanged();
 }
 
@@ -442,6 +474,29 @@ void CZelConfigView::RefreshGrids()
 {
     m_deviceGrid->Rebuild();
     m_signalsGrid->Rebuild();
+    FitDefaultSignalsColumns();
+}
+
+void CZelConfigView::FitDefaultSignalsColumns()
+{
+    // Once, with signals to measure: a column at the program's default width has not been sized
+    // by the user and takes the width of its contents, so that the live values up to "Max" are
+    // in sight on a common screen. The widths are kept for later runs like dragged ones.
+    if (m_signalsColumnsFitted || m_signalsGrid->rowCount() == 0)
+        return;
+    m_signalsColumnsFitted = true;
+    CGridColumnSetup defaults;
+    DefineSignalsSetup(defaults);
+    const QString liveSample = QStringLiteral("-00000.%1").arg(QString(int(ProgOptions().GetDecPlaces()), '0'));
+    for (int column = 0; column < m_signalsGrid->columnCount(); ++column) {
+        const uint32_t id = m_signalsSetup.IdAt(column);
+        const int own = m_signalsSetup.Find(id);
+        const int standard = defaults.Find(id);
+        if (own <= 0 || standard <= 0 || m_signalsSetup.Column(own - 1).width != defaults.Column(standard - 1).width)
+            continue;
+        const bool live = id == SignalColumn::kResult || id == SignalColumn::kMin || id == SignalColumn::kMax;
+        m_signalsGridView->FitColumn(column, live ? liveSample : QString());
+    }
 }
 
 void CZelConfigView::showEvent(QShowEvent* event)
@@ -457,8 +512,10 @@ void CZelConfigView::UpdateViews(int mask)
         RefreshTree();
     if (mask & kDeviceGrid)
         m_deviceGrid->Rebuild();
-    if (mask & kSignalsGrid)
+    if (mask & kSignalsGrid) {
         m_signalsGrid->Rebuild();
+        FitDefaultSignalsColumns();
+    }
     if (mask & kDocumentViews)
         update();
 }

@@ -4,6 +4,8 @@
 #include "GridTools.h"
 #include "Platform.h"
 
+#include <QSet>
+#include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
@@ -157,6 +159,11 @@ private:
     void RunAutostartStep();
     void CheckParametersEveryTenSeconds(bool statusTick);
     void RefreshGrids();
+    void FitDefaultSignalsColumns();
+    // The tree's open branches, by the texts from the root down, kept across a refill.
+    static QStringList BranchPath(const QTreeWidgetItem* item);
+    QSet<QStringList> ExpandedBranches() const;
+    void ExpandBranches(const QSet<QStringList>& expanded);
     // The report file's path, or null (with the message shown) when there is none.
     static const std::string* ExistingReportFile();
     // The grids the print shows, in order.
@@ -177,6 +184,7 @@ private:
     CGridColumnSetup m_canIdSetup;
     CGridColumnSetup m_taskListSetup;
     bool m_gridSetupsDefined = false;
+    bool m_signalsColumnsFitted = false;
     QPushButton* m_connect = nullptr;
     QPushButton* m_read = nullptr;
     QPushButton* m_write = nullptr;

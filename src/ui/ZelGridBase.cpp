@@ -406,6 +406,14 @@ int CGridView::FullHeight(int rows) const
     return horizontalHeader()->height() + rows * verticalHeader()->defaultSectionSize() + 2 * frameWidth();
 }
 
+void CGridView::FitColumn(int column, const QString& sample)
+{
+    const int margin = 2 * fontMetrics().averageCharWidth();
+    const int width = std::max({sizeHintForColumn(column), horizontalHeader()->sectionSizeHint(column),
+                            fontMetrics().horizontalAdvance(sample) + margin});
+    horizontalHeader()->resizeSection(column, width);
+}
+
 void CGridView::ApplyColumnWidths()
 {
     CGridModel* grid = GridModel();

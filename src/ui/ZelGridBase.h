@@ -177,6 +177,9 @@ public:
     void SetRowHeadingWidth(int width);
     // The height that shows that many rows without scrolling.
     int FullHeight(int rows) const;
+    // The column as wide as its heading and the texts in sight, and at least as wide as the
+    // sample text; the width goes back to the grid like a drag.
+    void FitColumn(int column, const QString& sample = {});
 
 Q_SIGNALS:
     // The marked cells, the current cell or the grid's rows changed.

@@ -4,17 +4,53 @@
 #include "MainFrm.h"
 #include "ZelConfigDoc.h"
 #include "ZelConfigView.h"
+#include "ZelGridBase.h"
 #include "ZelGridDevice.h"
+#include "ZelGridSignals.h"
+#include "ZelStartup.h"
 
+#include <QDialog>
+#include <QHeaderView>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
 CZelConfigView& ViewOf(const CAppFixture& fixture)
 {
     return *fixture.app->MainFrame()->View();
+}
+
+QStringList PathOf(const QTreeWidgetItem* item)
+{
+    QStringList path;
+    for (; item != nullptr; item = item->parent())
+        path.prepend(item->text(0));
+    return path;
+}
+
+QList<QStringList> ExpandedPaths(const QTreeWidget& tree)
+{
+    QList<QStringList> expanded;
+    for (QTreeWidgetItemIterator item(const_cast<QTreeWidget*>(&tree)); *item != nullptr; ++item) {
+        if ((*item)->isExpanded() && (*item)->childCount() > 0)
+            expanded << PathOf(*item);
+    }
+    return expanded;
+}
+
+// Whether the signals grid shows every column up to "Max" whole, without scrolling.
+bool ShowsColumnsUpToMax(CZelConfigView& view)
+{
+    const CGridView& grid = *view.SignalsGridView();
+    CGridColumnSetup& setup = view.SignalsSetup();
+    const int max = setup.Column(setup.Find(SignalColumn::kMax) - 1).position;
+    return grid.horizontalScrollBar()->value() == 0
+        && grid.columnViewportPosition(max) + grid.columnWidth(max) <= grid.viewport()->width();
 }
 
 } // namespace
@@ -63,6 +99,99 @@ private Q_SLOTS:
         QVERIFY(!view.WriteButton()->isEnabled());
         QVERIFY(!view.CompareButton()->isEnabled());
         QVERIFY(view.ConnectButton()->isEnabled());
+    }
+
+    void firstStartFillsTheScreenAndShowsTheSignalsUpToMax()
+    {
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        QVERIFY(fixture.Start());
+        CMainFrame& frame = *fixture.app->MainFrame();
+        QVERIFY(frame.isMaximized());
+        QVERIFY2(frame.width() >= 1500 && frame.height() >= 900,
+                 qPrintable(QStringLiteral("%1x%2").arg(frame.width()).arg(frame.height())));
+        CZelConfigView& view = ViewOf(fixture);
+        AddModelOn(view, QStringLiteral("Kvaser_Virtual_1_1"));
+        QTRY_VERIFY(ShowsColumnsUpToMax(view));
+        QCOMPARE(view.DeviceGridView()->height(), view.DeviceGridView()->FullHeight(CZelGridDevice::kRowCount));
+    }
+
+    void laterStartsRestoreTheSavedWindow()
+    {
+        QByteArray saved;
+        {
+            CAppFixture fixture;
+            fixture.UseUserFolder();
+            QVERIFY(fixture.Start());
+            CMainFrame& frame = *fixture.app->MainFrame();
+            frame.showNormal();
+            frame.setGeometry(QRect(120, 90, 1100, 720));
+            fixture.prompt.QueueAnswer(PromptAnswer::Yes);
+            QVERIFY(frame.close());
+            saved = CProfileStore().WindowGeometry();
+        }
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        CProfileStore().SetWindowGeometry(saved);
+        QVERIFY(fixture.Start());
+        CMainFrame& frame = *fixture.app->MainFrame();
+        QVERIFY(!frame.isMaximized());
+        QCOMPARE(frame.size(), QSize(1100, 720));
+    }
+
+    void treeKeepsItsOpenBranchesAndTheSelectedDeviceInSight_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("Connect") << QStringLiteral("connect");
+        QTest::newRow("Read") << QStringLiteral("read");
+        QTest::newRow("Add") << QStringLiteral("add");
+        QTest::newRow("Delete") << QStringLiteral("delete");
+    }
+    void treeKeepsItsOpenBranchesAndTheSelectedDeviceInSight()
+    {
+        QFETCH(QString, action);
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        QVERIFY(fixture.Start());
+        CZelConfigView& view = ViewOf(fixture);
+        for (int n = 0; n < 3; ++n)
+            AddModelOn(view, QStringLiteral("Kvaser_Virtual_1_1"));
+        QTreeWidget& tree = *view.Tree();
+        tree.expandAll();
+        QTreeWidgetItem* users = tree.topLevelItem(0);
+        tree.setCurrentItem(users->child(2));
+        QTRY_VERIFY(tree.verticalScrollBar()->maximum() > 0);
+        tree.scrollToBottom();
+        const QList<QStringList> before = ExpandedPaths(tree);
+
+        if (action == QLatin1String("connect") || action == QLatin1String("read"))
+            view.OnConnect();
+        if (action == QLatin1String("read")) {
+            fixture.prompt.QueueAnswer(PromptAnswer::No);
+            view.OnRead();
+        }
+        if (action == QLatin1String("add")) {
+            OnNextModalDialog([](QWidget* dialog) {
+                dialog->findChild<QListWidget*>()->setCurrentRow(0);
+                qobject_cast<QDialog*>(dialog)->accept();
+            });
+            view.OnAddHardwareDevice();
+        }
+        if (action == QLatin1String("delete")) {
+            fixture.prompt.QueueAnswer(PromptAnswer::Yes);
+            view.OnDeleteCurrentConfiguration();
+        }
+
+        const QList<QStringList> after = ExpandedPaths(tree);
+        for (const QStringList& path : before) {
+            // The deleted device's branch is gone; every other open branch is open still.
+            if (action != QLatin1String("delete") || path.size() < 2 || path[1] != users->child(0)->text(0))
+                QVERIFY2(after.contains(path), qPrintable(path.join(QStringLiteral(" / "))));
+        }
+        QTreeWidgetItem* current = tree.currentItem();
+        QVERIFY(current != nullptr && current->parent() == users);
+        const QRect shown = tree.visualItemRect(current);
+        QVERIFY2(shown.top() >= 0 && shown.bottom() < tree.viewport()->height(), qPrintable(current->text(0)));
     }
 };
 
