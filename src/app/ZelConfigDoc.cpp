@@ -13,13 +13,63 @@
 
 #include <QFileInfo>
 
-#include <filesystem>
+#include <algorithm>
 
 namespace {
+
+// A message lists no more broken hardware models than this.
+constexpr std::size_t kMaxToldModels = 10;
 
 PromptAnswer Ask(const char* question, PromptButtons buttons)
 {
     return Platform().prompt->Show(question, buttons, PromptIcon::Question);
+}
+
+void Tell(const std::string& text, PromptIcon icon)
+{
+    Platform().prompt->Show(text, PromptButtons::Ok, icon);
+}
+
+void TellNotFound(const std::string& path)
+{
+    Tell(Format("Configuration file <%s> Not Found!", path.c_str()), PromptIcon::Warning);
+}
+
+// The first lines of a text, and how many more there are.
+std::string FirstLines(const std::string& text, std::size_t count)
+{
+    std::string shown;
+    std::size_t lines = 0;
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        const std::size_t end = std::min(text.find('\n', begin), text.size());
+        if (lines++ < count)
+            shown += (shown.empty() ? "" : "\n") + text.substr(begin, end - begin);
+        begin = end + 1;
+    }
+    if (lines > count)
+        shown += Format("\n... and %zu more", lines - count);
+    return shown;
+}
+
+// Loads the hardware models; what keeps any of them from being offered is told in one message.
+void LoadHardwareModels()
+{
+    const std::string& path = ProgOptions().GetDeviceFilePath();
+    if (path.empty() || !FileExists(path)) {
+        Tell(Format("ZEL Devicefile <%s> Not Found!", path.c_str()), PromptIcon::Warning);
+        return;
+    }
+    CZelDevices& models = HardwareModels();
+    if (models.LoadModels(path) == 0)
+        return;
+    const std::string problems = FirstLines(models.Take(), kMaxToldModels);
+    Tell(models.Count() == 0
+             ? Format("ZEL Devicefile <%s> cannot be used: %s\nNo hardware models are offered.", path.c_str(),
+                      problems.c_str())
+             : Format("ZEL Devicefile <%s>: these hardware models are broken and not offered:\n%s", path.c_str(),
+                      problems.c_str()),
+         PromptIcon::Warning);
 }
 
 } // namespace
@@ -120,7 +170,7 @@ void CZelConfigDoc::FirstNewWork()
         m_view->PostNotification(CZelConfigView::kCommand, CZelConfigView::kSelectUserFolderCommand);
     OpenCanDrivers();
     WriteStartLine();
-    HardwareModels().Load(ProgOptions().GetDeviceFilePath(), CZelDevice::kModelKind, false);
+    LoadHardwareModels();
 }
 
 bool CZelConfigDoc::FileOpen()
@@ -135,13 +185,15 @@ bool CZelConfigDoc::OpenDocumentFile(const std::string& path)
     // Opening another file replaces the configuration: unsaved changes are asked about first.
     if (!SaveModified("Configuration is changed! Save in file ?"))
         return false;
-    if (!OnOpenDocument(path)) {
-        Platform().prompt->Show(Format("Configuration file <%s> Not Found!", path.c_str()), PromptButtons::Ok,
-                                PromptIcon::Warning);
+    if (!FileExists(path)) {
+        TellNotFound(path);
         m_profile.RemoveRecentFile(path);
         Q_EMIT RecentFilesChanged();
         return false;
     }
+    // A file that fails to load leaves the open configuration as it was.
+    if (!OnOpenDocument(path))
+        return false;
     SetPathName(ProgOptions().GetConfigurationPath());
     InitialUpdate();
     return true;
@@ -153,31 +205,30 @@ bool CZelConfigDoc::OpenAtStart(const std::string& path)
     if (m_view != nullptr)
         m_view->LockGrids();
     FirstNewWork();
-    if (!OnOpenDocument(path)) {
-        Platform().prompt->Show(Format("Configuration file <%s> Not Found!", path.c_str()), PromptButtons::Ok,
-                                PromptIcon::Warning);
+    if (!FileExists(path)) {
+        TellNotFound(path);
         return false;
     }
-    SetPathName(ProgOptions().GetConfigurationPath());
+    // One that fails to load is told; the program starts empty and untitled.
+    if (OnOpenDocument(path))
+        SetPathName(ProgOptions().GetConfigurationPath());
     InitialUpdate();
     return true;
 }
 
 bool CZelConfigDoc::OnOpenDocument(const std::string& path)
 {
-    if (!FileExists(path) || std::filesystem::is_directory(path))
-        return false;
     if (m_view != nullptr)
         m_view->LockGrids();
+    CZelDevices& configuration = UserConfiguration();
+    if (configuration.Load(path, CZelDevice::kUserKind, true) != 0) {
+        Tell(LoadFailureMessage(path, configuration.FirstText()), PromptIcon::Error);
+        if (m_view != nullptr)
+            m_view->UpdateViews(CZelConfigView::kAll);
+        return false;
+    }
     ProgOptions().SetConfigurationPath(path);
     m_undo.Stack().clear();
-    const int loaded = UserConfiguration().Load(path, CZelDevice::kUserKind, true);
-    if (loaded != 0) {
-        // What did load stays, but untitled: a save must not replace the file that failed to load.
-        Platform().prompt->Show(Format("Error loading the configuration file <%s> - Error: %d", path.c_str(), loaded),
-                                PromptButtons::Ok, PromptIcon::Error);
-        ProgOptions().SetConfigurationPath({});
-    }
     return true;
 }
 

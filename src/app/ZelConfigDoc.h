@@ -35,6 +35,8 @@ public:
     bool OpenAtStart(const std::string& path);
 
     bool OnNewDocument();
+    // Loads the file as the configuration, all or nothing: false when it fails, with its reason
+    // told and the configuration as it was.
     bool OnOpenDocument(const std::string& path);
     bool OnSaveDocument(const std::string& path);
     bool CanCloseFrame();

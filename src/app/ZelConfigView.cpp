@@ -346,9 +346,6 @@ void CZelConfigView::OnInitialUpdate()
     InsertRoots();
     DefineGridSetups();
     m_signalsGrid->ApplyColumnSetup();
-    const std::string& devicePath = ProgOptions().GetDeviceFilePath();
-    if (devicePath.empty() || !FileExists(devicePath))
-        ShowMessage(Format("ZEL Devicefile <%s> Not Found!", devicePath.c_str()));
     ClearStatus(nullptr);
     m_pollTick = 0;
     m_timer->start();

@@ -135,6 +135,11 @@ void EstablishPaths(const std::string& programDirectory, const std::string& user
         options.ReadOptions(options.GetOptionsFilePath());
 }
 
+std::string LoadFailureMessage(const std::string& path, const std::string& reason)
+{
+    return Format("Error loading the configuration file <%s> - Error: %s", path.c_str(), reason.c_str());
+}
+
 void WriteStartLine()
 {
     ZEL_REPORT(0, "\nProgram Start - " + VersionText() + " - " + RevisionText() + " - ");

@@ -53,6 +53,9 @@ std::string DataFilePath(const std::string& programDirectory, const std::string&
 // options read from the user folder when there is one.
 void EstablishPaths(const std::string& programDirectory, const std::string& userFolder);
 
+// The message for a configuration file that cannot be loaded, with the reason.
+std::string LoadFailureMessage(const std::string& path, const std::string& reason);
+
 // "\nProgram Start - <version> - <revision> - " and "Programm Stop" in the report log.
 void WriteStartLine();
 void WriteStopLine();

@@ -15,7 +15,12 @@ public:
     static constexpr uint32_t kDefaultDtoId = 2017;
     static constexpr uint32_t kDefaultCroId = 1639;
 
-    CCcpSettings() { Reset(); }
+    // The defaults count as unchanged: a program that loaded nothing has nothing to save.
+    CCcpSettings()
+    {
+        Reset();
+        StoreChecksum();
+    }
 
     uint16_t GetStationAddress() const { return m_stationAddress; }
     uint32_t GetDtoId() const { return m_dtoId; }

@@ -9,9 +9,9 @@
 #include "TextFormat.h"
 #include "FileTools.h"
 #include "ProgIniFile.h"
+#include "ZelStartup.h"
 
 #include <cstdio>
-#include <filesystem>
 
 // Records done of records total on one line of standard error, while it is a terminal.
 class CCliProgress {
@@ -109,12 +109,11 @@ CliExit CCliCommands::Channels()
 CliExit CCliCommands::LoadConfiguration()
 {
     const std::string& path = m_args.configPath;
-    if (!FileExists(path) || std::filesystem::is_directory(path))
+    if (!FileExists(path))
         return Fail(CliExit::File, "Configuration file <" + path + "> Not Found!");
+    if (m_configuration.Load(path, CZelDevice::kUserKind, true) != 0)
+        return Fail(CliExit::File, LoadFailureMessage(path, m_configuration.FirstText()));
     ProgOptions().SetConfigurationPath(path);
-    const int loaded = m_configuration.Load(path, CZelDevice::kUserKind, true);
-    if (loaded != 0)
-        return Fail(CliExit::File, Format("Error loading the configuration file <%s> - Error: %d", path.c_str(), loaded));
     // Devices are numbered from 1; 0 means none was given (only "show" allows that).
     return m_args.device != 0 ? SelectDevice() : CliExit::Success;
 }

@@ -147,7 +147,8 @@ public:
     // Recalculates and writes the DBC file of the device: 0 written, -1 failed.
     int ExportDbc(const std::string& path);
 
-    // Device file section; -1 empty path is the collection's, -2 empty section, -3 element failure.
+    // Device file section; -1 empty path is the collection's, -2 empty or missing section, 0 no
+    // Name or Desc, -3 element failure; why a read failed is the error text.
     int ReadSection(const CPrivateProfile& profile, const std::string& section, bool withSystem,
                     uint32_t signalCapacity);
     int WriteSection(CPrivateProfile& profile, const std::string& section, bool withSystem) const;
@@ -167,6 +168,8 @@ public:
 
 private:
     int BuildTaskList();
+    // A section that cannot be read: the reason into the error text and the report; the result.
+    int Refuse(const std::string& reason, int result);
     // True (with the error text set) when the program's session is not connected for this device.
     bool RefuseUnlessConnected();
     // Moves the component's text (or the fallback when it has none) into this device's; -1.

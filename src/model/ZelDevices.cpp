@@ -1,13 +1,14 @@
 #include "ZelDevices.h"
 
 #include "CcpSettings.h"
+#include "FileTools.h"
 #include "PrivateProfile.h"
 #include "ReportFile.h"
+#include "TextFormat.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 namespace {
 
@@ -19,6 +20,49 @@ constexpr const char* kSystem = "SYSTEM";
 std::string DeviceSection(uint32_t n)
 {
     return "DEVICE_" + std::to_string(n);
+}
+
+struct DeviceFile {
+    CPrivateProfile profile;
+    uint32_t numDevices = 0;
+    // No more devices or signals than this fit into the file.
+    uint32_t capacity = 0;
+};
+
+// Reads the file and its device count; why it cannot be used, empty when it can.
+std::string ReadDeviceFile(const std::string& path, DeviceFile& file)
+{
+    if (!FileExists(path))
+        return std::strerror(ENOENT);
+    std::string content;
+    std::string reason;
+    if (!ReadRegularFile(path, content, reason))
+        return reason;
+    file.profile.Read(content);
+    file.capacity = static_cast<uint32_t>(std::min<uintmax_t>(content.size() / kMinEntryBytes, UINT32_MAX));
+    if (!file.profile.HasKey(kSystem, "NumDevices"))
+        return Format("not a configuration file: no NumDevices in [%s]", kSystem);
+    const long numDevices = file.profile.GetInt(kSystem, "NumDevices", 0);
+    if (numDevices == 0)
+        return "NumDevices=0: the file holds no devices";
+    const uint32_t limit = std::min(CZelDevices::kMaxFileDevices, file.capacity);
+    if (numDevices < 0 || static_cast<unsigned long>(numDevices) > limit)
+        return Format("NumDevices=%ld is impossible (this file holds at most %u)", numDevices, limit);
+    file.numDevices = static_cast<uint32_t>(numDevices);
+    return {};
+}
+
+// Device n of the file, or null with the reason it cannot be read.
+std::unique_ptr<CZelDevice> ReadDevice(const DeviceFile& file, uint32_t n, uint16_t kind, bool withSystem,
+                                       std::string& reason)
+{
+    auto device = std::make_unique<CZelDevice>(n, kind);
+    const std::string section = DeviceSection(n);
+    if (device->ReadSection(file.profile, section, withSystem, file.capacity) < 1) {
+        reason = section + ": " + device->FirstText();
+        return nullptr;
+    }
+    return device;
 }
 
 } // namespace
@@ -126,60 +170,66 @@ void CZelDevices::StoreAll()
 
 int CZelDevices::Load(const std::string& path, uint16_t kind, bool withSystem)
 {
+    ClearError();
     if (path.empty())
         return ZEL_REPORT(-1, "Load devices: no file name");
-    std::error_code error;
-    const uintmax_t fileBytes = std::filesystem::file_size(path, error);
-    CPrivateProfile profile;
-    if (error || !std::filesystem::is_regular_file(path, error) || !profile.Load(path))
-        return ZEL_REPORT(-3, "Load devices: cannot read " + path);
-
-    const long numDevices = profile.GetInt(kSystem, "NumDevices", 0);
+    DeviceFile file;
+    if (const std::string reason = ReadDeviceFile(path, file); !reason.empty())
+        return Refuse(path, reason);
+    std::vector<std::unique_ptr<CZelDevice>> devices;
+    for (uint32_t n = 1; n <= file.numDevices; ++n) {
+        std::string reason;
+        std::unique_ptr<CZelDevice> device = ReadDevice(file, n, kind, withSystem, reason);
+        if (!device)
+            return Refuse(path, reason);
+        devices.push_back(std::move(device));
+    }
+    // Only a whole file replaces anything, the CCP keys included.
     if (withSystem) {
         CcpSettings().SetStationAddress(static_cast<uint16_t>(
-            profile.GetInt(kSystem, "CCPAdress", CCcpSettings::kDefaultStationAddress)));
-        CcpSettings().SetCroId(static_cast<uint32_t>(profile.GetInt(kSystem, "CROId", CCcpSettings::kDefaultCroId)));
-        CcpSettings().SetDtoId(static_cast<uint32_t>(profile.GetInt(kSystem, "DTOId", CCcpSettings::kDefaultDtoId)));
+            file.profile.GetInt(kSystem, "CCPAdress", CCcpSettings::kDefaultStationAddress)));
+        CcpSettings().SetCroId(
+            static_cast<uint32_t>(file.profile.GetInt(kSystem, "CROId", CCcpSettings::kDefaultCroId)));
+        CcpSettings().SetDtoId(
+            static_cast<uint32_t>(file.profile.GetInt(kSystem, "DTOId", CCcpSettings::kDefaultDtoId)));
+        CcpSettings().StoreChecksum();
     }
-    CcpSettings().StoreChecksum();
-
-    const auto capacity = static_cast<uint32_t>(std::min<uintmax_t>(fileBytes / kMinEntryBytes, UINT32_MAX));
-    if (numDevices < 1)
-        return ZEL_REPORT(-3, "Load devices: no devices in " + path);
-    if (static_cast<unsigned long>(numDevices) > std::min(kMaxFileDevices, capacity))
-        return ZEL_REPORT(-3, "Load devices: NumDevices " + std::to_string(numDevices) + " impossible in " + path);
-    // Checked before anything is replaced: a device loaded without its signals would lose them
-    // at the next save.
-    for (uint32_t n = 1; n <= static_cast<uint32_t>(numDevices); ++n) {
-        const long numSignals = profile.GetInt(DeviceSection(n), "NumSignals", 0);
-        if (!CZelSignals::FileCountFits(numSignals, capacity))
-            return ZEL_REPORT(-3, "Load devices: NumSignals " + std::to_string(numSignals) + " of " + DeviceSection(n) +
-                                      " impossible in " + path);
-    }
-
-    Clear();
-    const int result = LoadDevices(profile, static_cast<uint32_t>(numDevices), kind, withSystem, capacity);
-    if (result < 0) {
-        Renumber();
-        return result;
-    }
-    StoreAll();
-    Renumber();
+    TakeOver(std::move(devices));
     return 0;
 }
 
-int CZelDevices::LoadDevices(const CPrivateProfile& profile, uint32_t numDevices, uint16_t kind, bool withSystem,
-                             uint32_t signalCapacity)
+int CZelDevices::LoadModels(const std::string& path)
 {
-    for (uint32_t n = 1; n <= numDevices; ++n) {
-        if (Add(nullptr, kind) != n)
-            return ZEL_REPORT(-3, "Load devices: device " + std::to_string(n) + " not created");
+    ClearError();
+    std::vector<std::unique_ptr<CZelDevice>> models;
+    DeviceFile file;
+    if (const std::string reason = ReadDeviceFile(path, file); !reason.empty()) {
+        TakeOver({});
+        return Refuse(path, reason);
     }
-    for (uint32_t n = 1; n <= numDevices; ++n) {
-        if (m_devices[n - 1]->ReadSection(profile, DeviceSection(n), withSystem, signalCapacity) < 1)
-            return ZEL_REPORT(-3, "Load devices: " + DeviceSection(n) + " unreadable");
+    for (uint32_t n = 1; n <= file.numDevices; ++n) {
+        std::string reason;
+        if (std::unique_ptr<CZelDevice> model = ReadDevice(file, n, CZelDevice::kModelKind, false, reason))
+            models.push_back(std::move(model));
+        else
+            Append(reason);
     }
-    return 0;
+    TakeOver(std::move(models));
+    return HasError() ? ZEL_REPORT(-3, "Load models: broken models left out of " + path) : 0;
+}
+
+int CZelDevices::Refuse(const std::string& path, const std::string& reason)
+{
+    Append(reason);
+    return ZEL_REPORT(-3, "Load devices: " + path + ": " + reason);
+}
+
+void CZelDevices::TakeOver(std::vector<std::unique_ptr<CZelDevice>> devices)
+{
+    Clear();
+    m_devices = std::move(devices);
+    StoreAll();
+    Renumber();
 }
 
 int CZelDevices::Save(const std::string& path, bool withSystem, OtherKeys otherKeys)

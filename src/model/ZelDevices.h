@@ -38,8 +38,14 @@ public:
     uint32_t ConfigurationChanged() const;
     void StoreAll();
 
-    // 0 loaded; -1 empty path; -3 missing or unreadable file, bad device count or a device that fails.
+    // 0 loaded; -1 empty path; -3 the file is missing, unreadable or not a configuration file,
+    // has an impossible count, or a device or signal line that cannot be read. All or nothing: a
+    // failed load leaves the devices and the CCP settings as they were, its reason in the error text.
     int Load(const std::string& path, uint16_t kind, bool withSystem);
+    // The hardware models: every model the file holds that can be read; a broken one is left out
+    // and named in a line of the error text. 0 all loaded; -3 the file cannot be used (no models)
+    // or models were left out.
+    int LoadModels(const std::string& path);
     // What a save does with the keys of the file it replaces that are not the configuration's.
     enum class OtherKeys { Keep, Drop };
     // 1 saved; -1 empty path; -3 a device or the file could not be written (the reason in the error text).
@@ -49,8 +55,10 @@ public:
     int FillSummary(ITreeSink* tree, TreeItem parent) const;
 
 private:
-    int LoadDevices(const CPrivateProfile& profile, uint32_t numDevices, uint16_t kind, bool withSystem,
-                    uint32_t signalCapacity);
+    // A file that cannot be loaded: the reason into the error text and the report; -3.
+    int Refuse(const std::string& path, const std::string& reason);
+    // The loaded devices replace the collection's and count as unchanged.
+    void TakeOver(std::vector<std::unique_ptr<CZelDevice>> devices);
 
     std::vector<std::unique_ptr<CZelDevice>> m_devices;
     uint32_t m_selected = 0;

@@ -4,6 +4,7 @@
 #include "NumberText.h"
 #include "PrivateProfile.h"
 #include "ReportFile.h"
+#include "TextFormat.h"
 #include "ZelDevice.h"
 #include "ZelText.h"
 
@@ -424,6 +425,9 @@ uint16_t CZelSignals::ModuleChecksum()
 
 namespace {
 
+// A signal line is read into a buffer of this size.
+constexpr std::size_t kLineBuffer = 199;
+
 std::string NumberedKey(const char* prefix, uint32_t number)
 {
     return prefix + std::to_string(number);
@@ -434,24 +438,32 @@ std::string NumberedKey(const char* prefix, uint32_t number)
 int CZelSignals::Load(const CPrivateProfile& profile, const std::string& section, long numSignals, uint16_t kind,
                       uint32_t capacity)
 {
+    ClearError();
     if (section.empty())
         return ZEL_REPORT(-2, "Signal list: section missing");
+    if (!FileCountFits(numSignals, capacity)) {
+        Append(Format("NumSignals=%ld is impossible (this file holds at most %u)", numSignals,
+                      std::min(kMaxFileSignals, capacity)));
+        return ZEL_REPORT(-3, "Signal list: NumSignals " + std::to_string(numSignals) + " impossible in " + section);
+    }
     if (numSignals < 1)
         return ZEL_REPORT(-3, "Signal list: no signals in " + section);
-    if (!FileCountFits(numSignals, capacity)) {
-        ZEL_REPORT(-3, "Signal list: NumSignals " + std::to_string(numSignals) + " impossible in " + section);
-        return -3;
-    }
     Clear();
     for (long n = 0; n < numSignals; ++n)
         Add();
     int result = 1;
     for (auto& signal : m_signals) {
         const uint32_t number = signal->Number();
-        int read = signal->ReadSignalLine(profile.GetString(section, NumberedKey("SIGNAL_", number), "", 199));
-        if (read >= 1 && kind != CZelDevice::kModelKind)
-            read = signal->ReadUserLine(profile.GetString(section, NumberedKey("SIGNAL_USER_", number), "", 199));
+        std::string key = NumberedKey("SIGNAL_", number);
+        std::string line = profile.GetString(section, key, "", kLineBuffer);
+        int read = signal->ReadSignalLine(line);
+        if (read >= 1 && kind != CZelDevice::kModelKind) {
+            key = NumberedKey("SIGNAL_USER_", number);
+            line = profile.GetString(section, key, "", kLineBuffer);
+            read = signal->ReadUserLine(line);
+        }
         if (read < 1) {
+            Append(key + (line.empty() ? " is missing" : " cannot be read: too few values"));
             ZEL_REPORT(-3, "Signal list: signal " + std::to_string(number) + " unreadable (" + std::to_string(read) +
                                ") in " + section);
             result = -3;

@@ -201,7 +201,8 @@ public:
     uint16_t ModuleChecksum();
 
     // Reads numSignals signals from the section; "SIGNAL_USER_" lines only unless kind is 2.
-    // capacity bounds numSignals by what the file can hold.
+    // capacity bounds numSignals by what the file can hold. Stops at the first line that cannot be
+    // read; an impossible count or that line is named in the error text.
     int Load(const CPrivateProfile& profile, const std::string& section, long numSignals, uint16_t kind,
              uint32_t capacity);
     int Save(CPrivateProfile& profile, const std::string& section, uint16_t kind) const;

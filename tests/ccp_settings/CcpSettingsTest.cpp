@@ -32,9 +32,14 @@ TEST(CcpSettings, ConstructionGivesTheDefaultsInValuesAndServiceBlock)
 TEST(CcpSettings, ChangeDetection)
 {
     CCcpSettings settings;
+    // The defaults: a program that loaded nothing has nothing to save.
+    EXPECT_FALSE(settings.IsChanged());
+    settings.SetStationAddress(7);
     EXPECT_TRUE(settings.IsChanged());
     settings.StoreChecksum();
     EXPECT_FALSE(settings.IsChanged());
+    settings.SetStationAddress(CCcpSettings::kDefaultStationAddress);
+    settings.StoreChecksum();
 
     struct Step { uint32_t croId; bool changed; };
     const Step steps[] = {{1639, false}, {1640, true}, {1639, false}};

@@ -488,12 +488,18 @@ TEST_F(CliProcessTest, FailuresGiveTheirExitCodeAndMessage)
     std::string twelveBits = Configuration("Kvaser_Virtual_1_1");
     twelveBits.replace(twelveBits.find("1, 16, 1, 1"), 11, "1, 12, 1, 1");
     WriteFile(Path("twelve.cfg"), twelveBits);
+    WriteFile(Path("broken.cfg"), "[SYSTEM]\nNumDevices=1\n[DEVICE_1]\nName=half\n");
+    std::filesystem::create_directories(folder / "folder.cfg");
     const struct {
         std::vector<std::string> args;
         int exitCode;
         std::string message;
     } cases[] = {
         {{"show", Path("missing.cfg")}, 3, "Configuration file <" + Path("missing.cfg") + "> Not Found!"},
+        {{"show", Path("folder.cfg")}, 3,
+         "Error loading the configuration file <" + Path("folder.cfg") + "> - Error: it is a folder\n"},
+        {{"show", Path("broken.cfg")}, 3,
+         "Error loading the configuration file <" + Path("broken.cfg") + "> - Error: DEVICE_1: Desc is missing\n"},
         {{"identify", config}, 2, "missing --device for identify"},
         {{"identify", config, "--device", "3"}, 2, "Device 3 not found"},
         {{"identify", config, "--device", "1", "--channel", "Nope"}, 4,

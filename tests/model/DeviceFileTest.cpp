@@ -3,6 +3,8 @@
 
 #include "gtest/gtest.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 const std::string kDevice1 = "[DEVICE_1]\nName=a\nDesc=b\n";
@@ -196,30 +198,30 @@ TEST_F(DeviceFile, HeldTextsLoadBackInTheirPlaces)
     EXPECT_EQ("", loaded.GetAt(2)->Desc());
 }
 
-// Signals whose name is empty: new ones, those a broken line left at their defaults, and those of
-// files written before empty fields kept their places.
+// Signals whose name is empty: new ones and those of files written before empty fields kept
+// their places.
 TEST_F(DeviceFile, SignalsWithoutNameKeepTheirFields)
 {
     const std::string path = environment.WriteFile(
         "unnamed.cfg", "[SYSTEM]\nNumDevices=1\n" + kDevice1 +
-                           "NumSignals=3\nSIGNAL_1=, V, -5.000000, 5.000000, 1, 16, 2\nSIGNAL_USER_1=0, , 300, 8\n"
-                           "SIGNAL_2=B, V\n");
+                           "NumSignals=1\nSIGNAL_1=, V, -5.000000, 5.000000, 1, 16, 2\nSIGNAL_USER_1=0, , 300, 8\n");
     ASSERT_EQ(0, devices.Load(path, CZelDevice::kUserKind, true));
     const CZelSignals& signals = devices.GetAt(1)->Signals();
-    ASSERT_EQ(3u, signals.Count());
+    ASSERT_EQ(1u, signals.Count());
     EXPECT_EQ("", signals.GetAt(1)->Name());
     EXPECT_EQ("V", signals.GetAt(1)->Unit());
     EXPECT_EQ(-5.0f, signals.GetAt(1)->From());
     EXPECT_EQ(2, signals.GetAt(1)->Slot());
     EXPECT_EQ(300u, signals.GetAt(1)->CanId());
     devices.GetAt(1)->Signals().Add();
+    devices.GetAt(1)->Signals().Add();
 
     const std::string saved = environment.PathOf("saved.cfg");
     ASSERT_EQ(1, devices.Save(saved, true));
     CZelDevices loaded;
     ASSERT_EQ(0, loaded.Load(saved, CZelDevice::kUserKind, true));
-    ASSERT_EQ(4u, loaded.GetAt(1)->Signals().Count());
-    for (uint32_t n = 1; n <= 4; ++n)
+    ASSERT_EQ(3u, loaded.GetAt(1)->Signals().Count());
+    for (uint32_t n = 1; n <= 3; ++n)
         EXPECT_EQ(signals.GetAt(n)->Record(), loaded.GetAt(1)->Signals().GetAt(n)->Record()) << n;
 }
 
@@ -243,9 +245,7 @@ TEST_F(DeviceFile, TextsEmptyOnceStoredAreCheckedAsStored)
 struct MalformedCase {
     const char* what;
     std::string content;
-    int result;
-    uint32_t count;    // devices afterwards
-    bool keptPrevious; // the configuration before the load is untouched
+    std::string reason; // the error text after a failed load
 };
 
 std::string Padding(std::size_t bytes)
@@ -264,62 +264,107 @@ std::string BinaryJunk()
     return junk + "\n[SYSTEM]\0NumDevices=\xff\n=\n[\n";
 }
 
-TEST_F(DeviceFile, MalformedFilesFailCleanly)
+const std::string kSignal1 = "NumSignals=2\nSIGNAL_1=A, V, 0, 1, 1, 16, 0\nSIGNAL_USER_1=1, , 100, 0\n";
+
+// A file that cannot be loaded changes nothing: not the devices, not the CCP keys; its reason is
+// the error text.
+TEST_F(DeviceFile, MalformedFilesFailCleanlyWithTheirReason)
 {
+    const std::string notConfiguration = "not a configuration file: no NumDevices in [SYSTEM]";
     const MalformedCase cases[] = {
-        {"NumDevices missing", "[SYSTEM]\n" + kDevice1, -3, 1, true},
-        {"NumDevices 0", "[SYSTEM]\nNumDevices=0\n" + kDevice1, -3, 1, true},
-        {"NumDevices negative", "[SYSTEM]\nNumDevices=-5\n" + kDevice1, -3, 1, true},
-        {"garbage text", "hello world\n==\n[[[\n", -3, 1, true},
-        {"binary file", BinaryJunk(), -3, 1, true},
-        {"huge NumDevices", "[SYSTEM]\nNumDevices=2000000000\n" + kDevice1, -3, 1, true},
-        {"more devices than the file holds", "[SYSTEM]\nNumDevices=500\n" + kDevice1, -3, 1, true},
-        {"above the device ceiling", "[SYSTEM]\nNumDevices=1001\n" + kDevice1 + Padding(20000), -3, 1, true},
-        {"Desc missing", "[SYSTEM]\nNumDevices=1\n[DEVICE_1]\nName=a\n", -3, 1, false},
-        {"Name missing", "[SYSTEM]\nNumDevices=1\n[DEVICE_1]\nDesc=b\n", -3, 1, false},
+        {"NumDevices missing", "[SYSTEM]\n" + kDevice1, notConfiguration},
+        {"NumDevices 0", "[SYSTEM]\nNumDevices=0\n" + kDevice1, "NumDevices=0: the file holds no devices"},
+        {"NumDevices negative", "[SYSTEM]\nNumDevices=-5\n" + kDevice1,
+         "NumDevices=-5 is impossible"},
+        {"garbage text", "hello world\n==\n[[[\n", notConfiguration},
+        {"binary file", BinaryJunk(), notConfiguration},
+        {"huge NumDevices", "[SYSTEM]\nNumDevices=2000000000\n" + kDevice1,
+         "NumDevices=2000000000 is impossible"},
+        {"more devices than the file holds", "[SYSTEM]\nNumDevices=500\n" + kDevice1,
+         "NumDevices=500 is impossible"},
+        {"above the device ceiling", "[SYSTEM]\nNumDevices=1001\n" + kDevice1 + Padding(20000),
+         "NumDevices=1001 is impossible (this file holds at most 1000)"},
+        {"Desc missing", "[SYSTEM]\nNumDevices=1\n[DEVICE_1]\nName=a\n", "DEVICE_1: Desc is missing"},
+        {"Name missing", "[SYSTEM]\nNumDevices=1\n[DEVICE_1]\nDesc=b\n", "DEVICE_1: Name is missing or empty"},
         {"Name empty once stored", "[SYSTEM]\nNumDevices=1\n[DEVICE_1]\nName=" + std::string(1, '\0') + "a\nDesc=b\n",
-         -3, 1, false},
+         "DEVICE_1: Name is missing or empty"},
         {"Name of continuation bytes only", "[SYSTEM]\nNumDevices=1\n[DEVICE_1]\nName=" + std::string(41, '\x80') +
-         "\nDesc=b\n", -3, 1, false},
-        {"huge NumSignals", "[SYSTEM]\nNumDevices=1\n" + kDevice1 + "NumSignals=99999999\n", -3, 1, true},
-        {"NumSignals beyond the file", "[SYSTEM]\nNumDevices=1\n" + kDevice1 + "NumSignals=900\n", -3, 1, true},
-        {"NumSignals negative", "[SYSTEM]\nNumDevices=1\n" + kDevice1 + "NumSignals=-1\n", -3, 1, true},
-        {"second device missing", "[SYSTEM]\nNumDevices=2\n" + kDevice1 + Padding(40), -3, 2, false},
+         "\nDesc=b\n", "DEVICE_1: Name is missing or empty"},
+        {"huge NumSignals", "[SYSTEM]\nNumDevices=1\n" + kDevice1 + "NumSignals=99999999\n",
+         "DEVICE_1: NumSignals=99999999 is impossible"},
+        {"NumSignals beyond the file", "[SYSTEM]\nNumDevices=1\n" + kDevice1 + "NumSignals=900\n",
+         "DEVICE_1: NumSignals=900 is impossible"},
+        {"NumSignals negative", "[SYSTEM]\nNumDevices=1\n" + kDevice1 + "NumSignals=-1\n",
+         "DEVICE_1: NumSignals=-1 is impossible"},
+        {"second device missing", "[SYSTEM]\nNumDevices=2\nCCPAdress=9\n" + kDevice1 + Padding(40),
+         "DEVICE_2: the section is missing"},
+        {"second signal line missing", "[SYSTEM]\nNumDevices=1\nCCPAdress=9\n" + kDevice1 + kSignal1,
+         "DEVICE_1: SIGNAL_2 is missing"},
+        {"signal line too short", "[SYSTEM]\nNumDevices=1\n" + kDevice1 + kSignal1 + "SIGNAL_2=B, V\n",
+         "DEVICE_1: SIGNAL_2 cannot be read: too few values"},
+        {"user line missing", "[SYSTEM]\nNumDevices=1\n" + kDevice1 + kSignal1 + "SIGNAL_2=B, V, 0, 1, 1, 16, 0\n",
+         "DEVICE_1: SIGNAL_USER_2 is missing"},
+        {"binary signal line", "[SYSTEM]\nNumDevices=1\n" + kDevice1 + "NumSignals=1\nSIGNAL_1=\x01\xfe,\x80\x81,\x7f\n",
+         "DEVICE_1: SIGNAL_1 cannot be read: too few values"},
     };
     for (const MalformedCase& c : cases) {
         CZelDevices loaded;
         loaded.Add(nullptr, CZelDevice::kUserKind);
         loaded.GetAt(1)->SetName("keep");
+        CcpSettings().SetStationAddress(7);
         const uint32_t reports = environment.platform.report.EntryCount();
-        EXPECT_EQ(c.result, loaded.Load(environment.WriteFile("bad.cfg", c.content), 1, true)) << c.what;
-        EXPECT_EQ(c.count, loaded.Count()) << c.what;
-        EXPECT_EQ(c.keptPrevious, loaded.GetAt(1)->Name() == "keep") << c.what;
+        EXPECT_EQ(-3, loaded.Load(environment.WriteFile("bad.cfg", c.content), 1, true)) << c.what;
+        EXPECT_EQ(0u, loaded.FirstText().rfind(c.reason, 0)) << c.what << ": " << loaded.FirstText();
+        ASSERT_EQ(1u, loaded.Count()) << c.what;
+        EXPECT_EQ("keep", loaded.GetAt(1)->Name()) << c.what;
+        EXPECT_EQ(7, CcpSettings().GetStationAddress()) << c.what;
         EXPECT_GT(environment.platform.report.EntryCount(), reports) << c.what;
     }
 }
 
-TEST_F(DeviceFile, BrokenSignalLinesKeepTheDevice)
+// The hardware models: a broken one is left out and named, the others are offered.
+TEST_F(DeviceFile, BrokenModelsAreLeftOutAndNamed)
 {
+    const std::string model1 = "[DEVICE_1]\nName=One\nDesc=first\nNumSignals=1\nSIGNAL_1=A, V, 0, 1, 1, 16, 0\n";
+    const std::string model3 = "[DEVICE_3]\nName=Three\nDesc=third\nNumSignals=1\nSIGNAL_1=C, V, 0, 1, 1, 16, 0\n";
+    const std::string fifo = environment.PathOf("models.fifo");
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
     const struct {
         const char* what;
-        std::string signals;
-        uint32_t count;
-        const char* firstName;
+        std::string path;
+        std::vector<std::string> offered;
+        std::string problems;
     } cases[] = {
-        {"broken second line",
-         "NumSignals=3\nSIGNAL_1=A, V, 0, 1, 1, 16, 0\nSIGNAL_USER_1=1, , 100, 0\nSIGNAL_2=B, V\n", 3, "A"},
-        {"missing user line", "NumSignals=1\nSIGNAL_1=A, V, 0, 1, 1, 16, 0\n", 1, "A"},
-        {"binary signal line", "NumSignals=1\nSIGNAL_1=\x01\xfe,\x80\x81,\x7f\n", 1, ""},
+        {"whole", environment.WriteFile("whole.ini", "[SYSTEM]\nNumDevices=1\n" + model1), {"One"}, ""},
+        {"pipe", fifo, {}, "it is a FIFO (named pipe)\n"},
+        {"folder", environment.PathOf(""), {}, "it is a folder\n"},
+        {"junk", environment.WriteFile("junk.ini", BinaryJunk()), {}, "not a configuration file: no NumDevices in [SYSTEM]\n"},
+        {"absurd NumDevices", environment.WriteFile("many.ini", "[SYSTEM]\nNumDevices=99999\n" + model1), {},
+         "NumDevices=99999 is impossible"},
+        {"missing sections", environment.WriteFile("missing.ini", "[SYSTEM]\nNumDevices=4\n" + model1 + model3),
+         {"One", "Three"}, "DEVICE_2: the section is missing\nDEVICE_4: the section is missing\n"},
+        {"absurd NumSignals",
+         environment.WriteFile("signals.ini", "[SYSTEM]\nNumDevices=3\n" + model1 +
+                                                  "[DEVICE_2]\nName=Two\nDesc=second\nNumSignals=5000\n" + model3),
+         {"One", "Three"}, "DEVICE_2: NumSignals=5000 is impossible"},
+        {"junk signal line",
+         environment.WriteFile("line.ini", "[SYSTEM]\nNumDevices=3\n" + model1 +
+                                               "[DEVICE_2]\nName=Two\nDesc=second\nNumSignals=1\nSIGNAL_1=\x01\xfe\n" +
+                                               model3),
+         {"One", "Three"}, "DEVICE_2: SIGNAL_1 cannot be read: too few values\n"},
     };
     for (const auto& c : cases) {
-        const std::string path = environment.WriteFile("signals.cfg", "[SYSTEM]\nNumDevices=1\n" + kDevice1 + c.signals);
-        EXPECT_EQ(0, devices.Load(path, CZelDevice::kUserKind, true)) << c.what;
-        ASSERT_EQ(1u, devices.Count());
-        const CZelSignals& signals = devices.GetAt(1)->Signals();
-        EXPECT_EQ(c.count, signals.Count()) << c.what;
-        if (c.firstName) {
-            EXPECT_EQ(c.firstName, signals.GetAt(1)->Name()) << c.what;
+        CZelDevices models;
+        EXPECT_EQ(c.problems.empty() ? 0 : -3, models.LoadModels(c.path)) << c.what;
+        EXPECT_EQ(0u, models.Text().rfind(c.problems, 0)) << c.what << ": " << models.Text();
+        std::vector<std::string> offered;
+        for (uint32_t n = 1; n <= models.Count(); ++n) {
+            offered.push_back(models.GetAt(n)->Name());
+            EXPECT_EQ(n, models.GetAt(n)->Index()) << c.what;
+            EXPECT_EQ(CZelDevice::kModelKind, models.GetAt(n)->Kind()) << c.what;
         }
+        EXPECT_EQ(c.offered, offered) << c.what;
+        EXPECT_EQ(0u, models.ConfigurationChanged()) << c.what;
     }
 }
 
@@ -327,7 +372,9 @@ TEST_F(DeviceFile, PathsAndSaveFailures)
 {
     EXPECT_EQ(-1, devices.Load("", 1, true));
     EXPECT_EQ(-3, devices.Load(environment.PathOf("missing.cfg"), 1, true));
+    EXPECT_EQ("No such file or directory", devices.FirstText());
     EXPECT_EQ(-3, devices.Load(environment.PathOf(""), 1, true)); // a folder
+    EXPECT_EQ("it is a folder", devices.FirstText());
     devices.Add(nullptr, 1);
     EXPECT_EQ(-1, devices.Save("", true));
     EXPECT_EQ(-3, devices.Save(environment.PathOf("no/such/folder.cfg"), true));
