@@ -1,6 +1,7 @@
 #include "ZelConfigDoc.h"
 
 #include "CanDrivers.h"
+#include "CcpSettings.h"
 #include "FileTools.h"
 #include "Platform.h"
 #include "PlatformDialogs.h"
@@ -130,10 +131,8 @@ bool CZelConfigDoc::SaveForQuestion()
     std::optional<std::string> path = ProgOptions().GetConfigurationPath();
     if (path->empty())
         path = AskSavePath();
-    if (!path)
-        return false;
-    OnSaveDocument(*path);
-    return true;
+    // A save that fails stops what asked for it: the configuration stays as it is.
+    return path && OnSaveDocument(*path);
 }
 
 bool CZelConfigDoc::FileNew()
@@ -150,7 +149,7 @@ bool CZelConfigDoc::OnNewDocument()
         return false;
     if (m_view != nullptr)
         m_view->LockGrids();
-    UserConfiguration().Clear();
+    StartEmpty();
     m_undo.Stack().clear();
     // The emptied configuration belongs to no file yet: saving it must not replace the previous one.
     ProgOptions().SetConfigurationPath({});
@@ -161,6 +160,15 @@ bool CZelConfigDoc::OnNewDocument()
             SetPathName(ProgOptions().GetConfigurationPath());
     }
     return true;
+}
+
+void CZelConfigDoc::StartEmpty()
+{
+    // An empty configuration holds nothing of the user's: leaving it asks nothing.
+    CZelDevices& configuration = UserConfiguration();
+    configuration.Clear();
+    configuration.StoreAll();
+    CcpSettings().StoreChecksum();
 }
 
 void CZelConfigDoc::FirstNewWork()

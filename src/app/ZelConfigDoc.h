@@ -48,8 +48,8 @@ public:
     CConfigUndo& Undo() { return m_undo; }
 
     // "Yes" to a save question: saves to the configuration's file, or to one the user chooses when
-    // it has none yet. A failed save is shown and counts as answered; false only when the user
-    // cancelled the choice of a file.
+    // it has none yet. False when the user cancelled the choice of a file or the save failed (the
+    // failure is shown): what asked must not go on and replace the unsaved configuration.
     bool SaveForQuestion();
 
 Q_SIGNALS:
@@ -60,6 +60,8 @@ private:
     // Asks before the configuration is replaced: false when the user cancels.
     bool SaveModified(const char* question);
     void FirstNewWork();
+    // Empties the configuration; it counts as unchanged until the user adds to it.
+    void StartEmpty();
     void SetPathName(const std::string& path);
     void InitialUpdate();
     // Saves the user configuration with the CCP keys as the whole file; a failure is shown with its reason.

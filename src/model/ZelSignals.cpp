@@ -433,6 +433,16 @@ std::string NumberedKey(const char* prefix, uint32_t number)
     return prefix + std::to_string(number);
 }
 
+// The info text has a key of its own, so commas in it survive. Files from before it lack the key;
+// it is written only for a text, or to empty a text the file held.
+void WriteInfo(CPrivateProfile& profile, const std::string& section, const CZelSignal& signal)
+{
+    const std::string key = NumberedKey("SIGNAL_INFO_", signal.Number());
+    const std::string info = signal.Info();
+    if (!info.empty() || profile.HasKey(section, key))
+        profile.WriteString(section, key, info);
+}
+
 } // namespace
 
 int CZelSignals::Load(const CPrivateProfile& profile, const std::string& section, long numSignals, uint16_t kind,
@@ -462,6 +472,8 @@ int CZelSignals::Load(const CPrivateProfile& profile, const std::string& section
             line = profile.GetString(section, key, "", kLineBuffer);
             read = signal->ReadUserLine(line);
         }
+        if (read >= 1)
+            signal->SetInfo(profile.GetString(section, NumberedKey("SIGNAL_INFO_", number), "", kLineBuffer));
         if (read < 1) {
             Append(key + (line.empty() ? " is missing" : " cannot be read: too few values"));
             ZEL_REPORT(-3, "Signal list: signal " + std::to_string(number) + " unreadable (" + std::to_string(read) +
@@ -483,6 +495,7 @@ int CZelSignals::Save(CPrivateProfile& profile, const std::string& section, uint
         profile.WriteString(section, NumberedKey("SIGNAL_", signal->Number()), signal->SignalLine());
         if (kind != CZelDevice::kModelKind)
             profile.WriteString(section, NumberedKey("SIGNAL_USER_", signal->Number()), signal->UserLine());
+        WriteInfo(profile, section, *signal);
     }
     return 1;
 }

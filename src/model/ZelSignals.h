@@ -200,7 +200,8 @@ public:
     // Fresh CRC over all 143-byte records; stored and returned.
     uint16_t ModuleChecksum();
 
-    // Reads numSignals signals from the section; "SIGNAL_USER_" lines only unless kind is 2.
+    // Reads numSignals signals from the section; "SIGNAL_USER_" lines only unless kind is 2;
+    // "SIGNAL_INFO_" (the info text) where the file has it.
     // capacity bounds numSignals by what the file can hold. Stops at the first line that cannot be
     // read; an impossible count or that line is named in the error text.
     int Load(const CPrivateProfile& profile, const std::string& section, long numSignals, uint16_t kind,

@@ -34,6 +34,7 @@ protected:
         temperature.SetScaleMode(1);
         temperature.SetSlot(4);
         temperature.SetComment("Einlass");
+        temperature.SetInfo("Kopf, links"); // a comma, which the comma-separated lines could not keep
         CZelSignal& pressure = AddSignal(first, 0x121, 8, 8);
         pressure.SetName("P1");
         pressure.SetUnit("bar");
@@ -82,6 +83,19 @@ TEST_F(DeviceFile, SaveAndLoadGiveTheSameRecords)
     EXPECT_EQ(1u, loaded.SelectedNumber());
 }
 
+// A save keeps the replaced file's other keys: an info text emptied since must not come back from it.
+TEST_F(DeviceFile, AnEmptiedInfoTextStaysEmpty)
+{
+    BuildConfiguration();
+    const std::string path = environment.PathOf("info.cfg");
+    ASSERT_EQ(1, devices.Save(path, true));
+    devices.GetAt(1)->Signals().GetAt(1)->SetInfo("");
+    ASSERT_EQ(1, devices.Save(path, true, CZelDevices::OtherKeys::Keep));
+    CZelDevices loaded;
+    ASSERT_EQ(0, loaded.Load(path, CZelDevice::kUserKind, true));
+    EXPECT_EQ("", loaded.GetAt(1)->Signals().GetAt(1)->Info());
+}
+
 TEST_F(DeviceFile, SavedTextHasTheKeyOrderAndNumberFormats)
 {
     devices.Add(nullptr, CZelDevice::kUserKind);
@@ -95,6 +109,7 @@ TEST_F(DeviceFile, SavedTextHasTheKeyOrderAndNumberFormats)
     signal.SetTo(10);
     signal.SetScaleMode(1);
     signal.SetSlot(3);
+    signal.SetInfo("Sensor 2, rechts");
     const std::string path = environment.PathOf("small.cfg");
     ASSERT_EQ(1, devices.Save(path, true));
     EXPECT_EQ("[SYSTEM]\r\n"
@@ -115,7 +130,8 @@ TEST_F(DeviceFile, SavedTextHasTheKeyOrderAndNumberFormats)
               "ByteOrder=0\r\n"
               "NumSignals=1\r\n"
               "SIGNAL_1=Temp, degC, 0.000000, 10.000000, 1, 16, 3, 0\r\n"
-              "SIGNAL_USER_1=1, , 256, 16\r\n",
+              "SIGNAL_USER_1=1, , 256, 16\r\n"
+              "SIGNAL_INFO_1=Sensor 2, rechts\r\n",
               CModelTestEnvironment::ReadFile(path));
 }
 
@@ -154,6 +170,7 @@ TEST_F(DeviceFile, OlderFilesWithoutByteOrderAndSignedFlag)
     EXPECT_EQ(-5.0f, signal.From());
     EXPECT_EQ(0, signal.On());
     EXPECT_EQ("Kommentar", signal.Comment());
+    EXPECT_EQ("", signal.Info());
     EXPECT_EQ(300u, signal.CanId());
     EXPECT_EQ(32, signal.CanOffset());
 }
