@@ -988,7 +988,14 @@ void CZelConfigView::OnWriteDbcFile()
 void CZelConfigView::OnShowReportFile()
 {
     if (const std::string* path = ExistingReportFile())
-        OpenInEditor(*path);
+        OpenOrTellWhyNot(*path);
+}
+
+void CZelConfigView::OpenOrTellWhyNot(const std::string& path)
+{
+    std::string reason;
+    if (OpenWithDesktop(path, reason) != 0)
+        ShowMessage(Format("Cannot open <%s>: %s", path.c_str(), reason.c_str()));
 }
 
 void CZelConfigView::OnDeleteReportFile()
@@ -1020,7 +1027,7 @@ void CZelConfigView::OnShowPdfManual()
         ShowMessage(Format("Program Manual <%s> Not Found!", m_manualPath.c_str()));
         return;
     }
-    RunCommand({"xdg-open", m_manualPath});
+    OpenOrTellWhyNot(m_manualPath);
 }
 
 void CZelConfigView::OnPrint()

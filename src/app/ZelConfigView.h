@@ -166,6 +166,8 @@ private:
     void ExpandBranches(const QSet<QStringList>& expanded);
     // The report file's path, or null (with the message shown) when there is none.
     static const std::string* ExistingReportFile();
+    // Opens the file in the desktop's program for it; a message names the file and why when none can.
+    static void OpenOrTellWhyNot(const std::string& path);
     // The grids the print shows, in order.
     QList<PrintedGrid> PrintedGrids() const;
     void DefineGridSetups();

@@ -1,4 +1,5 @@
 #include "MainFrm.h"
+#include "PlatformDialogs.h"
 #include "QtPrompt.h"
 #include "ZelConfig.h"
 
@@ -15,8 +16,10 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName(kCompanyKey);
 
     CQtPrompt prompt;
+    CQtFileOpener opener;
     CPlatform platform;
     platform.prompt = &prompt;
+    platform.opener = &opener;
     ProgramWide<CPlatform>::Scope platformScope(platform);
 
     // Started through the search path, the first argument holds no folder; the data files are

@@ -189,11 +189,23 @@ int RunCommand(const std::vector<std::string>& argv)
     return result == kStartOutOfMemory ? kStartFailedOutOfMemory : result;
 }
 
-int OpenInEditor(const std::string& path)
+std::string CXdgOpenFileOpener::Open(const std::string& path)
 {
+    const int result = RunCommand({"xdg-open", path});
+    if (result == 0)
+        return {};
+    if (result == kStartFileNotFound)
+        return "xdg-open is not installed (package xdg-utils)";
+    return "xdg-open could not be started (" + std::to_string(result) + ")";
+}
+
+int OpenWithDesktop(const std::string& path, std::string& reason)
+{
+    reason.clear();
     if (path.empty())
         return ZEL_REPORT(-1, nullptr);
-    if (RunCommand({"xdg-open", path}) != 0)
-        return ZEL_REPORT(-2, nullptr);
+    reason = Platform().opener->Open(path);
+    if (!reason.empty())
+        return ZEL_REPORT(-2, reason);
     return 0;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -35,5 +37,12 @@ std::string ProgramDirectory(const std::string& path);
 // 8 out of memory, 11 file is invalid, else the system error number.
 int RunCommand(const std::vector<std::string>& argv);
 
-// Opens a text file in the desktop's editor: 0, -1 for an empty path, -2 when the start failed.
-int OpenInEditor(const std::string& path);
+// Opens files with xdg-open, started through the process seam.
+class CXdgOpenFileOpener : public IFileOpener {
+public:
+    std::string Open(const std::string& path) override;
+};
+
+// Shows a file in the program the desktop assigns to it (the opener of the platform seams):
+// 0; -1 for an empty path; -2 when nothing could open it, with why in reason.
+int OpenWithDesktop(const std::string& path, std::string& reason);

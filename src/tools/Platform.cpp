@@ -1,5 +1,7 @@
 #include "Platform.h"
 
+#include "FileTools.h"
+
 #include <chrono>
 #include <cerrno>
 #include <ctime>
@@ -89,4 +91,10 @@ IProcessStarter& CPlatform::DefaultProcesses()
 {
     static CSpawnProcessStarter processes;
     return processes;
+}
+
+IFileOpener& CPlatform::DefaultOpener()
+{
+    static CXdgOpenFileOpener opener;
+    return opener;
 }

@@ -50,6 +50,14 @@ public:
     virtual int Start(const std::vector<std::string>& argv) = 0;
 };
 
+class IFileOpener {
+public:
+    virtual ~IFileOpener() = default;
+    // Shows the file in the program the desktop assigns to its kind; empty when that program
+    // started, else why nothing could open it.
+    virtual std::string Open(const std::string& path) = 0;
+};
+
 // Where the core inserts tree items (device summary, interface list).
 using TreeItem = std::uintptr_t;
 constexpr TreeItem kNoTreeItem = 0;
@@ -90,10 +98,13 @@ struct CPlatform {
     IPrompt* prompt = &DefaultPrompt();
     IClock* clock = &DefaultClock();
     IProcessStarter* processes = &DefaultProcesses();
+    IFileOpener* opener = &DefaultOpener();
 
     static IPrompt& DefaultPrompt();
     static IClock& DefaultClock();
     static IProcessStarter& DefaultProcesses();
+    // Starts xdg-open through the process seam; the desktop program installs its own.
+    static IFileOpener& DefaultOpener();
 };
 
 inline CPlatform& Platform() { return ProgramWide<CPlatform>::Get(); }

@@ -2,8 +2,11 @@
 
 #include "PathDialog.h"
 
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QPrintDialog>
+#include <QStandardPaths>
+#include <QUrl>
 
 namespace {
 
@@ -58,4 +61,14 @@ IPlatformDialogs& CDialogSeams::Default()
 {
     static CQtPlatformDialogs dialogs;
     return dialogs;
+}
+
+std::string CQtFileOpener::Open(const std::string& path)
+{
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path))))
+        return {};
+    // Qt tells no reason; on Linux it fails when no launcher such as xdg-open is found.
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+        return "no program for opening files is installed (xdg-open, package xdg-utils)";
+    return "the desktop has no program for this kind of file";
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform.h"
 #include "ProgramWide.h"
 
 #include <optional>
@@ -34,6 +35,12 @@ public:
     std::optional<std::string> ChooseFolder(QWidget* parent, const std::string& caption, const std::string& instruction,
                                             const std::string& start) override;
     bool SetUpPrinter(QWidget* parent, QPrinter& printer) override;
+};
+
+// Opens files with the desktop's program for their kind (QDesktopServices).
+class CQtFileOpener : public IFileOpener {
+public:
+    std::string Open(const std::string& path) override;
 };
 
 // The choosers in force; replaced as a whole with ProgramWide<CDialogSeams>::Scope.

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 
@@ -139,6 +140,28 @@ private Q_SLOTS:
         std::ofstream(manual) << "%PDF-1.4";
         view.OnShowPdfManual();
         QCOMPARE(fixture.processes.started.back(), (std::vector<std::string>{"xdg-open", manual}));
+    }
+
+    void aFileNothingCanOpenIsNamedWithTheReason_data()
+    {
+        QTest::addColumn<bool>("manual");
+        QTest::newRow("manual") << true;
+        QTest::newRow("report file") << false;
+    }
+    void aFileNothingCanOpenIsNamedWithTheReason()
+    {
+        QFETCH(bool, manual);
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        QVERIFY(fixture.Start());
+        CZelConfigView& view = *fixture.app->MainFrame()->View();
+        const std::string path = fixture.PathIn(manual ? "ZelCanConfig.PDF" : "ZelCanConfig.LOG");
+        std::ofstream(path, std::ios::app) << "%PDF-1.4";
+        view.SetManualPath(path);
+        fixture.processes.result = ENOENT; // no xdg-open on this machine
+
+        manual ? view.OnShowPdfManual() : view.OnShowReportFile();
+        QCOMPARE(LastShown(fixture.prompt), "Cannot open <" + path + ">: xdg-open is not installed (package xdg-utils)");
     }
 
     void printWritesTheActiveConfiguration()

@@ -28,6 +28,9 @@ for library in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 libsocketc
   grep -q "$library" <<<"$depends" || fail "Depends lacks $library"
 done
 
+# Opening the manual and the report file goes through xdg-open.
+dpkg-deb -f "$deb" Recommends | grep -q xdg-utils || fail "Recommends lacks xdg-utils"
+
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 private=$root/usr/lib/zelcanconfig

@@ -69,20 +69,29 @@ TEST(FileTools, RunCommandReportsTheStartFailure)
     }
 }
 
-TEST(FileTools, OpenInEditorResults)
+TEST(FileTools, OpenWithDesktopResults)
 {
     CTestPlatform platform;
-    EXPECT_EQ(OpenInEditor(""), -1);
+    std::string reason;
+    EXPECT_EQ(OpenWithDesktop("", reason), -1);
     EXPECT_EQ(platform.report.Line().rfind(" (-1) - Datei: FileTools (Zeile ", 0), 0u);
     EXPECT_TRUE(platform.processes.started.empty());
 
-    EXPECT_EQ(OpenInEditor("/home/u/Zel Can.LOG"), 0);
+    EXPECT_EQ(OpenWithDesktop("/home/u/Zel Can.LOG", reason), 0);
+    EXPECT_EQ(reason, "");
     EXPECT_EQ(platform.processes.started.back(), (std::vector<std::string>{"xdg-open", "/home/u/Zel Can.LOG"}));
 
-    platform.processes.result = ENOENT;
-    EXPECT_EQ(OpenInEditor("/home/u/Zel Can.LOG"), -2);
-    EXPECT_EQ(platform.report.Line().rfind(" (-2) - Datei: FileTools (Zeile ", 0), 0u);
-    EXPECT_EQ(platform.report.EntryCount(), 3u);
+    const std::pair<int, std::string> failures[] = {
+        {ENOENT, "xdg-open is not installed (package xdg-utils)"},
+        {EACCES, "xdg-open could not be started (11)"},
+    };
+    for (const auto& [error, why] : failures) {
+        platform.processes.result = error;
+        EXPECT_EQ(OpenWithDesktop("/home/u/Zel Can.LOG", reason), -2);
+        EXPECT_EQ(reason, why);
+        EXPECT_NE(platform.report.Line().find(why + " (-2) - Datei: FileTools (Zeile "), std::string::npos)
+            << platform.report.Line();
+    }
 }
 
 } // namespace
