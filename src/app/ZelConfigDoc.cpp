@@ -1,6 +1,7 @@
 #include "ZelConfigDoc.h"
 
 #include "CanDrivers.h"
+#include "CanList.h"
 #include "CcpSettings.h"
 #include "FileTools.h"
 #include "Platform.h"
@@ -237,7 +238,22 @@ bool CZelConfigDoc::OnOpenDocument(const std::string& path)
     }
     ProgOptions().SetConfigurationPath(path);
     m_undo.Stack().clear();
+    TellAbsentLibraries();
     return true;
+}
+
+void CZelConfigDoc::TellAbsentLibraries()
+{
+    // Only now, with a channel of the vendor named, is a library that is not installed a problem.
+    std::vector<const CanAbsentLibrary*> told;
+    const CZelDevices& configuration = UserConfiguration();
+    for (uint32_t n = 1; n <= configuration.Count(); ++n) {
+        const CanAbsentLibrary* absent = CanList().AbsentLibraryFor(configuration.GetAt(n)->CanChannel());
+        if (absent == nullptr || std::ranges::find(told, absent) != told.end())
+            continue;
+        told.push_back(absent);
+        Platform().prompt->ShowTitled(absent->title, absent->message, PromptButtons::Ok, PromptIcon::Warning);
+    }
 }
 
 bool CZelConfigDoc::FileSave()

@@ -62,6 +62,8 @@ private:
     void FirstNewWork();
     // Empties the configuration; it counts as unchanged until the user adds to it.
     void StartEmpty();
+    // A box for each vendor library that the opened configuration's channels need and that is absent.
+    static void TellAbsentLibraries();
     void SetPathName(const std::string& path);
     void InitialUpdate();
     // Saves the user configuration with the CCP keys as the whole file; a failure is shown with its reason.

@@ -92,7 +92,7 @@ int CCanKvaserDriver::LoadLibrary()
         m_library = dlopen(m_libraryFile.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (m_library == nullptr) {
             const char* reason = dlerror();
-            m_loadError = reason != nullptr ? reason : "";
+            m_loadError = reason != nullptr ? reason : m_libraryFile;
             return -93;
         }
         link_map* map = nullptr;
@@ -136,6 +136,14 @@ int CCanKvaserDriver::LookUpEntryPoints()
     Bind(m_api.canGetNumberOfChannels, found[27]);
     Bind(m_api.canGetChannelData, found[28]);
     return 0;
+}
+
+std::optional<CanAbsentLibrary> CCanKvaserDriver::AbsentLibrary() const
+{
+    if (m_library != nullptr || m_loadError.empty())
+        return std::nullopt;
+    return CanAbsentLibrary{"Kvaser_", "Kvaser CANlib library not installed", m_loadError, "CANlib",
+                            Format("Kvaser CANlib Driver Library - not found (%s)", m_libraryFile.c_str())};
 }
 
 int CCanKvaserDriver::Open(CCanList& list)

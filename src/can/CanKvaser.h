@@ -45,6 +45,7 @@ public:
 
     int Open(CCanList& list) override;
     int Close() override;
+    std::optional<CanAbsentLibrary> AbsentLibrary() const override;
 
     // The library file to load: ZELCAN_KVASER_LIB when set, else the vendor's name.
     static std::string LibraryFile();

@@ -107,7 +107,24 @@ CCanChannel* CCanList::FindChannel(const char* name)
         if (std::strncmp(entry->Name(), wanted, kCompareLength) == 0)
             return entry->Channel();
     }
-    Append(Format("CAN Channel <%s> Is Not Available\n\nPlease Check <CAN Interface List>", wanted));
+    const CanAbsentLibrary* absent = AbsentLibraryFor(wanted);
+    Append(Format("CAN Channel <%s> Is Not Available\n\n%s", wanted,
+                  absent != nullptr ? absent->message.c_str() : "Please Check <CAN Interface List>"));
+    return nullptr;
+}
+
+void CCanList::AddAbsentLibrary(const CanAbsentLibrary& absent)
+{
+    if (AbsentLibraryFor(absent.channelPrefix) == nullptr)
+        m_absent.push_back(absent);
+}
+
+const CanAbsentLibrary* CCanList::AbsentLibraryFor(const std::string& channelName) const
+{
+    for (const CanAbsentLibrary& absent : m_absent) {
+        if (channelName.starts_with(absent.channelPrefix))
+            return &absent;
+    }
     return nullptr;
 }
 
@@ -183,6 +200,8 @@ int CCanList::FillInterfaceList(ITreeSink* tree, TreeItem parent) const
         tree->Insert(item, Format("Channel No = %d", static_cast<int>(info.channelNumber)), tag);
         tree->Insert(item, Format("Serial No = %d", static_cast<int>(info.serialNumber)), tag);
     }
+    for (const CanAbsentLibrary& absent : m_absent)
+        tree->Insert(parent, absent.line, tag);
     return 0;
 }
 
@@ -193,15 +212,29 @@ void ShowDriverError(const char* format, ICanDriver& driver)
     Platform().prompt->Show(Format(format, driver.Take().c_str()), PromptButtons::Ok, PromptIcon::Error);
 }
 
+// A library that is not installed is usual and told quietly; any other failure in a box.
+int OpenVendorDriver(ICanDriver& driver, const char* failureFormat, CCanList& list)
+{
+    const int result = driver.Open(list);
+    if (result >= 0)
+        return result;
+    if (const std::optional<CanAbsentLibrary> absent = driver.AbsentLibrary()) {
+        driver.ClearError();
+        ZEL_REPORT(0, absent->line + " - " + absent->reason);
+        list.AddAbsentLibrary(*absent);
+    } else {
+        ShowDriverError(failureFormat, driver);
+    }
+    return result;
+}
+
 } // namespace
 
 int OpenCanDrivers(ICanDriver* vector, ICanDriver& kvaser, CCanList& list, ICanDriver* socketCan)
 {
-    if (vector != nullptr && vector->Open(list) < 0)
-        ShowDriverError("Error Opening Vector CAN Driver!\n%s", *vector);
-    const int result = kvaser.Open(list);
-    if (result < 0)
-        ShowDriverError("Error Opening KVASER CAN Driver!\n%s", kvaser);
+    if (vector != nullptr)
+        OpenVendorDriver(*vector, "Error Opening Vector CAN Driver!\n%s", list);
+    const int result = OpenVendorDriver(kvaser, "Error Opening KVASER CAN Driver!\n%s", list);
     // SocketCAN lists the interfaces it finds; no interface is no error.
     if (socketCan != nullptr)
         socketCan->Open(list);

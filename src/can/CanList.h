@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,17 @@ const char* BaudrateName(uint32_t bitsPerSecond);
 // The code of a table rate; false for any other value.
 bool BaudrateCodeOf(uint32_t bitsPerSecond, int32_t* code);
 
+// A vendor library that could not be loaded, as is usual where that vendor's driver is not
+// installed: told in the report log and the interface list, and in a box only when one of the
+// vendor's channels is needed.
+struct CanAbsentLibrary {
+    std::string channelPrefix; // the names of the vendor's channels begin with it
+    std::string line;          // "Vector XL library not installed"
+    std::string reason;        // the loader's words
+    std::string title;         // of the box
+    std::string message;       // what the box says
+};
+
 // One channel in the list under its name; owns the channel.
 class CanListEntry : public CErrorText {
 public:
@@ -51,6 +63,8 @@ class CCanList : public CErrorText {
 public:
     int Add(std::unique_ptr<CCanChannel> channel, const CanChannelInfo& info);
     int Count() const { return static_cast<int>(m_entries.size()); }
+    // The channel, or none with "CAN Channel <name> Is Not Available" in the error text, and the
+    // absent library's message when the name is one of its vendor's.
     CCanChannel* FindChannel(const char* name);
     // 1-based position of the first entry with that name; 0 if none.
     int IndexOfName(const char* name) const;
@@ -58,15 +72,26 @@ public:
     int SetSelected(int index, int flag);
     int ChannelNamesText(std::string* text) const;
     int BaudrateNamesText(std::string* text) const;
+    // The channels with their details, then a line for each absent library.
     int FillInterfaceList(ITreeSink* tree, TreeItem parent) const;
-    // Drops every entry and with it every channel.
-    void Clear() { m_entries.clear(); }
+    // Drops every entry and with it every channel, and forgets the absent libraries.
+    void Clear()
+    {
+        m_entries.clear();
+        m_absent.clear();
+    }
+
+    // Remembers a library a driver could not load (once per vendor).
+    void AddAbsentLibrary(const CanAbsentLibrary& absent);
+    // The absent library whose vendor names such a channel; none when the channel's library loaded.
+    const CanAbsentLibrary* AbsentLibraryFor(const std::string& channelName) const;
 
 private:
     const CanListEntry* EntryAt(int index) const;
     void Sort();
 
     std::vector<std::unique_ptr<CanListEntry>> m_entries;
+    std::vector<CanAbsentLibrary> m_absent;
 };
 
 inline CCanList& CanList() { return ProgramWide<CCanList>::Get(); }
@@ -77,9 +102,12 @@ public:
     virtual ~ICanDriver() = default;
     virtual int Open(CCanList& list) = 0;
     virtual int Close() = 0;
+    // After an Open that failed because the library could not be loaded: what to tell of it.
+    virtual std::optional<CanAbsentLibrary> AbsentLibrary() const { return std::nullopt; }
 };
 
 // Opens the Vector driver (when given), the Kvaser driver and the SocketCAN driver (when
-// given); a failing vendor driver is shown in a message box. Returns the Kvaser driver's result.
+// given). A vendor library that is not installed goes to the report log and the list; any other
+// failing vendor driver is shown in a message box. Returns the Kvaser driver's result.
 int OpenCanDrivers(ICanDriver* vector, ICanDriver& kvaser, CCanList& list = CanList(),
                    ICanDriver* socketCan = nullptr);

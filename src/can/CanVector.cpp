@@ -1,6 +1,5 @@
 #include "CanVector.h"
 
-#include "Platform.h"
 #include "TextFormat.h"
 
 #include <dlfcn.h>
@@ -109,12 +108,9 @@ bool CVectorXlLibrary::Load()
         return true;
     m_file = ConfiguredFile();
     m_module = dlopen(m_file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (m_module == nullptr) {
-        Platform().prompt->ShowTitled("XL API", Format("Dynamic XL Driver Library - not found (%s)", m_file.c_str()),
-                                      PromptButtons::Ok, PromptIcon::Warning);
-        return false;
-    }
-    return true;
+    const char* reason = m_module == nullptr ? dlerror() : nullptr;
+    m_loadError = m_module != nullptr ? "" : reason != nullptr ? reason : m_file;
+    return m_module != nullptr;
 }
 
 bool CVectorXlLibrary::LookUpEntryPoints()
@@ -183,6 +179,14 @@ int CCanVectorDriver::Open(CCanList& list)
     m_opened = 1;
     Log("Vector Driver CanOpen - OK\n");
     return 0;
+}
+
+std::optional<CanAbsentLibrary> CCanVectorDriver::AbsentLibrary() const
+{
+    if (m_library.LoadError().empty())
+        return std::nullopt;
+    return CanAbsentLibrary{"Vector_", "Vector XL library not installed", m_library.LoadError(), "XL API",
+                            Format("Dynamic XL Driver Library - not found (%s)", m_library.File().c_str())};
 }
 
 void CCanVectorDriver::AddChannel(CCanList& list, int index, const XLchannelConfig& config)

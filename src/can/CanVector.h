@@ -41,14 +41,15 @@ public:
     // The library file to load: ZELCAN_VECTOR_LIB when set, else the vendor's name.
     static std::string ConfiguredFile();
 
-    // The status of xlOpenDriver, or kLibraryNotLoaded when the library or an entry point
-    // is missing (a missing library is also shown in a message box).
+    // The status of xlOpenDriver, or kLibraryNotLoaded when the library or an entry point is missing.
     XLstatus OpenDriver();
     // Forgets every entry point; 0, or the loader's error when the library stays loaded.
     int Free();
 
     bool IsLoaded() const { return m_module != nullptr; }
     const std::string& File() const { return m_file; }
+    // Why the library could not be loaded; empty when it was or before the first try.
+    const std::string& LoadError() const { return m_loadError; }
     // Null while the library is not loaded.
     const VectorXlApi* Api() const { return m_module != nullptr ? &m_api : nullptr; }
 
@@ -57,6 +58,7 @@ private:
     bool LookUpEntryPoints();
 
     std::string m_file;
+    std::string m_loadError;
     void* m_module = nullptr;
     VectorXlApi m_api;
 };
@@ -66,6 +68,7 @@ class CCanVectorDriver : public ICanDriver {
 public:
     int Open(CCanList& list) override;
     int Close() override;
+    std::optional<CanAbsentLibrary> AbsentLibrary() const override;
 
     bool IsOpened() const { return m_opened != 0; }
     bool IsLoaded() const { return m_library.IsLoaded(); }

@@ -104,6 +104,11 @@ TEST_F(CanKvaserTest, MissingLibraryIsRefusedWithItsName)
     EXPECT_EQ(driver.Open(list), -99);
     EXPECT_EQ(driver.FirstText(), "Error LoadLibrary - Dll </nonexistent/libcanlib.so.1> Not Loaded -93\n");
     EXPECT_EQ(list.Count(), 0);
+    const std::optional<CanAbsentLibrary> absent = driver.AbsentLibrary();
+    ASSERT_TRUE(absent.has_value()) << "an absent library is told quietly at start";
+    EXPECT_EQ(absent->line, "Kvaser CANlib library not installed");
+    EXPECT_EQ(absent->channelPrefix, "Kvaser_");
+    EXPECT_NE(absent->reason.find("/nonexistent/libcanlib.so.1"), std::string::npos) << absent->reason;
 }
 
 TEST_F(CanKvaserTest, StartAndStopWalkTheChannelStates)

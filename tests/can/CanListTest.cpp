@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -49,6 +50,9 @@ public:
         return m_result;
     }
     int Close() override { return 0; }
+    std::optional<CanAbsentLibrary> AbsentLibrary() const override { return absent; }
+
+    std::optional<CanAbsentLibrary> absent;
 
 private:
     int m_result;
@@ -208,6 +212,42 @@ TEST(OpenCanDrivers, ShowsEachFailingDriverAndKeepsTheOthersChannels)
     EXPECT_EQ(OpenCanDrivers(nullptr, failing, list, &socketCan), -99);
     EXPECT_EQ(platform.prompt.Shown().back(), "Error Opening KVASER CAN Driver!\ndriver missing\n");
     EXPECT_EQ(list.IndexOfName("SocketCAN_can0"), 2) << "the third driver's channels join the list";
+}
+
+// Where the vendor's driver is not installed, its library is told in the report log and the
+// interface list; only a channel of that vendor, when needed, names it.
+TEST(OpenCanDrivers, AnAbsentLibraryIsToldQuietlyAndNamedWhereItsChannelIsNeeded)
+{
+    CTestPlatform platform;
+    CCanList list;
+    CFakeDriver vector(-2, {});
+    vector.absent = CanAbsentLibrary{"Vector_", "Vector XL library not installed", "libvxlapi.so: cannot open",
+                                     "XL API", "Dynamic XL Driver Library - not found (libvxlapi.so)"};
+    CFakeDriver kvaser(0, {"Kvaser_Leaf_1_1"});
+    EXPECT_EQ(OpenCanDrivers(&vector, kvaser, list), 0);
+    EXPECT_TRUE(platform.prompt.Shown().empty());
+    EXPECT_FALSE(vector.HasError());
+    EXPECT_EQ(platform.report.Line().rfind("Vector XL library not installed - libvxlapi.so: cannot open", 0), 0u);
+    EXPECT_EQ(platform.report.EntryCount(), 1u);
+
+    CRecordingTree tree;
+    ASSERT_EQ(list.FillInterfaceList(&tree, CRecordingTree::kRoot), 0);
+    EXPECT_EQ(tree.items.back().parent, CRecordingTree::kRoot);
+    EXPECT_EQ(tree.items.back().text, "Vector XL library not installed");
+
+    EXPECT_EQ(list.FindChannel("Vector_CANcaseXL_1_1"), nullptr);
+    EXPECT_EQ(list.Text(), "CAN Channel <Vector_CANcaseXL_1_1> Is Not Available\n\n"
+                           "Dynamic XL Driver Library - not found (libvxlapi.so)\n");
+    EXPECT_EQ(list.FindChannel("Kvaser_Leaf_1_2"), nullptr);
+    EXPECT_EQ(list.Text(), "CAN Channel <Kvaser_Leaf_1_2> Is Not Available\n\nPlease Check <CAN Interface List>\n");
+    EXPECT_EQ(list.AbsentLibraryFor("Kvaser_Leaf_1_1"), nullptr);
+
+    OpenCanDrivers(&vector, kvaser, list);
+    tree.items.clear();
+    list.FillInterfaceList(&tree, CRecordingTree::kRoot);
+    EXPECT_EQ(std::count_if(tree.items.begin(), tree.items.end(),
+                            [](const auto& item) { return item.text == "Vector XL library not installed"; }),
+              1) << "told once, however often the drivers are opened";
 }
 
 } // namespace

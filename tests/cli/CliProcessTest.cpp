@@ -88,7 +88,7 @@ protected:
         std::vector<std::string> environment = {
             "HOME=" + Path("home"), "XDG_CONFIG_HOME=" + Path("home/.config"),
             "ZELCAN_SIM_STATE=" + sim.StatePath(), std::string("ZELCAN_KVASER_LIB=") + ZELCAN_CANLIB_SIM,
-            std::string("ZELCAN_VECTOR_LIB=") + ZELCAN_VXLAPI_SIM, "ZELCAN_SOCKETCAN_SIM=" + Path("net"),
+            "ZELCAN_VECTOR_LIB=" + vectorLibrary, "ZELCAN_SOCKETCAN_SIM=" + Path("net"),
             "PATH=/usr/bin:/bin"};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -127,6 +127,7 @@ protected:
     std::filesystem::path folder;
     std::string config;
     CZelDevices devices;
+    std::string vectorLibrary = ZELCAN_VXLAPI_SIM;
 };
 
 TEST_F(CliProcessTest, ChannelsListsEveryChannelOfBothDrivers)
@@ -217,6 +218,24 @@ TEST_F(CliProcessTest, WriteAndIdentifyRunOverAVectorChannel)
     const CliResult identified = Run({"identify", config, "--device", "1", "--channel", "Vector_CANCASEXL_1_1"});
     EXPECT_EQ(identified.exitCode, 0) << identified.err;
     EXPECT_NE(identified.out.find("\nParameter OK\n"), std::string::npos) << identified.out;
+}
+
+// Most machines have no Vector library: a command says so only when it needs a Vector channel.
+TEST_F(CliProcessTest, AnAbsentVectorLibraryIsToldOnlyWhenAVectorChannelIsNeeded)
+{
+    vectorLibrary = Path("libvxlapi.so");
+    const CliResult channels = Run({"channels"});
+    EXPECT_EQ(channels.exitCode, 0) << channels.err;
+    EXPECT_EQ(channels.err, "");
+    EXPECT_EQ(channels.out.find("Vector_"), std::string::npos) << channels.out;
+    const CliResult kvaser = Run({"identify", config, "--device", "1"});
+    EXPECT_EQ(kvaser.exitCode, 0) << kvaser.err;
+    EXPECT_EQ(kvaser.err, "");
+
+    const CliResult vector = Run({"identify", config, "--device", "1", "--channel", "Vector_CANCASEXL_1_1"});
+    EXPECT_NE(vector.exitCode, 0);
+    EXPECT_NE(vector.err.find("Dynamic XL Driver Library - not found (" + vectorLibrary + ")"), std::string::npos)
+        << vector.err;
 }
 
 TEST_F(CliProcessTest, ChannelsIdentifyReadAndWriteRunOverASocketCanInterface)

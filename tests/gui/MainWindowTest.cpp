@@ -178,6 +178,39 @@ private Q_SLOTS:
         QVERIFY(CInstanceGuard().AnotherInstanceRuns());
     }
 
+    void aStartWithoutTheVectorLibraryShowsNoBox()
+    {
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        const std::string kvaserConfiguration = fixture.WriteConfiguration("bench.cfg", "bench");
+        const std::string vectorConfiguration = fixture.WriteConfiguration("vector.cfg", "vector");
+        CZelDevices devices;
+        QCOMPARE(devices.Load(vectorConfiguration, CZelDevice::kUserKind, true), 0);
+        devices.GetAt(1)->SetCanChannel("Vector_CANCASEXL_1_1");
+        QCOMPARE(devices.Save(vectorConfiguration, true, CZelDevices::OtherKeys::Drop), 1);
+        const QByteArray library = qgetenv("ZELCAN_VECTOR_LIB");
+        const std::string missing = fixture.PathIn("libvxlapi.so");
+        qputenv("ZELCAN_VECTOR_LIB", QByteArray::fromStdString(missing));
+        const bool started = fixture.Start({QString::fromStdString(kvaserConfiguration)});
+        qputenv("ZELCAN_VECTOR_LIB", library);
+        QVERIFY(started);
+        QCOMPARE(fixture.prompt.Shown(), std::vector<std::string>{});
+        CZelConfigView& view = *fixture.app->MainFrame()->View();
+        QVERIFY(Children(Root(view, QStringLiteral("CAN Interface List"))).contains(QStringLiteral("Vector XL library not installed")));
+        QVERIFY(ReadFile(fixture.PathIn("ZelCanConfig.LOG")).find("Vector XL library not installed - " + missing) !=
+                std::string::npos);
+
+        // Needed now: a configuration that names a Vector channel is opened, then connected.
+        const std::string box = "Dynamic XL Driver Library - not found (" + missing + ")";
+        QVERIFY(fixture.app->Document()->OpenDocumentFile(vectorConfiguration));
+        QCOMPARE(fixture.prompt.Titles(), std::vector<std::string>{"XL API"});
+        QCOMPARE(LastShown(fixture.prompt), box);
+        view.OnConnect();
+        const std::string failure = LastShown(fixture.prompt);
+        QVERIFY2(failure.rfind("Connection Failure: \n\nCAN Channel <Vector_CANCASEXL_1_1> Is Not Available\n\n" + box, 0) == 0,
+                 failure.c_str());
+    }
+
     void newAndOpenAskBeforeUnsavedChangesAreReplaced_data()
     {
         QTest::addColumn<bool>("open");

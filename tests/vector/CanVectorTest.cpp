@@ -124,7 +124,7 @@ TEST_F(CanVectorTest, ChannelCountIsLimitedTo64)
     }
 }
 
-TEST_F(CanVectorTest, MissingLibraryIsShownAndTheOtherDriverStillOpens)
+TEST_F(CanVectorTest, MissingLibraryIsNoBoxAndTheOtherDriverStillOpens)
 {
     const std::string missing = sim.StatePath() + ".missing/libvxlapi.so";
     ::setenv("ZELCAN_VECTOR_LIB", missing.c_str(), 1);
@@ -137,11 +137,13 @@ TEST_F(CanVectorTest, MissingLibraryIsShownAndTheOtherDriverStillOpens)
     EXPECT_EQ(OpenCanDrivers(&driver, kvaser, list), 0);
     EXPECT_EQ(kvaser.opened, 1);
     EXPECT_FALSE(driver.IsLoaded());
-    EXPECT_EQ(platform.prompt.Shown(),
-              (std::vector<std::string>{"Dynamic XL Driver Library - not found (" + missing + ")",
-                                        "Error Opening Vector CAN Driver!\nError LoadLibrary - Dll <" + missing +
-                                            "> Not Loaded 201\n\n"}));
-    EXPECT_EQ(platform.prompt.Titles(), std::vector<std::string>{"XL API"});
+    EXPECT_TRUE(platform.prompt.Shown().empty());
+    EXPECT_EQ(platform.report.Line().rfind("Vector XL library not installed - " + missing, 0), 0u)
+        << platform.report.Line();
+    const CanAbsentLibrary* absent = list.AbsentLibraryFor("Vector_CANCASEXL_1_1");
+    ASSERT_NE(absent, nullptr);
+    EXPECT_EQ(absent->title, "XL API");
+    EXPECT_EQ(absent->message, "Dynamic XL Driver Library - not found (" + missing + ")");
 }
 
 class CanVectorWithoutAnEntryPointTest : public CanVectorTest {
