@@ -2,6 +2,7 @@
 // manual and the print.
 #include "AppFixture.h"
 #include "MainFrm.h"
+#include "PlatformDialogs.h"
 #include "ZelConfigView.h"
 #include "ZelSignals.h"
 
@@ -145,12 +146,16 @@ private Q_SLOTS:
     void aFileNothingCanOpenIsNamedWithTheReason_data()
     {
         QTest::addColumn<bool>("manual");
-        QTest::newRow("manual") << true;
-        QTest::newRow("report file") << false;
+        QTest::addColumn<bool>("desktopOpener");
+        QTest::newRow("manual, no xdg-open") << true << false;
+        QTest::newRow("report file, no xdg-open") << false << false;
+        // The program's own opener; offscreen, Qt has no desktop to open files in.
+        QTest::newRow("manual, QDesktopServices") << true << true;
     }
     void aFileNothingCanOpenIsNamedWithTheReason()
     {
         QFETCH(bool, manual);
+        QFETCH(bool, desktopOpener);
         CAppFixture fixture;
         fixture.UseUserFolder();
         QVERIFY(fixture.Start());
@@ -159,9 +164,18 @@ private Q_SLOTS:
         std::ofstream(path, std::ios::app) << "%PDF-1.4";
         view.SetManualPath(path);
         fixture.processes.result = ENOENT; // no xdg-open on this machine
+        CQtFileOpener qtOpener;
+        if (desktopOpener)
+            ProgramWide<CPlatform>::Get().opener = &qtOpener;
 
         manual ? view.OnShowPdfManual() : view.OnShowReportFile();
-        QCOMPARE(LastShown(fixture.prompt), "Cannot open <" + path + ">: xdg-open is not installed (package xdg-utils)");
+        const std::string shown = LastShown(fixture.prompt);
+        if (desktopOpener) {
+            QVERIFY2(shown.rfind("Cannot open <" + path + ">: ", 0) == 0 && shown.size() > path.size() + 20, shown.c_str());
+            QVERIFY(fixture.processes.started.empty());
+        } else {
+            QCOMPARE(shown, "Cannot open <" + path + ">: xdg-open is not installed (package xdg-utils)");
+        }
     }
 
     void printWritesTheActiveConfiguration()
