@@ -2,8 +2,9 @@
 # Builds the Debian package from the build folder, unpacks it into a temporary root and checks
 # that both programs run from there: the command line's help and "show" on the example
 # configuration, the simulated module through the packaged stand-ins, and the desktop program
-# up to its shown main window with the hardware models. A file trace of every run must not touch
-# the source or the build folder. Checks the manual page and the PDF manual as well.
+# up to its shown main window with the hardware models, with the stand-ins and without any vendor
+# library. A file trace of every run must not touch the source or the build folder. Checks the
+# manual page and the PDF manual as well.
 # Usage: package_test.sh BUILD_DIR SOURCE_DIR WINDOW_PROBE_PLUGIN
 set -euo pipefail
 build=$(realpath "$1")
@@ -123,27 +124,36 @@ echo "== zelcanconfig (offscreen)"
 # The probe reports the shown main window and ends the program through its event loop.
 mkdir -p "$work/plugins/generic"
 cp "$probe" "$work/plugins/generic/"
-gui=("$root/usr/bin/zelcanconfig")
-[ "$tracing" = no ] || gui=(strace -f -qq -e trace=%file -o "$work/trace.gui" "${gui[@]}")
-QT_PLUGIN_PATH=$work/plugins QT_QPA_GENERIC_PLUGINS=zelcanconfig-probe "${gui[@]}" >"$work/gui.out" 2>&1 &
-gui_pid=$!
-for _ in $(seq 1 300); do
-  kill -0 "$gui_pid" 2>/dev/null || break
-  grep -q '^probe: message' "$work/gui.out" && break
-  sleep 0.1
-done
-if kill -0 "$gui_pid" 2>/dev/null; then
-  cat "$work/gui.out"
-  fail "the program did not reach its main window (a message box, or more than 30 s)"
-fi
-gui_status=0
-wait "$gui_pid" || gui_status=$?
-gui_pid=
-cat "$work/gui.out"
-[ "$gui_status" -eq 0 ] || fail "the program ended with $gui_status"
-grep -q '^probe: window shown: .*hardware models: [1-9]' "$work/gui.out" || fail "main window with hardware models not shown"
-if grep '^probe: message' "$work/gui.out"; then fail "message box at start"; fi
+start_gui() {  # start_gui NAME [VARIABLE=VALUE...]: up to the main window, without a message box
+  local name=$1; shift
+  local gui=(env "$@" "$root/usr/bin/zelcanconfig")
+  [ "$tracing" = no ] || gui=(strace -f -qq -e trace=%file -o "$work/trace.$name" "${gui[@]}")
+  QT_PLUGIN_PATH=$work/plugins QT_QPA_GENERIC_PLUGINS=zelcanconfig-probe "${gui[@]}" >"$work/$name.out" 2>&1 &
+  gui_pid=$!
+  for _ in $(seq 1 300); do
+    kill -0 "$gui_pid" 2>/dev/null || break
+    grep -q '^probe: message' "$work/$name.out" && break
+    sleep 0.1
+  done
+  if kill -0 "$gui_pid" 2>/dev/null; then
+    cat "$work/$name.out"
+    fail "$name: the program did not reach its main window (a message box, or more than 30 s)"
+  fi
+  local gui_status=0
+  wait "$gui_pid" || gui_status=$?
+  gui_pid=
+  cat "$work/$name.out"
+  [ "$gui_status" -eq 0 ] || fail "$name: the program ended with $gui_status"
+  grep -q '^probe: window shown: .*hardware models: [1-9]' "$work/$name.out" || fail "$name: main window with hardware models not shown"
+  if grep '^probe: message' "$work/$name.out"; then fail "$name: message box at start"; fi
+}
+start_gui gui
 grep -q 'Program Start' "$home/user/ZelCanConfig.LOG" || fail "no start line in the report log"
+echo "== zelcanconfig without the vendor libraries (the usual Linux machine)"
+start_gui gui-bare ZELCAN_KVASER_LIB= ZELCAN_VECTOR_LIB=
+if ! ldconfig -p | grep -q libvxlapi.so; then
+  grep -q 'Vector XL library not installed' "$home/user/ZelCanConfig.LOG" || fail "no line of the absent Vector library in the report log"
+fi
 
 if [ "$tracing" = yes ]; then
   echo "== file traces"
