@@ -178,37 +178,65 @@ private Q_SLOTS:
         QVERIFY(CInstanceGuard().AnotherInstanceRuns());
     }
 
-    void aStartWithoutTheVectorLibraryShowsNoBox()
+    void aStartWithoutAVendorLibraryShowsNoBox_data()
     {
+        QTest::addColumn<QByteArray>("variable");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("needed");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("Vector") << QByteArray("ZELCAN_VECTOR_LIB") << "libvxlapi.so" << "Vector_CANCASEXL_1_1"
+                                << "Kvaser_Virtual_1_1" << "Vector XL library not installed" << "XL API"
+                                << "Dynamic XL Driver Library - not found (%1)";
+        QTest::newRow("Kvaser") << QByteArray("ZELCAN_KVASER_LIB") << "libcanlib.so.1" << "Kvaser_Virtual_1_1"
+                                << "Vector_CANCASEXL_1_1" << "Kvaser CANlib library not installed" << "CANlib"
+                                << "Kvaser CANlib Driver Library - not found (%1)";
+    }
+    void aStartWithoutAVendorLibraryShowsNoBox()
+    {
+        QFETCH(QByteArray, variable);
+        QFETCH(QString, file);
+        QFETCH(QString, needed);
+        QFETCH(QString, other);
+        QFETCH(QString, line);
+        QFETCH(QString, title);
+        QFETCH(QString, box);
         CAppFixture fixture;
         fixture.UseUserFolder();
-        const std::string kvaserConfiguration = fixture.WriteConfiguration("bench.cfg", "bench");
-        const std::string vectorConfiguration = fixture.WriteConfiguration("vector.cfg", "vector");
-        CZelDevices devices;
-        QCOMPARE(devices.Load(vectorConfiguration, CZelDevice::kUserKind, true), 0);
-        devices.GetAt(1)->SetCanChannel("Vector_CANCASEXL_1_1");
-        QCOMPARE(devices.Save(vectorConfiguration, true, CZelDevices::OtherKeys::Drop), 1);
-        const QByteArray library = qgetenv("ZELCAN_VECTOR_LIB");
-        const std::string missing = fixture.PathIn("libvxlapi.so");
-        qputenv("ZELCAN_VECTOR_LIB", QByteArray::fromStdString(missing));
-        const bool started = fixture.Start({QString::fromStdString(kvaserConfiguration)});
-        qputenv("ZELCAN_VECTOR_LIB", library);
+        const auto configurationOn = [&fixture](const char* name, const QString& channel) {
+            const std::string path = fixture.WriteConfiguration(name, name);
+            CZelDevices devices;
+            devices.Load(path, CZelDevice::kUserKind, true);
+            devices.GetAt(1)->SetCanChannel(channel.toStdString());
+            devices.Save(path, true, CZelDevices::OtherKeys::Drop);
+            return path;
+        };
+        const std::string otherVendor = configurationOn("other.cfg", other);
+        const std::string neededVendor = configurationOn("needed.cfg", needed);
+        const QByteArray library = qgetenv(variable.constData());
+        const std::string missing = fixture.PathIn(qPrintable(file));
+        qputenv(variable.constData(), QByteArray::fromStdString(missing));
+        const bool started = fixture.Start({QString::fromStdString(otherVendor)});
+        qputenv(variable.constData(), library);
         QVERIFY(started);
         QCOMPARE(fixture.prompt.Shown(), std::vector<std::string>{});
         CZelConfigView& view = *fixture.app->MainFrame()->View();
-        QVERIFY(Children(Root(view, QStringLiteral("CAN Interface List"))).contains(QStringLiteral("Vector XL library not installed")));
-        QVERIFY(ReadFile(fixture.PathIn("ZelCanConfig.LOG")).find("Vector XL library not installed - " + missing) !=
+        QVERIFY(Children(Root(view, QStringLiteral("CAN Interface List"))).contains(line));
+        QVERIFY(ReadFile(fixture.PathIn("ZelCanConfig.LOG")).find(line.toStdString() + " - " + missing) !=
                 std::string::npos);
 
-        // Needed now: a configuration that names a Vector channel is opened, then connected.
-        const std::string box = "Dynamic XL Driver Library - not found (" + missing + ")";
-        QVERIFY(fixture.app->Document()->OpenDocumentFile(vectorConfiguration));
-        QCOMPARE(fixture.prompt.Titles(), std::vector<std::string>{"XL API"});
-        QCOMPARE(LastShown(fixture.prompt), box);
+        // Needed now: a configuration that names a channel of that vendor is opened, then connected.
+        const std::string text = box.arg(QString::fromStdString(missing)).toStdString();
+        QVERIFY(fixture.app->Document()->OpenDocumentFile(neededVendor));
+        QCOMPARE(fixture.prompt.Titles(), std::vector<std::string>{title.toStdString()});
+        QCOMPARE(LastShown(fixture.prompt), text);
         view.OnConnect();
         const std::string failure = LastShown(fixture.prompt);
-        QVERIFY2(failure.rfind("Connection Failure: \n\nCAN Channel <Vector_CANCASEXL_1_1> Is Not Available\n\n" + box, 0) == 0,
-                 failure.c_str());
+        const std::string expected = "Connection Failure: \n\nCAN Channel <" + needed.toStdString() +
+                                     "> Is Not Available\n\n" + text;
+        QVERIFY2(failure.rfind(expected, 0) == 0, failure.c_str());
     }
 
     void newAndOpenAskBeforeUnsavedChangesAreReplaced_data()
