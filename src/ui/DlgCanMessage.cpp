@@ -47,7 +47,10 @@ CDlgCanMessage::CDlgCanMessage(QWidget* parent)
     for (int count = 1; count <= 8; ++count)
         m_byteCount->addItem(QString::number(count));
 
+    FitNumberWidth(*m_canId, "00000");
+    FitNumberWidth(*m_interval, "00.000");
     auto* frame = new QFormLayout;
+    frame->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     frame->addRow("CAN-ID (0..2047)", m_canId);
     frame->addRow("Bytezahl (1..8)", m_byteCount);
 
@@ -56,7 +59,7 @@ CDlgCanMessage::CDlgCanMessage(QWidget* parent)
     for (std::size_t n = 0; n < m_bytes.size(); ++n) {
         m_bytes[n] = NewIntegerEdit(data);
         m_bytes[n]->setObjectName(QString("byte%1").arg(n + 1));
-        m_bytes[n]->setMinimumWidth(m_bytes[n]->fontMetrics().horizontalAdvance("00000"));
+        FitNumberWidth(*m_bytes[n], "0000");
         auto* label = new QLabel(QString::number(n + 1), data);
         label->setAlignment(Qt::AlignCenter);
         label->setBuddy(m_bytes[n]);
@@ -70,6 +73,7 @@ CDlgCanMessage::CDlgCanMessage(QWidget* parent)
     setTabOrder(m_interval, m_send);
 
     auto* timed = new QFormLayout;
+    timed->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     timed->addRow(m_timerOn);
     timed->addRow("Interval [sec]", m_interval);
 
@@ -81,14 +85,16 @@ CDlgCanMessage::CDlgCanMessage(QWidget* parent)
     layout->addLayout(frame);
     layout->addWidget(data);
     layout->addLayout(timed);
-    layout->addStretch(1);
     layout->addWidget(buttons);
+    // As large as the fields need and no larger.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(m_send, &QPushButton::clicked, this, &CDlgCanMessage::Send);
     connect(buttons, &QDialogButtonBox::rejected, this, &CDlgCanMessage::reject);
     connect(m_timerOn, &QCheckBox::clicked, this, &CDlgCanMessage::TimerClicked);
     connect(&m_timer, &QTimer::timeout, this, &CDlgCanMessage::Tick);
     ShowStart();
+    m_canId->setFocus();
 }
 
 void CDlgCanMessage::ShowStart()

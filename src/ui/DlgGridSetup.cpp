@@ -1,5 +1,7 @@
 #include "DlgGridSetup.h"
 
+#include "ShownOnlyEdit.h"
+
 #include "GridSetup.h"
 #include "ZelGridBase.h"
 
@@ -18,9 +20,7 @@ CDlgGridSetup::CDlgGridSetup(CGridColumnSetup& setup, const QString& name, QWidg
     m_copy.Renumber();
     CGridSetup::DefineColumns(m_columns);
 
-    auto* nameEdit = new QLineEdit(name.isEmpty() ? QStringLiteral("Unbekannt") : name, this);
-    nameEdit->setReadOnly(true);
-    nameEdit->setFocusPolicy(Qt::NoFocus);
+    QLineEdit* nameEdit = NewShownOnlyEdit(name.isEmpty() ? QStringLiteral("Unbekannt") : name, this);
     auto* top = new QFormLayout;
     top->addRow(QStringLiteral("Name"), nameEdit);
 

@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QListWidget>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 CDlgNewHardware::CDlgNewHardware(const CZelDevices& models, QWidget* parent)
@@ -24,6 +25,14 @@ CDlgNewHardware::CDlgNewHardware(const CZelDevices& models, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group, 1);
     layout->addWidget(buttons);
+
+    // The first model is chosen already, so Enter adds it; without a choice there is nothing to add.
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    connect(m_list, &QListWidget::itemSelectionChanged, ok,
+            [this, ok] { ok->setEnabled(!m_list->selectedItems().isEmpty()); });
+    m_list->setCurrentRow(0);
+    ok->setEnabled(!m_list->selectedItems().isEmpty());
+    m_list->setFocus();
 
     connect(buttons, &QDialogButtonBox::accepted, this, &CDlgNewHardware::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CDlgNewHardware::reject);

@@ -1,6 +1,7 @@
 #include "DlgOptions.h"
 
 #include "NumberEdit.h"
+#include "ShownOnlyEdit.h"
 #include "ProgIniFile.h"
 #include "TextFormat.h"
 #include "ZelStartup.h"
@@ -21,10 +22,7 @@ namespace {
 
 QLineEdit* NewPathField(const std::string& path, QWidget* parent)
 {
-    auto* edit = new QLineEdit(QString::fromStdString(path), parent);
-    edit->setReadOnly(true);
-    edit->setCursorPosition(0);
-    return edit;
+    return NewShownOnlyEdit(QString::fromStdString(path), parent);
 }
 
 QString ScreenSizeLine()

@@ -3,6 +3,7 @@
 #include "CcpSettings.h"
 #include "CcpZelCan.h"
 #include "NumberEdit.h"
+#include "ShownOnlyEdit.h"
 #include "Platform.h"
 #include "TextFormat.h"
 
@@ -32,21 +33,14 @@ QString VersionText(uint16_t version)
     return QString::fromStdString(Format("%d.%d", version >> 8, version & 0xFF));
 }
 
-QLineEdit* NewShownOnly(QWidget* parent)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setReadOnly(true);
-    return edit;
-}
-
 } // namespace
 
 CDlgService::CDlgService(QWidget* parent)
     : QDialog(parent)
     , m_block(CcpSettings().ServiceBlock())
-    , m_firmware(NewShownOnly(this))
-    , m_hardware(NewShownOnly(this))
-    , m_date(NewShownOnly(this))
+    , m_firmware(NewShownOnlyEdit(this))
+    , m_hardware(NewShownOnlyEdit(this))
+    , m_date(NewShownOnlyEdit(this))
     , m_deviceType(new QLineEdit(this))
 {
     setWindowTitle("Service Functions");
@@ -95,6 +89,7 @@ CDlgService::CDlgService(QWidget* parent)
     connect(defaults, &QPushButton::clicked, this, &CDlgService::ShowDefaults);
     connect(write, &QPushButton::clicked, this, &CDlgService::WriteEprom);
     ShowBlock();
+    m_deviceType->setFocus();
 }
 
 QLineEdit* CDlgService::AddNumber(const QString& name, std::size_t offset, std::size_t bytes, uint32_t defaultValue)

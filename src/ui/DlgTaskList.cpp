@@ -1,5 +1,7 @@
 #include "DlgTaskList.h"
 
+#include "ShownOnlyEdit.h"
+
 #include "GridCanId.h"
 #include "GridTaskList.h"
 #include "ZelDevice.h"
@@ -15,9 +17,7 @@ namespace {
 
 QLineEdit* CountEdit(QWidget* parent)
 {
-    auto* edit = new QLineEdit(parent);
-    edit->setReadOnly(true);
-    edit->setFocusPolicy(Qt::NoFocus);
+    QLineEdit* edit = NewShownOnlyEdit(parent);
     edit->setMaximumWidth(80);
     return edit;
 }

@@ -89,3 +89,12 @@ void RefuseNotANumber(QLineEdit& edit)
     edit.setFocus();
     edit.selectAll();
 }
+
+void FitNumberWidth(QLineEdit& edit, const char* widest)
+{
+    const QFontMetrics metrics = edit.fontMetrics();
+    const QMargins margins = edit.textMargins();
+    // Room for the frame and the cursor around the text.
+    const int padding = 2 * metrics.averageCharWidth() + margins.left() + margins.right();
+    edit.setFixedWidth(metrics.horizontalAdvance(QString::fromLatin1(widest)) + padding);
+}

@@ -20,5 +20,8 @@ void ShowNumber(QLineEdit& edit, uint32_t value);
 void ShowNumber(QLineEdit& edit, int32_t value);
 void ShowNumber(QLineEdit& edit, double value);
 
+// The edit as wide as the widest number it is meant for, not wider.
+void FitNumberWidth(QLineEdit& edit, const char* widest);
+
 // Tells the user that the edit holds no number and puts the focus there.
 void RefuseNotANumber(QLineEdit& edit);

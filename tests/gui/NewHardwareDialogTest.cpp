@@ -57,7 +57,7 @@ void NewHardwareDialogTest::okGivesSelectedModel_data()
     QTest::addColumn<int>("selectedRow");
     QTest::addColumn<uint>("expectedModel");
 
-    QTest::newRow("nothing selected") << -1 << 0u;
+    QTest::newRow("first, chosen at opening") << -1 << 1u;
     QTest::newRow("first") << 0 << 1u;
     QTest::newRow("last") << 2 << 3u;
 }
@@ -96,6 +96,21 @@ void NewHardwareDialogTest::doubleClickConfirmsEntry()
     QCOMPARE(dialog.ChosenModel(), 2u);
 }
 
+void NewHardwareDialogTest::okIsDisabledWithNothingSelected()
+{
+    CModelList list(kModelNames);
+    CDlgNewHardware dialog(list.models);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    QVERIFY(ok->isEnabled());
+
+    dialog.HardwareList()->clearSelection();
+    QVERIFY(!ok->isEnabled());
+    dialog.HardwareList()->setCurrentRow(2);
+    QVERIFY(ok->isEnabled());
+}
+
 void NewHardwareDialogTest::emptyModelListGivesNothing()
 {
     CModelList list({});
@@ -104,7 +119,9 @@ void NewHardwareDialogTest::emptyModelListGivesNothing()
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 
     QCOMPARE(dialog.HardwareList()->count(), 0);
+    QVERIFY(!dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->isEnabled());
     ClickOk(dialog);
+    QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.ChosenModel(), 0u);
 }
 

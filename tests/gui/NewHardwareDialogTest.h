@@ -10,6 +10,7 @@ private Q_SLOTS:
     void okGivesSelectedModel_data();
     void okGivesSelectedModel();
     void doubleClickConfirmsEntry();
+    void okIsDisabledWithNothingSelected();
     void emptyModelListGivesNothing();
     void chooseReturnsResultAndModel_data();
     void chooseReturnsResultAndModel();

@@ -1,6 +1,8 @@
 // What a user meets first on a 1600x1000 screen: the keyboard, the first window and status
 // lines that speak only of a device that is connected.
 #include "AppFixture.h"
+#include "DlgCanMessage.h"
+#include "DlgService.h"
 #include "MainFrm.h"
 #include "ZelConfigDoc.h"
 #include "ZelConfigView.h"
@@ -9,7 +11,10 @@
 #include "ZelGridSignals.h"
 #include "ZelStartup.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QPushButton>
@@ -51,6 +56,16 @@ bool ShowsColumnsUpToMax(CZelConfigView& view)
     const int max = setup.Column(setup.Find(SignalColumn::kMax) - 1).position;
     return grid.horizontalScrollBar()->value() == 0
         && grid.columnViewportPosition(max) + grid.columnWidth(max) <= grid.viewport()->width();
+}
+
+// The widget that has the focus once the dialog is the active window, as the window manager makes it.
+QWidget* FocusOnceActive(QWidget* dialog)
+{
+    dialog->activateWindow();
+    if (!QTest::qWaitForWindowActive(dialog))
+        return nullptr;
+    QWidget* focus = QApplication::focusWidget();
+    return focus != nullptr && dialog->isAncestorOf(focus) ? focus : nullptr;
 }
 
 } // namespace
@@ -192,6 +207,79 @@ private Q_SLOTS:
         QVERIFY(current != nullptr && current->parent() == users);
         const QRect shown = tree.visualItemRect(current);
         QVERIFY2(shown.top() >= 0 && shown.bottom() < tree.viewport()->height(), qPrintable(current->text(0)));
+    }
+
+    void everyDialogOpensOnItsFirstFieldAndClosesWithEscape_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("firstField"); // object name or class name of the focus widget
+        QTest::newRow("Add Hardware Device") << QStringLiteral("Add Hardware Device") << QStringLiteral("hardwareList");
+        QTest::newRow("Send CAN Message") << QStringLiteral("Send CAN Message") << QStringLiteral("canId");
+        QTest::newRow("Device Service") << QStringLiteral("Device Service") << QStringLiteral("deviceType");
+        QTest::newRow("Program Options") << QStringLiteral("Program Options") << QStringLiteral("format");
+        QTest::newRow("Auto Numerate CAN ID") << QStringLiteral("Auto Numerate CAN ID") << QStringLiteral("QLineEdit");
+        QTest::newRow("Setup Signals List") << QStringLiteral("Setup Signals List") << QStringLiteral("CGridView");
+        QTest::newRow("Task List") << QStringLiteral("Task List") << QStringLiteral("CGridView");
+        QTest::newRow("About") << QStringLiteral("Info about ZelConfig...") << QStringLiteral("QPushButton");
+    }
+    void everyDialogOpensOnItsFirstFieldAndClosesWithEscape()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, firstField);
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        QVERIFY(fixture.Start({QStringLiteral("/Service")}));
+        AddModelOn(ViewOf(fixture), QStringLiteral("Kvaser_Virtual_1_1"));
+        QString focused;
+        QString title;
+        OnNextModalDialog([&focused, &title](QWidget* dialog) {
+            title = dialog->windowTitle();
+            QWidget* focus = FocusOnceActive(dialog);
+            focused = focus == nullptr ? QString()
+                      : focus->objectName().isEmpty() ? QString::fromLatin1(focus->metaObject()->className())
+                                                      : focus->objectName();
+            QTest::keyClick(focus != nullptr ? focus : dialog, Qt::Key_Escape);
+        });
+        QAction* action = fixture.app->MainFrame()->FindAction(command);
+        QVERIFY(action != nullptr);
+        action->trigger();
+        QVERIFY2(!title.isEmpty(), "no dialog opened");
+        QCOMPARE(focused, firstField);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    }
+
+    void addHardwareDeviceAddsTheFirstModelWithEnter()
+    {
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        QVERIFY(fixture.Start());
+        OnNextModalDialog([](QWidget* dialog) {
+            QWidget* focus = FocusOnceActive(dialog);
+            QTest::keyClick(focus != nullptr ? focus : dialog, Qt::Key_Return);
+        });
+        ViewOf(fixture).OnAddHardwareDevice();
+        QCOMPARE(UserConfiguration().Count(), 1u);
+        QCOMPARE(UserConfiguration().GetAt(1)->Name(), HardwareModels().GetAt(1)->Name());
+    }
+
+    void dialogsShowTheirFieldsAsTheyAre()
+    {
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        QVERIFY(fixture.Start());
+        CDlgCanMessage send(fixture.app->MainFrame());
+        send.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&send));
+        // Compact: no wider than its fields need, the CAN-ID field narrower than a default edit.
+        QCOMPARE(send.size(), send.sizeHint());
+        QVERIFY(send.findChild<QLineEdit*>(QStringLiteral("canId"))->width() < QLineEdit().sizeHint().width());
+
+        CDlgService service(fixture.app->MainFrame());
+        const QLineEdit& firmware = *service.findChild<QLineEdit*>(QStringLiteral("firmwareVersion"));
+        const QLineEdit& deviceType = *service.findChild<QLineEdit*>(QStringLiteral("deviceType"));
+        QVERIFY(firmware.isReadOnly());
+        QCOMPARE(firmware.palette().color(QPalette::Base), firmware.palette().color(QPalette::Window));
+        QVERIFY(deviceType.palette().color(QPalette::Base) != deviceType.palette().color(QPalette::Window));
     }
 };
 
