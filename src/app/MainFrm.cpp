@@ -114,7 +114,7 @@ void CMainFrame::BuildFileMenu()
                  QStringLiteral("Open an existing configuration"), &CZelConfigDoc::FileOpen);
     m_save = add(QStringLiteral("S&ave"), QStyle::SP_DialogSaveButton, QKeySequence::Save,
                  QStringLiteral("Save the active configuration"), &CZelConfigDoc::FileSave);
-    add(QStringLiteral("Save As..."), QStyle::SP_DialogSaveButton, QKeySequence::SaveAs,
+    add(QStringLiteral("Save &As..."), QStyle::SP_DialogSaveButton, QKeySequence::SaveAs,
         QStringLiteral("Save the active configuration with a new name"), &CZelConfigDoc::FileSaveAs)
         ->setIcon({});
     file->addSeparator();
@@ -173,35 +173,35 @@ void CMainFrame::BuildOptionsMenu()
 {
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
     const QString gridPrompt = QStringLiteral("Opens a dialog to edit the grid columns");
-    AddCommand(options, QStringLiteral("Program Options"), QStringLiteral("Opens a dialog to show the Program Options"),
+    AddCommand(options, QStringLiteral("&Program Options"), QStringLiteral("Opens a dialog to show the Program Options"),
                &CZelConfigView::OnProgramOptions);
-    AddCommand(options, QStringLiteral("Setup Signals List"), gridPrompt, &CZelConfigView::OnSetupSignalsList);
-    AddCommand(options, QStringLiteral("Setup CAN-ID List"), gridPrompt, &CZelConfigView::OnSetupCanIdList);
-    AddCommand(options, QStringLiteral("Setup Task List"), gridPrompt, &CZelConfigView::OnSetupTaskList);
-    AddCommand(options, QStringLiteral("Select User Folder"), QStringLiteral("Opens a dialog to setup the User folder"),
+    AddCommand(options, QStringLiteral("Setup &Signals List"), gridPrompt, &CZelConfigView::OnSetupSignalsList);
+    AddCommand(options, QStringLiteral("Setup CAN-&ID List"), gridPrompt, &CZelConfigView::OnSetupCanIdList);
+    AddCommand(options, QStringLiteral("Setup &Task List"), gridPrompt, &CZelConfigView::OnSetupTaskList);
+    AddCommand(options, QStringLiteral("Select &User Folder"), QStringLiteral("Opens a dialog to setup the User folder"),
                &CZelConfigView::OnSelectUserFolder);
 }
 
 void CMainFrame::BuildDeviceMenu()
 {
     QMenu* device = menuBar()->addMenu(QStringLiteral("&Device"));
-    AddCommand(device, QStringLiteral("Auto Numerate CAN ID"),
+    AddCommand(device, QStringLiteral("Auto &Numerate CAN ID"),
                QStringLiteral("Opens a dialog to enumerate the CAN-IDs and the CAN-Ofset"),
                &CZelConfigView::OnAutoNumerateCanIds);
-    AddCommand(device, QStringLiteral("Write CAN-db File"), QStringLiteral("Save the active Configuration in a CAN-db File"),
+    AddCommand(device, QStringLiteral("&Write CAN-db File"), QStringLiteral("Save the active Configuration in a CAN-db File"),
                &CZelConfigView::OnWriteDbcFile);
     // Service functions are for the technician who started the program with "/Service".
-    AddCommand(device, QStringLiteral("Device Service"), QStringLiteral("Opens a dialog for Service functions"),
+    AddCommand(device, QStringLiteral("Device &Service"), QStringLiteral("Opens a dialog for Service functions"),
                &CZelConfigView::OnDeviceService)
         ->setEnabled(ProgOptions().GetServiceMode());
     device->addAction(m_view->CompareAction());
-    AddCommand(device, QStringLiteral("Task List"), QStringLiteral("Shows the CAN-ID-List and the tasklist"),
+    AddCommand(device, QStringLiteral("&Task List"), QStringLiteral("Shows the CAN-ID-List and the tasklist"),
                &CZelConfigView::OnTaskList);
-    AddCommand(device, QStringLiteral("Reset Min/Max Channels"), QStringLiteral("Reset Min/Max"),
+    AddCommand(device, QStringLiteral("&Reset Min/Max Channels"), QStringLiteral("Reset Min/Max"),
                &CZelConfigView::OnResetMinMaxChannels);
-    AddCommand(device, QStringLiteral("Live Plot"), QStringLiteral("Plots the live values of the switched-on channels"),
+    AddCommand(device, QStringLiteral("&Live Plot"), QStringLiteral("Plots the live values of the switched-on channels"),
                &CZelConfigView::OnLivePlot);
-    AddCommand(device, QStringLiteral("Send CAN Message"), QStringLiteral("Send CAN Message"),
+    AddCommand(device, QStringLiteral("Send &CAN Message"), QStringLiteral("Send CAN Message"),
                &CZelConfigView::OnSendCanMessage);
 }
 
@@ -214,11 +214,11 @@ void CMainFrame::BuildHelpMenu()
     m_about->setStatusTip(QStringLiteral("Display program information, version number and copyright"));
     m_about->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
     help->addSeparator();
-    AddCommand(help, QStringLiteral("Show Report File"), QStringLiteral("Opens the Reportfile in Editor"),
+    AddCommand(help, QStringLiteral("Show &Report File"), QStringLiteral("Opens the Reportfile in Editor"),
                &CZelConfigView::OnShowReportFile);
-    AddCommand(help, QStringLiteral("Delete Report File"), QStringLiteral("Delete Logfile from User folder"),
+    AddCommand(help, QStringLiteral("&Delete Report File"), QStringLiteral("Delete Logfile from User folder"),
                &CZelConfigView::OnDeleteReportFile);
-    AddCommand(help, QStringLiteral("Show PDF Manual"), QStringLiteral("Opens the Program Manual as PDF"),
+    AddCommand(help, QStringLiteral("Show &PDF Manual"), QStringLiteral("Opens the Program Manual as PDF"),
                &CZelConfigView::OnShowPdfManual);
 }
 

@@ -268,8 +268,11 @@ void CZelConfigView::BuildForm()
     layout->addWidget(signals, 1, 1);
     layout->setRowStretch(1, 1);
     layout->setColumnStretch(1, 1);
-    setTabOrder(m_tree, m_deviceGridView);
-    setTabOrder(m_deviceGridView, m_signalsGridView);
+    // Tab and Shift+Tab go round the window's controls in reading order; the grids keep only
+    // the arrow keys for their cells.
+    QWidget* const order[] = {m_tree, m_deviceGridView, m_connect, m_read, m_write, m_compare, m_signalsGridView};
+    for (std::size_t n = 1; n < std::size(order); ++n)
+        setTabOrder(order[n - 1], order[n]);
 }
 
 QWidget* CZelConfigView::BuildStatusColumn()
@@ -284,12 +287,12 @@ QWidget* CZelConfigView::BuildStatusColumn()
         line->setMinimumWidth(230);
         return line;
     };
-    m_connect = new QPushButton(QStringLiteral("Connect"), column);
+    m_connect = new QPushButton(QStringLiteral("&Connect"), column);
     m_connect->setMinimumHeight(34);
     m_connectionLine = statusLine();
     m_parameterLine = statusLine();
-    m_read = new QPushButton(QStringLiteral("Read"), column);
-    m_write = new QPushButton(QStringLiteral("Write"), column);
+    m_read = new QPushButton(QStringLiteral("&Read"), column);
+    m_write = new QPushButton(QStringLiteral("&Write"), column);
     m_dataLine = statusLine();
     m_moduleLabel = new QLabel(QStringLiteral("Receive Data..."), column);
     auto* transfers = new QHBoxLayout;
@@ -315,7 +318,7 @@ QLayout* CZelConfigView::BuildParameterRow(QWidget* column)
     const QString compareTip = QStringLiteral("Show what differs between the configuration and the module");
     m_compare = new QPushButton(QStringLiteral("Co&mpare..."), column);
     m_compare->setToolTip(compareTip);
-    m_compareAction = new QAction(QStringLiteral("Compare with Module"), this);
+    m_compareAction = new QAction(QStringLiteral("Compare with &Module"), this);
     m_compareAction->setStatusTip(compareTip);
     connect(m_compare, &QPushButton::clicked, this, &CZelConfigView::OnCompare);
     connect(m_compareAction, &QAction::triggered, this, &CZelConfigView::OnCompare);
@@ -332,11 +335,11 @@ void CZelConfigView::BuildTreeMenu()
         QAction* action = m_treeMenu->addAction(text, this, handler);
         action->setStatusTip(prompt);
     };
-    add(QStringLiteral("Add Hardware Device"), QStringLiteral("Add new entry at end of list"),
+    add(QStringLiteral("&Add Hardware Device"), QStringLiteral("Add new entry at end of list"),
         &CZelConfigView::OnAddHardwareDevice);
-    add(QStringLiteral("Aktuelle Benutzer-Konfiguration löschen"), QStringLiteral("Remove active entry from list"),
+    add(QStringLiteral("Aktuelle Benutzer-Konfiguration &löschen"), QStringLiteral("Remove active entry from list"),
         &CZelConfigView::OnDeleteCurrentConfiguration);
-    add(QStringLiteral("Alle Benutzer-Konfigurationen löschen"), QStringLiteral("Remove all entries from list"),
+    add(QStringLiteral("Alle Benutzer-&Konfigurationen löschen"), QStringLiteral("Remove all entries from list"),
         &CZelConfigView::OnDeleteAllConfigurations);
 }
 

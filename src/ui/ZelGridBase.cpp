@@ -356,6 +356,8 @@ CGridView::CGridView(QWidget* parent) : QTableView(parent)
 {
     setItemDelegate(new CGridDelegate(this));
     setEditTriggers(DoubleClicked | SelectedClicked | EditKeyPressed | AnyKeyPressed);
+    // Tab leaves the grid for the window's next control; arrows move between cells.
+    setTabKeyNavigation(false);
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(14);
     font.setWeight(QFont::Medium);
@@ -522,6 +524,17 @@ void CGridView::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::Copy)) {
         CopyCells();
+        event->accept();
+        return;
+    }
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && state() != EditingState) {
+        // As in a spreadsheet: Enter edits the current cell, or goes down a row from one that cannot be edited.
+        if (!edit(currentIndex(), EditKeyPressed, event)) {
+            const QModelIndex below = currentIndex().sibling(currentIndex().row() + 1, currentIndex().column());
+            if (below.isValid())
+                setCurrentIndex(below);
+        }
         event->accept();
         return;
     }

@@ -63,10 +63,7 @@ void LivePlotTest::Ticks(int count)
 
 CPlotWindow* LivePlotTest::OpenFromDeviceMenu()
 {
-    for (QAction* action : m_fixture->app->MainFrame()->menuBar()->findChildren<QAction*>()) {
-        if (action->text() == QStringLiteral("Live Plot"))
-            action->trigger();
-    }
+    m_fixture->app->MainFrame()->FindAction(QStringLiteral("Live Plot"))->trigger();
     const QList<CPlotWindow*> windows = View().findChildren<CPlotWindow*>();
     return windows.size() == 1 ? windows.front() : nullptr;
 }

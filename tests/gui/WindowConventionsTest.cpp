@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
@@ -207,6 +208,73 @@ private Q_SLOTS:
         QVERIFY(current != nullptr && current->parent() == users);
         const QRect shown = tree.visualItemRect(current);
         QVERIFY2(shown.top() >= 0 && shown.bottom() < tree.viewport()->height(), qPrintable(current->text(0)));
+    }
+
+    void tabGoesRoundTheWindowAndLeavesEachGrid()
+    {
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        QVERIFY(fixture.Start());
+        CMainFrame& frame = *fixture.app->MainFrame();
+        CZelConfigView& view = ViewOf(fixture);
+        AddModelOn(view, QStringLiteral("Kvaser_Virtual_1_1"));
+        view.OnConnect();
+        frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        const QList<QWidget*> order{view.Tree(), view.DeviceGridView(), view.ConnectButton(), view.ReadButton(),
+                                    view.WriteButton(), view.CompareButton(), view.SignalsGridView()};
+        view.Tree()->setFocus();
+        for (int n = 1; n < order.size(); ++n) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), order[n]);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != view.SignalsGridView());
+        view.SignalsGridView()->setFocus();
+        for (int n = order.size() - 2; n >= 0; --n) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(QApplication::focusWidget(), order[n]);
+        }
+    }
+
+    void arrowsEnterAndF2MoveAndEditInTheGrid()
+    {
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        QVERIFY(fixture.Start());
+        CMainFrame& frame = *fixture.app->MainFrame();
+        CZelConfigView& view = ViewOf(fixture);
+        AddModelOn(view, QStringLiteral("Kvaser_Virtual_1_1"));
+        frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        CGridView& grid = *view.SignalsGridView();
+        CGridColumnSetup& setup = view.SignalsSetup();
+        const int name = setup.Column(setup.Find(SignalColumn::kName) - 1).position;
+        const int desc = setup.Column(setup.Find(SignalColumn::kDesc) - 1).position;
+        grid.setFocus();
+        grid.setCurrentIndex(grid.model()->index(0, name));
+
+        // Enter on a cell that cannot be edited goes down; the arrows move across.
+        QTest::keyClick(&grid, Qt::Key_Return);
+        QCOMPARE(grid.currentIndex(), grid.model()->index(1, name));
+        QTest::keyClick(&grid, Qt::Key_Right);
+        QCOMPARE(grid.currentIndex().column(), name + 1);
+        grid.setCurrentIndex(grid.model()->index(1, desc));
+        const auto editing = [&grid] {
+            QWidget* focus = QApplication::focusWidget();
+            return qobject_cast<QLineEdit*>(focus) != nullptr && grid.isAncestorOf(focus);
+        };
+        for (Qt::Key key : {Qt::Key_F2, Qt::Key_Return}) {
+            QTest::keyClick(&grid, key);
+            QVERIFY2(editing(), qPrintable(QKeySequence(key).toString()));
+            const QString typed = QKeySequence(key).toString();
+            qobject_cast<QLineEdit*>(QApplication::focusWidget())->selectAll();
+            QTest::keyClicks(QApplication::focusWidget(), typed);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QVERIFY(!editing());
+            QCOMPARE(grid.model()->index(1, desc).data().toString(), typed);
+        }
+        QVERIFY(frame.isVisible());
     }
 
     void everyDialogOpensOnItsFirstFieldAndClosesWithEscape_data()
