@@ -1,5 +1,6 @@
 #include "EditActions.h"
 
+#include "DrawnIcons.h"
 #include "ZelGridBase.h"
 
 #include <QAbstractItemModel>
@@ -39,24 +40,24 @@ CEditActions::CEditActions(QUndoStack& stack, QWidget* window) : QObject(window)
                     QStyle::SP_ArrowBack, QStringLiteral("Undo the last change of the configuration"));
     redo = standard("edit-redo", stack.createRedoAction(this, QStringLiteral("&Redo")), QKeySequence::Redo,
                     QStyle::SP_ArrowForward, QStringLiteral("Redo the change undone last"));
-    cut = AddGridCommand(QStringLiteral("Cu&t"), "edit-cut", QKeySequence::Cut,
+    cut = AddGridCommand(QStringLiteral("Cu&t"), ThemeIconOr("edit-cut", DrawnIcon::Cut), QKeySequence::Cut,
                          QStringLiteral("Copy the marked cells to the clipboard and empty them"), &CGridView::CutCells);
-    copy = AddGridCommand(QStringLiteral("&Copy"), "edit-copy", QKeySequence::Copy,
+    copy = AddGridCommand(QStringLiteral("&Copy"), ThemeIconOr("edit-copy", DrawnIcon::Copy), QKeySequence::Copy,
                           QStringLiteral("Copy the marked cells to the clipboard"), &CGridView::CopyCells);
-    paste = AddGridCommand(QStringLiteral("&Paste"), "edit-paste", QKeySequence::Paste,
+    paste = AddGridCommand(QStringLiteral("&Paste"), ThemeIconOr("edit-paste", DrawnIcon::Paste), QKeySequence::Paste,
                            QStringLiteral("Paste the clipboard into the grid from the current cell"),
                            &CGridView::PasteCells);
-    selectAll = AddGridCommand(QStringLiteral("Select &All"), "edit-select-all", QKeySequence::SelectAll,
+    selectAll = AddGridCommand(QStringLiteral("Select &All"), QIcon::fromTheme(QStringLiteral("edit-select-all")), QKeySequence::SelectAll,
                                QStringLiteral("Mark every cell of the grid"), &CGridView::selectAll);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FollowFocus(now); });
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &CEditActions::UpdateEnabled);
     UpdateEnabled();
 }
 
-QAction* CEditActions::AddGridCommand(const QString& text, const char* themeIcon, QKeySequence::StandardKey key,
+QAction* CEditActions::AddGridCommand(const QString& text, const QIcon& icon, QKeySequence::StandardKey key,
                                       const QString& prompt, void (CGridView::*command)())
 {
-    auto* action = new QAction(QIcon::fromTheme(QString::fromLatin1(themeIcon)), text, this);
+    auto* action = new QAction(icon, text, this);
     action->setShortcut(key);
     action->setStatusTip(prompt);
     connect(action, &QAction::triggered, this, [this, command] {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QIcon>
 #include <QKeySequence>
 #include <QPointer>
 
@@ -27,7 +28,7 @@ public:
     QAction* selectAll = nullptr;
 
 private:
-    QAction* AddGridCommand(const QString& text, const char* themeIcon, QKeySequence::StandardKey key,
+    QAction* AddGridCommand(const QString& text, const QIcon& icon, QKeySequence::StandardKey key,
                             const QString& prompt, void (CGridView::*command)());
     void FollowFocus(QWidget* now);
     void UpdateEnabled();

@@ -1,5 +1,6 @@
 #include "MainFrm.h"
 
+#include "DrawnIcons.h"
 #include "EditActions.h"
 
 #include "ProgIniFile.h"
@@ -38,7 +39,8 @@ public:
     {
         setWindowTitle(QStringLiteral("Info about ZelConfig"));
         auto* icon = new QLabel(this);
-        icon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(48, 48));
+        icon->setObjectName(QStringLiteral("programIcon"));
+        icon->setPixmap(DrawnIconOf(DrawnIcon::Program).pixmap(48, 48));
         auto* texts = new QVBoxLayout;
         texts->addWidget(new QLabel(QString::fromStdString(VersionText()), this));
         texts->addWidget(new QLabel(QString::fromStdString(RevisionText()), this));
@@ -62,6 +64,7 @@ CMainFrame::CMainFrame(CZelConfigDoc& document, CProfileStore& profile, QWidget*
     : QMainWindow(parent), m_document(document), m_profile(profile), m_view(new CZelConfigView(this))
 {
     setCentralWidget(m_view);
+    setWindowIcon(DrawnIconOf(DrawnIcon::Program));
     m_view->SetDocument(&document);
     document.SetView(m_view);
     document.SetDialogParent(this);
@@ -212,7 +215,7 @@ void CMainFrame::BuildHelpMenu()
         ->setShortcut(QKeySequence::HelpContents);
     m_about = help->addAction(QStringLiteral("Inf&o about ZelConfig..."), this, &CMainFrame::ShowAbout);
     m_about->setStatusTip(QStringLiteral("Display program information, version number and copyright"));
-    m_about->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    m_about->setIcon(QIcon::fromTheme(QStringLiteral("help-about"), style()->standardIcon(QStyle::SP_MessageBoxInformation)));
     help->addSeparator();
     AddCommand(help, QStringLiteral("Show &Report File"), QStringLiteral("Opens the Reportfile in Editor"),
                &CZelConfigView::OnShowReportFile);
@@ -237,14 +240,16 @@ void CMainFrame::BuildToolBar()
     tools->addAction(m_edit->undo);
     tools->addAction(m_edit->redo);
     tools->addSeparator();
-    QAction* print = tools->addAction(QIcon::fromTheme(QStringLiteral("document-print")), QStringLiteral("Print"));
+    QAction* print = tools->addAction(ThemeIconOr("document-print", DrawnIcon::Print), QStringLiteral("&Print"));
     print->setShortcut(QKeySequence::Print);
     print->setStatusTip(QStringLiteral("Print the active configuration"));
     connect(print, &QAction::triggered, m_view, &CZelConfigView::OnPrint);
     addAction(print);
     tools->addSeparator();
     tools->addAction(m_about);
-    tools->addAction(QWhatsThis::createAction(this));
+    QAction* whatsThis = QWhatsThis::createAction(this);
+    whatsThis->setStatusTip(QStringLiteral("Click a part of the window to see what it is for"));
+    tools->addAction(whatsThis);
     QAction* toggle = tools->toggleViewAction();
     toggle->setText(QStringLiteral("&Toolbar"));
     toggle->setStatusTip(QStringLiteral("Show or hide the toolbar"));
@@ -265,6 +270,11 @@ void CMainFrame::BuildStatusBar()
     statusBar()->addPermanentWidget(m_cancel);
     connect(m_cancel, &QPushButton::clicked, m_view, &CZelConfigView::CancelTransfer);
     statusBar()->showMessage(QStringLiteral("Ready"));
+    // A menu's or button's prompt ends with an empty message: the idle bar says "Ready".
+    connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& message) {
+        if (message.isEmpty())
+            statusBar()->showMessage(QStringLiteral("Ready"));
+    });
     connect(m_view, &CZelConfigView::TransferStarted, this, [this] {
         m_progress->setRange(0, 0);
         m_progress->setVisible(true);

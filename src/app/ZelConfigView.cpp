@@ -198,6 +198,7 @@ CZelConfigView::CZelConfigView(QWidget* parent)
       m_timer(new QTimer(this))
 {
     BuildForm();
+    AddHelpTexts();
     BuildTreeMenu();
     m_timer->setInterval(kTimerMs);
     connect(m_timer, &QTimer::timeout, this, &CZelConfigView::OnTimer);
@@ -326,6 +327,31 @@ QLayout* CZelConfigView::BuildParameterRow(QWidget* column)
     row->addWidget(m_parameterLine, 1);
     row->addWidget(m_compare);
     return row;
+}
+
+void CZelConfigView::AddHelpTexts()
+{
+    m_tree->setWhatsThis(QStringLiteral(
+        "The user configurations, the CAN interfaces, the hardware models and what the connected module "
+        "reported. Click a device under User Configurations to make it the active device; the right mouse "
+        "button adds or deletes devices."));
+    m_deviceGridView->setWhatsThis(QStringLiteral(
+        "The active device: description, CAN channel, bit rate, byte order, data rate and bus load, and "
+        "the CCP settings. F2 or Enter edits a cell; drop lists open on their first key."));
+    m_signalsGridView->setWhatsThis(QStringLiteral(
+        "The signals of the active device, one row each: switch them on, name them, place them on CAN "
+        "identifiers. While connected, Result, State, Min and Max show the live values. The right mouse "
+        "button offers copying, numbering and the live plot."));
+    m_connect->setWhatsThis(QStringLiteral("Opens the active device's CAN channel and connects to its module over CCP."));
+    m_read->setWhatsThis(QStringLiteral("Reads the module's configuration into the active device."));
+    m_write->setWhatsThis(QStringLiteral("Writes the active device's configuration into the module."));
+    m_compare->setWhatsThis(QStringLiteral("Shows what differs between the active device and the module."));
+    const QString status = QStringLiteral(
+        "The status of the active device: the connection, whether its parameters equal the module's, "
+        "and the result of the last Read or Write.");
+    for (QWidget* line : {static_cast<QWidget*>(m_connectionLine), static_cast<QWidget*>(m_parameterLine),
+                          static_cast<QWidget*>(m_dataLine), static_cast<QWidget*>(m_moduleLabel)})
+        line->setWhatsThis(status);
 }
 
 void CZelConfigView::BuildTreeMenu()

@@ -143,6 +143,8 @@ private:
     void BuildForm();
     QWidget* BuildStatusColumn();
     QLayout* BuildParameterRow(QWidget* column);
+    // The texts "What's This" shows for the parts of the view.
+    void AddHelpTexts();
     void BuildTreeMenu();
     void InsertRoots();
     void FillInfoLines(QTreeWidgetItem* root, const std::vector<std::string>& lines);

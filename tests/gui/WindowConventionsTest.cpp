@@ -3,6 +3,7 @@
 #include "AppFixture.h"
 #include "DlgCanMessage.h"
 #include "DlgService.h"
+#include "DrawnIcons.h"
 #include "MainFrm.h"
 #include "ZelConfigDoc.h"
 #include "ZelConfigView.h"
@@ -17,6 +18,10 @@
 #include <QLineEdit>
 #include <QHeaderView>
 #include <QKeySequence>
+#include <QLabel>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QToolBar>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
@@ -348,6 +353,44 @@ private Q_SLOTS:
         QVERIFY(firmware.isReadOnly());
         QCOMPARE(firmware.palette().color(QPalette::Base), firmware.palette().color(QPalette::Window));
         QVERIFY(deviceType.palette().color(QPalette::Base) != deviceType.palette().color(QPalette::Window));
+    }
+
+    void toolbarButtonsHaveIconsTipsAndPromptsAndTheIdleBarSaysReady()
+    {
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        QVERIFY(fixture.Start());
+        CMainFrame& frame = *fixture.app->MainFrame();
+        const QToolBar& tools = *frame.findChild<QToolBar*>();
+        for (QAction* action : tools.actions()) {
+            if (action->isSeparator())
+                continue;
+            const QString name = action->text().remove(QLatin1Char('&'));
+            QVERIFY2(!action->icon().isNull(), qPrintable(name));
+            QVERIFY2(!action->toolTip().isEmpty(), qPrintable(name));
+            QVERIFY2(!action->statusTip().isEmpty(), qPrintable(name));
+        }
+        CZelConfigView& view = ViewOf(fixture);
+        for (const QWidget* part : {static_cast<QWidget*>(view.Tree()), static_cast<QWidget*>(view.DeviceGridView()),
+                                    static_cast<QWidget*>(view.SignalsGridView()),
+                                    static_cast<QWidget*>(view.ConnectButton())})
+            QVERIFY(!part->whatsThis().isEmpty());
+
+        QStatusTipEvent prompt(QStringLiteral("Create a new configuration"));
+        QApplication::sendEvent(&frame, &prompt);
+        QCOMPARE(frame.statusBar()->currentMessage(), QStringLiteral("Create a new configuration"));
+        QStatusTipEvent promptEnds{QString()};
+        QApplication::sendEvent(&frame, &promptEnds);
+        QCOMPARE(frame.statusBar()->currentMessage(), QStringLiteral("Ready"));
+
+        OnNextModalDialog([](QWidget* about) {
+            const auto* icon = about->findChild<QLabel*>(QStringLiteral("programIcon"));
+            QVERIFY(icon != nullptr && !icon->pixmap().isNull());
+            QCOMPARE(icon->pixmap().toImage(), DrawnIconOf(DrawnIcon::Program).pixmap(48, 48).toImage());
+            qobject_cast<QDialog*>(about)->reject();
+        });
+        frame.ShowAbout();
+        QCOMPARE(frame.windowIcon().pixmap(48, 48).toImage(), DrawnIconOf(DrawnIcon::Program).pixmap(48, 48).toImage());
     }
 };
 
