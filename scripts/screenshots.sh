@@ -7,5 +7,6 @@ scripts/setup.sh
 cmake --build build -j2 --target zelcanconfig-screenshots
 export ZELCAN_KVASER_LIB=$PWD/build/sim/libcanlib-sim.so
 export ZELCAN_VECTOR_LIB=$PWD/build/sim/vxlapi/libvxlapi-sim.so
-QT_QPA_PLATFORM=offscreen build/tools/screenshots/zelcanconfig-screenshots build/src/app/zelcanconfig \
+# The pictures show a first start on a common 1600x1000 screen.
+QT_QPA_PLATFORM=offscreen:configfile=$PWD/tests/gui/screen-1600x1000.json build/tools/screenshots/zelcanconfig-screenshots build/src/app/zelcanconfig \
   "${1:-docs/images}"

@@ -75,18 +75,23 @@ bool Save(QWidget& widget, const QString& folder, const QString& name)
     return saved;
 }
 
+// The signals grid's rows and columns only, without the empty grid below and beside them.
+bool SaveSignalRows(CGridView& grid, const QString& folder, const QString& name)
+{
+    const int lastColumn = grid.model()->columnCount() - 1;
+    const QPoint corner = grid.viewport()->mapTo(&grid, QPoint(grid.columnViewportPosition(lastColumn)
+                                                                   + grid.columnWidth(lastColumn),
+                                                               grid.rowViewportPosition(grid.model()->rowCount() - 1)
+                                                                   + grid.rowHeight(0)));
+    const QString path = folder + QLatin1Char('/') + name;
+    const bool saved = grid.grab(QRect(QPoint(0, 0), corner + QPoint(2, 2))).save(path);
+    std::cerr << (saved ? "written " : "cannot write ") << path.toStdString() << '\n';
+    return saved;
+}
+
 void Wait(int milliseconds)
 {
     QTest::qWait(milliseconds);
-}
-
-// Scrolls the signals grid so that the live columns are in sight.
-void ShowLiveColumns(CZelConfigView& view)
-{
-    CGridColumnSetup& setup = view.SignalsSetup();
-    const int number = setup.Find(SignalColumn::kMax);
-    if (number > 0)
-        view.SignalsGridView()->scrollTo(view.SignalsGrid()->index(0, setup.Column(number - 1).position));
 }
 
 // Spreads the signals over one CAN identifier per pair, so the task list has several frames.
@@ -184,9 +189,9 @@ int main(int argc, char* argv[])
     CZelConfigApp application(QStringList{QString::fromLocal8Bit(argv[1])});
     if (!application.InitInstance())
         return 1;
+    // The window as a first start shows it: maximized on the screen the script sets up.
     CMainFrame& frame = *application.MainFrame();
     CZelConfigView& view = *frame.View();
-    frame.resize(1400, 820);
 
     UserConfiguration().Add(HardwareModels().GetAt(1), CZelDevice::kUserKind);
     UserConfiguration().GetAt(1)->SetCanChannel("Kvaser_Virtual_1_1");
@@ -195,9 +200,8 @@ int main(int argc, char* argv[])
     view.OnRead();
     Wait(600);
     bool saved = Save(frame, output, "main-window.png");
-    ShowLiveColumns(view);
     Wait(500);
-    saved &= Save(frame, output, "main-window-live.png");
+    saved &= SaveSignalRows(*view.SignalsGridView(), output, "main-window-live.png");
     saved &= SaveEditMenu(frame, output);
     saved &= SaveCompareDialog(frame, output);
 
