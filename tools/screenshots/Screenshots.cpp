@@ -1,5 +1,6 @@
 // Makes the pictures of the program's windows for the README and the manual: the real main
 // window, driven as a user would, on the simulated module, grabbed offscreen.
+#include "DlgCanMessage.h"
 #include "DlgCompare.h"
 #include "DlgService.h"
 #include "DlgGridSetup.h"
@@ -229,6 +230,12 @@ int main(int argc, char* argv[])
     Wait(200);
     saved &= Save(taskList, output, "task-list.png");
     taskList.reject();
+    {
+        CDlgCanMessage send(&frame);
+        send.show();
+        Wait(200);
+        saved &= Save(send, output, "send-can-message.png");
+    }
     {
         // The service parameters as the connected module holds them.
         CDlgService service(&frame);
