@@ -294,6 +294,7 @@ private Q_SLOTS:
         QTest::newRow("Setup Signals List") << QStringLiteral("Setup Signals List") << QStringLiteral("CGridView");
         QTest::newRow("Task List") << QStringLiteral("Task List") << QStringLiteral("CGridView");
         QTest::newRow("About") << QStringLiteral("Info about ZelConfig...") << QStringLiteral("QPushButton");
+        QTest::newRow("Compare with Module") << QStringLiteral("Compare with Module") << QStringLiteral("CGridView");
     }
     void everyDialogOpensOnItsFirstFieldAndClosesWithEscape()
     {
@@ -303,6 +304,7 @@ private Q_SLOTS:
         fixture.UseUserFolder();
         QVERIFY(fixture.Start({QStringLiteral("/Service")}));
         AddModelOn(ViewOf(fixture), QStringLiteral("Kvaser_Virtual_1_1"));
+        ViewOf(fixture).OnConnect();
         QString focused;
         QString title;
         OnNextModalDialog([&focused, &title](QWidget* dialog) {
