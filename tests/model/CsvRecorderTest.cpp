@@ -150,9 +150,15 @@ TEST(CsvRecorder, ARecordingCutOffByAKillIsValidUpToItsLastLine)
     ::waitpid(child, nullptr, 0);
     const std::string kept = CModelTestEnvironment::ReadFile(path);
     ASSERT_GT(kept.size(), 200000u);
-    ExpectWholeRows(kept, 3);
+    // The kernel stops a write between two pages when the process is killed, so the kill may
+    // cut the row being written; every row before it is whole.
+    const std::size_t wholeRows = kept.rfind('\n') + 1;
+    ExpectWholeRows(kept.substr(0, wholeRows), 3);
+    const std::string cutRow = kept.substr(wholeRows);
+    EXPECT_LE(std::count(cutRow.begin(), cutRow.end(), ','), 2) << cutRow;
     const std::string read = ReadWithPython(path);
-    EXPECT_EQ(std::count(read.begin(), read.end(), '\n'), std::count(kept.begin(), kept.end(), '\n'));
+    EXPECT_EQ(std::count(read.begin(), read.end(), '\n'),
+              std::count(kept.begin(), kept.end(), '\n') + (cutRow.empty() ? 0 : 1));
 }
 
 } // namespace
