@@ -1,4 +1,4 @@
-// Options file: read, write, read, write; the second file must equal the first.
+// Options file: read (damaged input is told), write, read, write; the second file must equal the first.
 
 #include "FuzzFiles.h"
 #include "ProgIniFile.h"
@@ -20,8 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     CTestPlatform platform;
     CProgIniFile options;
-    if (options.ReadOptions(FuzzFiles::Write("input.OPT", data, size)) != 1)
-        FuzzFiles::Fail("an existing options file did not read");
+    // A damaged file gives the defaults and is told; it must never fail without a word.
+    if (options.ReadOptions(FuzzFiles::Write("input.OPT", data, size)) != 1 && platform.prompt.Shown().empty())
+        FuzzFiles::Fail("an options file did not read and nothing told the user");
     const std::string first = WriteFresh(options, "first.OPT");
     CProgIniFile reread;
     if (reread.ReadOptions(FuzzFiles::PathOf("first.OPT")) != 1)
