@@ -1,7 +1,8 @@
 // A full write of a 32-signal, 10-frame, 32-task configuration and a full read, against the
 // zero-latency simulated module through each adapter and its stand-in (the vendor libraries, and
 // for SocketCAN the bus server on its own thread behind a Unix socket). Prints the
-// number of CCP exchanges and the tool's time per exchange; the module's mandatory waits are
+// number of CCP exchanges and the tool's time per exchange, and of that the processor time of the
+// tool's own thread (the rest is the hand-over to the module); the module's mandatory waits are
 // left out by a clock whose Sleep returns at once.
 #include "CcpSettings.h"
 #include "CcpZelCan.h"
@@ -12,11 +13,19 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
 constexpr int kRounds = 50;
 constexpr double kTargetMicroseconds = 25.0;
+
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 class CNoWaitClock : public CSystemClock {
 public:
@@ -63,6 +72,7 @@ bool Measure(SimVendor vendor)
     double readSeconds = 0;
     std::size_t writeExchanges = 0;
     std::size_t readExchanges = 0;
+    const double threadStart = ThreadSeconds();
     for (int round = 0; round < kRounds; ++round) {
         bus.World().ClearFrameLog();
         const auto writeStart = Clock::now();
@@ -81,6 +91,7 @@ bool Measure(SimVendor vendor)
         }
     }
 
+    const double threadSeconds = ThreadSeconds() - threadStart;
     const double writeUs = writeSeconds * 1e6 / static_cast<double>(writeExchanges);
     const double readUs = readSeconds * 1e6 / static_cast<double>(readExchanges);
     const double allUs = (writeSeconds + readSeconds) * 1e6 / static_cast<double>(writeExchanges + readExchanges);
@@ -89,6 +100,8 @@ bool Measure(SimVendor vendor)
                 readExchanges / kRounds);
     std::printf("time per exchange: write %.2f us, read %.2f us, all %.2f us (target <= %.0f us)\n", writeUs,
                 readUs, allUs, kTargetMicroseconds);
+    std::printf("of which processor time of the tool's thread: %.2f us\n",
+                threadSeconds * 1e6 / static_cast<double>(writeExchanges + readExchanges));
     std::printf("%s\n", allUs <= kTargetMicroseconds ? "target met" : "target missed");
     return true;
 }
