@@ -27,6 +27,7 @@ struct CSampleRing::Chunk {
     std::size_t count = 0;
     std::array<uint16_t, kChunkSize> offsetMs;
     std::array<float, kChunkSize> values;
+    std::array<uint16_t, kFines> fineFirstMs; // offsetMs of each run of 16: a small index of the times
     std::array<float, kFines> fineMin, fineMax;
     std::array<float, kBlocks> blockMin, blockMax;
 
@@ -37,6 +38,8 @@ struct CSampleRing::Chunk {
         Track(fineMin[count / kFineSize], fineMax[count / kFineSize], count % kFineSize == 0, value);
         Track(blockMin[count / kBlockSize], blockMax[count / kBlockSize], count % kBlockSize == 0, value);
         offsetMs[count] = static_cast<uint16_t>(ms - baseMs);
+        if (count % kFineSize == 0)
+            fineFirstMs[count / kFineSize] = offsetMs[count];
         values[count] = value;
         ++count;
     }
@@ -62,6 +65,24 @@ struct CSampleRing::Chunk {
                 from = mid + 1;
         }
         return from;
+    }
+    // The first index in from..to whose offset is at least the given one. A column ends a few
+    // hundred samples on: the runs' first times find its run without touching the samples
+    // between, which keeps a repaint from streaming through every sample's time.
+    std::size_t FirstOffsetAtLeast(std::size_t from, std::size_t to, int64_t offset) const
+    {
+        constexpr std::size_t kRunsPerBlock = kBlockSize / kFineSize;
+        std::size_t run = from / kFineSize + 1;
+        while ((run + kRunsPerBlock) * kFineSize < to && fineFirstMs[run + kRunsPerBlock] < offset)
+            run += kRunsPerBlock;
+        while (run * kFineSize < to && fineFirstMs[run] < offset)
+            ++run;
+        // Every sample before the run is earlier than the offset; its first one is not.
+        std::size_t index = std::max(from, (run - 1) * kFineSize);
+        const std::size_t end = std::min(to, run * kFineSize);
+        while (index < end && offsetMs[index] < offset)
+            ++index;
+        return index;
     }
     // Lowest and highest value of the samples from..to, from the block summaries where they fit.
     void MinMax(std::size_t from, std::size_t to, float& low, float& high) const
@@ -229,7 +250,7 @@ void CSampleRing::ScanChunk(const Chunk& chunk, std::size_t from, double begin, 
         std::size_t next = stop;
         if (column < last) {
             const int64_t offset = nextColumnStart(column, ms) - chunk.baseMs;
-            next = Chunk::FirstWhere(i + 1, stop, [&](std::size_t j) { return chunk.offsetMs[j] >= offset; });
+            next = chunk.FirstOffsetAtLeast(i + 1, stop, offset);
         }
         float low = 0.0f, high = 0.0f;
         chunk.MinMax(i, next, low, high);

@@ -39,8 +39,9 @@ ValueRange PaddedRange(ValueRange range);
 
 // The samples of one signal: the newest ones within the kept time and count, in time order.
 // Times are kept to the millisecond (the drivers' stamp resolution), values as float, so a
-// sample costs 6 bytes; per block of 16 and of 128 samples the minimum and maximum are kept, so
-// a column spanning many samples is summed up without visiting each.
+// sample costs 6 bytes; per block of 16 and of 128 samples the minimum and maximum are kept, and
+// per block of 16 its first time, so a column spanning many samples is found and summed up
+// without visiting each.
 class CSampleRing {
 public:
     static constexpr std::size_t kChunkSize = 4096;
