@@ -4,6 +4,7 @@
 // number of CCP exchanges and the tool's time per exchange, and of that the processor time of the
 // tool's own thread (the rest is the hand-over to the module); the module's mandatory waits are
 // left out by a clock whose Sleep returns at once.
+#include "BenchClock.h"
 #include "CcpSettings.h"
 #include "CcpZelCan.h"
 #include "Platform.h"
@@ -13,19 +14,11 @@
 
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 
 namespace {
 
 constexpr int kRounds = 50;
 constexpr double kTargetMicroseconds = 25.0;
-
-double ThreadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 class CNoWaitClock : public CSystemClock {
 public:
@@ -61,18 +54,14 @@ bool Measure(SimVendor vendor)
     CZelDevice device(1, CZelDevice::kUserKind);
     FillDevice(device, 32, 10);
     CCcpZelCan session;
-    session.Create(bus.Channel());
-    session.SetDevice(&device);
-    session.SetCcpName("ZEL_CAN");
-    session.SetStationAddress(CSimBus::kStation);
-    session.SetConnectTimeout(100);
+    BindSession(session, bus, device);
 
     using Clock = std::chrono::steady_clock;
     double writeSeconds = 0;
     double readSeconds = 0;
     std::size_t writeExchanges = 0;
     std::size_t readExchanges = 0;
-    const double threadStart = ThreadSeconds();
+    const double threadStartMs = ThreadMilliseconds();
     for (int round = 0; round < kRounds; ++round) {
         bus.World().ClearFrameLog();
         const auto writeStart = Clock::now();
@@ -91,7 +80,7 @@ bool Measure(SimVendor vendor)
         }
     }
 
-    const double threadSeconds = ThreadSeconds() - threadStart;
+    const double threadMs = ThreadMilliseconds() - threadStartMs;
     const double writeUs = writeSeconds * 1e6 / static_cast<double>(writeExchanges);
     const double readUs = readSeconds * 1e6 / static_cast<double>(readExchanges);
     const double allUs = (writeSeconds + readSeconds) * 1e6 / static_cast<double>(writeExchanges + readExchanges);
@@ -101,7 +90,7 @@ bool Measure(SimVendor vendor)
     std::printf("time per exchange: write %.2f us, read %.2f us, all %.2f us (target <= %.0f us)\n", writeUs,
                 readUs, allUs, kTargetMicroseconds);
     std::printf("of which processor time of the tool's thread: %.2f us\n",
-                threadSeconds * 1e6 / static_cast<double>(writeExchanges + readExchanges));
+                threadMs * 1e3 / static_cast<double>(writeExchanges + readExchanges));
     std::printf("%s\n", allUs <= kTargetMicroseconds ? "target met" : "target missed");
     return true;
 }

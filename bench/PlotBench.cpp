@@ -1,6 +1,7 @@
 // The live plot's worst case: 32 signals with 5 minutes of samples at a 1.5 kHz frame rate.
 // Prints the memory of the sample store and the processor time of one repaint of the plot
 // (targets: under 100 MB and under 10 ms in a Release build), for the 5-minute and the 10-second span.
+#include "BenchClock.h"
 #include "BenchDevice.h"
 #include "PlotWidget.h"
 #include "SampleStore.h"
@@ -12,7 +13,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <fstream>
 #include <vector>
 
@@ -26,15 +26,6 @@ constexpr double kSeconds = 300.0;
 constexpr int kRepaints = 50;
 
 using Clock = std::chrono::steady_clock;
-
-// Milliseconds of processor time this thread has used: on a shared, busy machine the wall clock
-// would count the other processes' turns too.
-double ThreadMilliseconds()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
 
 // Resident memory of this process in bytes.
 double ResidentBytes()

@@ -48,11 +48,7 @@ int main()
     CZelDevice device(1, CZelDevice::kUserKind);
     FillDevice(device, kSignals, 1);
     CCcpZelCan session;
-    session.Create(bus.Channel());
-    session.SetDevice(&device);
-    session.SetCcpName("ZEL_CAN");
-    session.SetStationAddress(CSimBus::kStation);
-    session.SetConnectTimeout(100);
+    BindSession(session, bus, device);
     if (session.WriteConfig() != 1) {
         std::fprintf(stderr, "the configuration could not be written first\n");
         return 1;

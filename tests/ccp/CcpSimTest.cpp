@@ -79,11 +79,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(bus.Failure(), "");
-        ASSERT_EQ(session.Create(bus.Channel()), 1);
-        session.SetDevice(&device);
-        session.SetCcpName("ZEL_CAN");
-        session.SetStationAddress(CSimBus::kStation);
-        session.SetConnectTimeout(100);
+        ASSERT_EQ(BindSession(session, bus, device), 1);
         bus.World().ClearFrameLog();
     }
 

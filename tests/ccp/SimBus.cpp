@@ -3,6 +3,7 @@
 #include "CanKvaser.h"
 #include "CanSocketCan.h"
 #include "CanVector.h"
+#include "CcpZelCan.h"
 #include "SimBusServer.h"
 #include "SimLockedWorld.h"
 #include "TempFolder.h"
@@ -140,4 +141,14 @@ void FillDevice(CZelDevice& device, uint32_t signalCount, uint32_t frameCount)
         signal->SetCanOffset(static_cast<uint16_t>(i / frameCount * 16));
     }
     device.Recalculate();
+}
+
+int BindSession(CCcpZelCan& session, CSimBus& bus, CZelDevice& device)
+{
+    const int created = session.Create(bus.Channel());
+    session.SetDevice(&device);
+    session.SetCcpName("ZEL_CAN");
+    session.SetStationAddress(CSimBus::kStation);
+    session.SetConnectTimeout(100);
+    return created;
 }

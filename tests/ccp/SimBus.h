@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+class CCcpZelCan;
 class CZelDevice;
 
 class CSimBusServer;
@@ -59,3 +60,6 @@ const char* VendorName(SimVendor vendor);
 // A user device with n switched-on 16-bit signals spread over frameCount identifiers
 // (signal i on identifier 100 + i mod frameCount), recalculated.
 void FillDevice(CZelDevice& device, uint32_t signalCount, uint32_t frameCount);
+
+// Makes the session talk to the demo module on the bus for the device; the result of Create.
+int BindSession(CCcpZelCan& session, CSimBus& bus, CZelDevice& device);
