@@ -1,24 +1,23 @@
 #include "ZelConfigView.h"
 
-#include "CanList.h"
-#include "CcpSettings.h"
 #include "CcpZelCan.h"
 #include "DlgCanMessage.h"
-#include "DlgCompare.h"
 #include "DlgGridSetup.h"
 #include "DlgNewHardware.h"
 #include "DlgOptions.h"
 #include "DlgService.h"
 #include "DlgTaskList.h"
+#include "FileCommands.h"
 #include "FileTools.h"
 #include "GridPrint.h"
-#include "LiveSignals.h"
+#include "LiveFeed.h"
 #include "PathDialog.h"
 #include "PlatformDialogs.h"
 #include "PlotWindow.h"
 #include "ProgIniFile.h"
 #include "ReportFile.h"
 #include "TextFormat.h"
+#include "ViewPrompts.h"
 #include "ZelConfigDoc.h"
 #include "ZelDevices.h"
 #include "ZelGridDevice.h"
@@ -28,178 +27,36 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
+#include <QPrinter>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
-#include <QSet>
 #include <QVBoxLayout>
-#include <QPrinter>
-#include <QTextDocument>
 
 #include <filesystem>
-#include <functional>
 #include <numeric>
 
 namespace {
-
-enum TreeKind : uint32_t { kUserConfigurations = 1, kInterfaces = 2, kModels = 3, kConnectInfo = 4, kHardwareInfo = 5 };
-
-constexpr int kTagRole = Qt::UserRole;
-constexpr uint32_t kDeviceIndex = 1;
-
-constexpr uint32_t TagOf(uint32_t kind, uint32_t index = 0, uint32_t number = 0)
-{
-    return kind * 65536 + index * 256 + number;
-}
-constexpr uint32_t KindOf(uint32_t tag) { return (tag / 65536) % 256; }
-constexpr uint32_t IndexOf(uint32_t tag) { return (tag / 256) % 256; }
-constexpr uint32_t NumberOf(uint32_t tag) { return tag % 256; }
-
-uint32_t TagOfItem(const QTreeWidgetItem* item)
-{
-    return item != nullptr ? item->data(0, kTagRole).toUInt() : 0;
-}
 
 QString Text(const std::string& text)
 {
     return QString::fromStdString(text);
 }
 
-void ShowMessage(const std::string& text)
-{
-    Platform().prompt->Show(text, PromptButtons::Ok, PromptIcon::Warning);
-}
-
-bool AskYesNo(const std::string& text)
-{
-    return Platform().prompt->Show(text, PromptButtons::YesNo, PromptIcon::Question) == PromptAnswer::Yes;
-}
-
-constexpr const char* kTransferControl = "zelTransferControl";
-
-// Keeps every user input away from the window while a transfer runs; a message box that the
-// transfer itself opens still takes its answer, and Escape or a transfer control stops it.
-class CInputBlocker : public QObject {
-public:
-    explicit CInputBlocker(std::function<void()> cancel) : m_cancel(std::move(cancel)) {}
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override
-    {
-        if (!object->isWidgetType() || !IsInput(event->type()))
-            return false;
-        const QWidget* modal = QApplication::activeModalWidget();
-        const auto* widget = static_cast<const QWidget*>(object);
-        if (modal != nullptr)
-            return !(modal == widget || modal->isAncestorOf(widget));
-        if (widget->property(kTransferControl).toBool())
-            return false;
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
-            m_cancel();
-        return true;
-    }
-
-private:
-    std::function<void()> m_cancel;
-
-    static bool IsInput(QEvent::Type type)
-    {
-        switch (type) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
-        case QEvent::Close:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-            return true;
-        default:
-            return false;
-        }
-    }
-};
-
 } // namespace
 
-// The view's tree as the core's tree sink: items are the tree's own, tags their data.
-class CZelConfigView::CTreeSink : public ITreeSink {
-public:
-    static TreeItem Handle(QTreeWidgetItem* item) { return reinterpret_cast<TreeItem>(item); }
-
-    TreeItem Insert(TreeItem parent, const std::string& text, uint32_t data) override
-    {
-        auto* item = new QTreeWidgetItem(reinterpret_cast<QTreeWidgetItem*>(parent), QStringList{Text(text)});
-        item->setData(0, kTagRole, data);
-        return Handle(item);
-    }
-    uint32_t Data(TreeItem item) const override { return TagOfItem(reinterpret_cast<QTreeWidgetItem*>(item)); }
-};
-
-// One blocking transfer: wait cursor, no user input, record progress that repaints the window.
-class CZelConfigView::CTransferScope {
-public:
-    explicit CTransferScope(CZelConfigView& view) : m_view(view), m_blocker([&view] { view.CancelTransfer(); })
-    {
-        m_view.m_transferRunning = true;
-        m_view.m_cancelRequested = false;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        qApp->installEventFilter(&m_blocker);
-        CcpSession().SetRecordProgress([&view](uint32_t done, uint32_t total) {
-            Q_EMIT view.TransferProgress(done, total);
-            QCoreApplication::processEvents();
-        });
-        // A slow module takes tens of milliseconds per reply: the window repaints between them.
-        m_sinceRepaint.start();
-        CcpSession().SetExchangeCheck([this] {
-            if (m_sinceRepaint.elapsed() >= kRepaintMs) {
-                QCoreApplication::processEvents();
-                m_sinceRepaint.restart();
-            }
-            return !m_view.m_cancelRequested;
-        });
-        Q_EMIT m_view.TransferStarted();
-        QCoreApplication::processEvents();
-    }
-    ~CTransferScope()
-    {
-        CcpSession().SetRecordProgress({});
-        CcpSession().SetExchangeCheck({});
-        qApp->removeEventFilter(&m_blocker);
-        QApplication::restoreOverrideCursor();
-        m_view.m_transferRunning = false;
-        Q_EMIT m_view.TransferFinished();
-    }
-    CTransferScope(const CTransferScope&) = delete;
-    CTransferScope& operator=(const CTransferScope&) = delete;
-
-private:
-    CZelConfigView& m_view;
-    CInputBlocker m_blocker;
-    QElapsedTimer m_sinceRepaint;
-};
-
 CZelConfigView::CZelConfigView(QWidget* parent)
-    : QWidget(parent), m_live(std::make_unique<CLiveSignals>()), m_treeSink(std::make_unique<CTreeSink>()),
-      m_timer(new QTimer(this))
+    : QWidget(parent), m_treePanel(new CDeviceTreePanel(this)), m_statusPanel(new CStatusPanel(this)),
+      m_commands(new CModuleCommands(*m_statusPanel, this)), m_timer(new QTimer(this))
 {
     BuildForm();
     AddHelpTexts();
-    BuildTreeMenu();
+    WirePanels();
+    m_liveFeed = std::make_unique<CLiveFeed>(*m_signalsGrid);
     m_timer->setInterval(kTimerMs);
     connect(m_timer, &QTimer::timeout, this, &CZelConfigView::OnTimer);
 }
@@ -215,6 +72,7 @@ CZelConfigView::~CZelConfigView()
 void CZelConfigView::SetDocument(CZelConfigDoc* document)
 {
     m_document = document;
+    m_commands->SetDocument(document);
     CConfigUndo& undo = document->Undo();
     m_deviceGrid->SetUndo(&undo);
     m_signalsGrid->SetUndo(&undo);
@@ -227,14 +85,36 @@ void CZelConfigView::SetDocument(CZelConfigDoc* document)
 
 void CZelConfigView::BuildForm()
 {
-    m_tree = new QTreeWidget(this);
-    m_tree->setHeaderHidden(true);
-    m_tree->setRootIsDecorated(true);
-    m_tree->setFixedWidth(260);
-    m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_tree->header()->setStretchLastSection(false);
-    connect(m_tree, &QTreeWidget::currentItemChanged, this, &CZelConfigView::OnTreeSelectionChanged);
+    BuildDeviceGrid();
+    auto* setup = new QGroupBox(QStringLiteral("Setup"), this);
+    auto* setupLayout = new QHBoxLayout(setup);
+    setupLayout->addWidget(m_deviceGridView, 1);
+    setupLayout->addWidget(m_statusPanel);
+    setup->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
+    QTreeWidget* tree = m_treePanel->Tree();
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(5, 5, 5, 5);
+    layout->addWidget(tree, 0, 0, 2, 1);
+    layout->addWidget(setup, 0, 1);
+    layout->addWidget(BuildSignalsGroup(), 1, 1);
+    layout->setRowStretch(1, 1);
+    layout->setColumnStretch(1, 1);
+    // Tab and Shift+Tab go round the window's controls in reading order; the grids keep only
+    // the arrow keys for their cells.
+    QWidget* const order[] = {tree,
+                              m_deviceGridView,
+                              m_statusPanel->ConnectButton(),
+                              m_statusPanel->ReadButton(),
+                              m_statusPanel->WriteButton(),
+                              m_statusPanel->CompareButton(),
+                              m_signalsGridView};
+    for (std::size_t n = 1; n < std::size(order); ++n)
+        setTabOrder(order[n - 1], order[n]);
+}
+
+void CZelConfigView::BuildDeviceGrid()
+{
     m_deviceGrid = new CZelGridDevice(this);
     m_deviceGridView = new CGridView(this);
     m_deviceGridView->setModel(m_deviceGrid);
@@ -245,13 +125,10 @@ void CZelConfigView::BuildForm()
     m_deviceGridView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_deviceGridView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(m_deviceGrid, &CGridModel::Notify, this, &CZelConfigView::PostNotification);
+}
 
-    auto* setup = new QGroupBox(QStringLiteral("Setup"), this);
-    auto* setupLayout = new QHBoxLayout(setup);
-    setupLayout->addWidget(m_deviceGridView, 1);
-    setupLayout->addWidget(BuildStatusColumn());
-    setup->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-
+QWidget* CZelConfigView::BuildSignalsGroup()
+{
     auto* signals = new QGroupBox(QStringLiteral("Signals"), this);
     m_signalsGrid = new CZelGridSignals(&m_signalsSetup, this);
     m_signalsGridView = new CGridView(signals);
@@ -261,80 +138,11 @@ void CZelConfigView::BuildForm()
     auto* signalsLayout = new QVBoxLayout(signals);
     signalsLayout->setContentsMargins(4, 4, 4, 4);
     signalsLayout->addWidget(m_signalsGridView);
-
-    auto* layout = new QGridLayout(this);
-    layout->setContentsMargins(5, 5, 5, 5);
-    layout->addWidget(m_tree, 0, 0, 2, 1);
-    layout->addWidget(setup, 0, 1);
-    layout->addWidget(signals, 1, 1);
-    layout->setRowStretch(1, 1);
-    layout->setColumnStretch(1, 1);
-    // Tab and Shift+Tab go round the window's controls in reading order; the grids keep only
-    // the arrow keys for their cells.
-    QWidget* const order[] = {m_tree, m_deviceGridView, m_connect, m_read, m_write, m_compare, m_signalsGridView};
-    for (std::size_t n = 1; n < std::size(order); ++n)
-        setTabOrder(order[n - 1], order[n]);
-}
-
-QWidget* CZelConfigView::BuildStatusColumn()
-{
-    auto* column = new QWidget(this);
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    const auto statusLine = [column] {
-        auto* line = new QLineEdit(column);
-        line->setReadOnly(true);
-        line->setFocusPolicy(Qt::NoFocus);
-        line->setMinimumWidth(230);
-        return line;
-    };
-    m_connect = new QPushButton(QStringLiteral("&Connect"), column);
-    m_connect->setMinimumHeight(34);
-    m_connectionLine = statusLine();
-    m_parameterLine = statusLine();
-    m_read = new QPushButton(QStringLiteral("&Read"), column);
-    m_write = new QPushButton(QStringLiteral("&Write"), column);
-    m_dataLine = statusLine();
-    m_moduleLabel = new QLabel(QStringLiteral("Receive Data..."), column);
-    auto* transfers = new QHBoxLayout;
-    transfers->addWidget(m_read);
-    transfers->addWidget(m_write);
-    layout->addWidget(m_connect);
-    layout->addWidget(m_connectionLine);
-    layout->addLayout(BuildParameterRow(column));
-    layout->addSpacing(8);
-    layout->addLayout(transfers);
-    layout->addWidget(m_dataLine);
-    layout->addWidget(m_moduleLabel);
-    layout->addStretch(1);
-    connect(m_connect, &QPushButton::clicked, this, &CZelConfigView::OnConnect);
-    connect(m_read, &QPushButton::clicked, this, &CZelConfigView::OnRead);
-    connect(m_write, &QPushButton::clicked, this, &CZelConfigView::OnWrite);
-    return column;
-}
-
-// The parameter status with the way to find out what lies behind it.
-QLayout* CZelConfigView::BuildParameterRow(QWidget* column)
-{
-    const QString compareTip = QStringLiteral("Show what differs between the configuration and the module");
-    m_compare = new QPushButton(QStringLiteral("Co&mpare..."), column);
-    m_compare->setToolTip(compareTip);
-    m_compareAction = new QAction(QStringLiteral("Compare with &Module"), this);
-    m_compareAction->setStatusTip(compareTip);
-    connect(m_compare, &QPushButton::clicked, this, &CZelConfigView::OnCompare);
-    connect(m_compareAction, &QAction::triggered, this, &CZelConfigView::OnCompare);
-    auto* row = new QHBoxLayout;
-    row->addWidget(m_parameterLine, 1);
-    row->addWidget(m_compare);
-    return row;
+    return signals;
 }
 
 void CZelConfigView::AddHelpTexts()
 {
-    m_tree->setWhatsThis(QStringLiteral(
-        "The user configurations, the CAN interfaces, the hardware models and what the connected module "
-        "reported. Click a device under User Configurations to make it the active device; the right mouse "
-        "button adds or deletes devices."));
     m_deviceGridView->setWhatsThis(QStringLiteral(
         "The active device: description, CAN channel, bit rate, byte order, data rate and bus load, and "
         "the CCP settings. F2 or Enter edits a cell; drop lists open on their first key."));
@@ -342,50 +150,43 @@ void CZelConfigView::AddHelpTexts()
         "The signals of the active device, one row each: switch them on, name them, place them on CAN "
         "identifiers. While connected, Result, State, Min and Max show the live values. The right mouse "
         "button offers copying, numbering and the live plot."));
-    m_connect->setWhatsThis(QStringLiteral("Opens the active device's CAN channel and connects to its module over CCP."));
-    m_read->setWhatsThis(QStringLiteral("Reads the module's configuration into the active device."));
-    m_write->setWhatsThis(QStringLiteral("Writes the active device's configuration into the module."));
-    m_compare->setWhatsThis(QStringLiteral("Shows what differs between the active device and the module."));
-    const QString status = QStringLiteral(
-        "The status of the active device: the connection, whether its parameters equal the module's, "
-        "and the result of the last Read or Write.");
-    for (QWidget* line : {static_cast<QWidget*>(m_connectionLine), static_cast<QWidget*>(m_parameterLine),
-                          static_cast<QWidget*>(m_dataLine), static_cast<QWidget*>(m_moduleLabel)})
-        line->setWhatsThis(status);
 }
 
-void CZelConfigView::BuildTreeMenu()
+// Who calls whom: the buttons and the tree reach the view's commands; the module commands and
+// the status panel report back through signals the view re-emits or answers with a refresh.
+void CZelConfigView::WirePanels()
 {
-    m_treeMenu = new QMenu(QStringLiteral("tree"), this);
-    const auto add = [this](const QString& text, const QString& prompt, void (CZelConfigView::*handler)()) {
-        QAction* action = m_treeMenu->addAction(text, this, handler);
-        action->setStatusTip(prompt);
-    };
-    add(QStringLiteral("&Add Hardware Device"), QStringLiteral("Add new entry at end of list"),
-        &CZelConfigView::OnAddHardwareDevice);
-    add(QStringLiteral("Aktuelle Benutzer-Konfiguration &löschen"), QStringLiteral("Remove active entry from list"),
-        &CZelConfigView::OnDeleteCurrentConfiguration);
-    add(QStringLiteral("Alle Benutzer-&Konfigurationen löschen"), QStringLiteral("Remove all entries from list"),
-        &CZelConfigView::OnDeleteAllConfigurations);
+    connect(m_statusPanel->ConnectButton(), &QPushButton::clicked, this, &CZelConfigView::OnConnect);
+    connect(m_statusPanel->ReadButton(), &QPushButton::clicked, this, &CZelConfigView::OnRead);
+    connect(m_statusPanel->WriteButton(), &QPushButton::clicked, this, &CZelConfigView::OnWrite);
+    connect(m_statusPanel->CompareButton(), &QPushButton::clicked, this, &CZelConfigView::OnCompare);
+    connect(m_statusPanel->CompareAction(), &QAction::triggered, this, &CZelConfigView::OnCompare);
+    connect(m_statusPanel, &CStatusPanel::StatusText, this, &CZelConfigView::StatusText);
+
+    connect(m_treePanel, &CDeviceTreePanel::DeviceSelected, this, &CZelConfigView::OnDeviceSelected);
+    connect(m_treePanel, &CDeviceTreePanel::AddDeviceRequested, this, &CZelConfigView::OnAddHardwareDevice);
+    connect(m_treePanel, &CDeviceTreePanel::DeleteCurrentRequested, this,
+            &CZelConfigView::OnDeleteCurrentConfiguration);
+    connect(m_treePanel, &CDeviceTreePanel::DeleteAllRequested, this, &CZelConfigView::OnDeleteAllConfigurations);
+
+    connect(m_commands, &CModuleCommands::StatusText, this, &CZelConfigView::StatusText);
+    connect(m_commands, &CModuleCommands::TransferStarted, this, &CZelConfigView::TransferStarted);
+    connect(m_commands, &CModuleCommands::TransferProgress, this, &CZelConfigView::TransferProgress);
+    connect(m_commands, &CModuleCommands::TransferFinished, this, &CZelConfigView::TransferFinished);
+    connect(m_commands, &CModuleCommands::ViewsOutdated, this, &CZelConfigView::OnViewsOutdated);
 }
 
 void CZelConfigView::OnInitialUpdate()
 {
-    m_tree->clear();
-    InsertRoots();
+    m_treePanel->Reset();
     DefineGridSetups();
     m_signalsGrid->ApplyColumnSetup();
-    ClearStatus(nullptr);
-    m_pollTick = 0;
+    m_statusPanel->Clear(nullptr);
+    m_commands->StartPolling();
     m_timer->start();
-    m_pollingEnabled = true;
-    m_pollingAllowed = true;
-    m_connect->setEnabled(true);
+    m_statusPanel->ConnectButton()->setEnabled(true);
     UpdateViews(kAll);
-    m_autostartTick = 0;
-    m_autostartStep = 1;
-    if (ProgOptions().GetAutostart())
-        m_autostartActive = true;
+    m_commands->ArmAutostart(ProgOptions().GetAutostart());
 }
 
 void CZelConfigView::DefineGridSetups()
@@ -403,96 +204,19 @@ void CZelConfigView::DefineGridSetups()
     m_gridSetupsDefined = true;
 }
 
-void CZelConfigView::InsertRoots()
-{
-    const std::pair<TreeKind, const char*> roots[] = {
-        {kUserConfigurations, "User Configurations"}, {kInterfaces, "CAN Interface List"},
-        {kModels, "ZEL Devices List"},                {kHardwareInfo, "ZEL Hardware Info"},
-        {kConnectInfo, "ZEL Connect Info"},
-    };
-    for (const auto& [kind, text] : roots) {
-        auto* item = new QTreeWidgetItem(m_tree, QStringList{QString::fromUtf8(text)});
-        item->setData(0, kTagRole, TagOf(kind));
-        m_roots[kind - 1] = item;
-    }
-}
-
 void CZelConfigView::RefreshTree()
 {
-    if (m_roots[0] == nullptr)
-        return;
-    const QSignalBlocker blocker(m_tree);
-    const QSet<QStringList> expanded = ExpandedBranches();
-    for (QTreeWidgetItem* root : m_roots)
-        qDeleteAll(root->takeChildren());
-    const auto handle = [](TreeKind kind, QTreeWidgetItem* const* roots) { return CTreeSink::Handle(roots[kind - 1]); };
-    UserConfiguration().FillSummary(m_treeSink.get(), handle(kUserConfigurations, m_roots));
-    HardwareModels().FillSummary(m_treeSink.get(), handle(kModels, m_roots));
-    CanList().FillInterfaceList(m_treeSink.get(), handle(kInterfaces, m_roots));
-    FillInfoLines(m_roots[kHardwareInfo - 1], HardwareInfoLines(CcpSettings().ServiceBlock()));
-    if (UserConfiguration().Selected() != nullptr)
-        FillInfoLines(m_roots[kConnectInfo - 1], ConnectInfoLines(CcpSettings()));
-    m_roots[kUserConfigurations - 1]->setExpanded(true);
-    m_roots[kConnectInfo - 1]->setExpanded(true);
-    ExpandBranches(expanded);
-    SelectTreeItemOfActiveDevice();
+    m_treePanel->Refresh();
 }
 
-QStringList CZelConfigView::BranchPath(const QTreeWidgetItem* item)
+CLiveSignals& CZelConfigView::LiveSignals()
 {
-    QStringList path;
-    for (; item != nullptr; item = item->parent())
-        path.prepend(item->text(0));
-    return path;
+    return m_liveFeed->Signals();
 }
 
-QSet<QStringList> CZelConfigView::ExpandedBranches() const
+void CZelConfigView::OnDeviceSelected()
 {
-    QSet<QStringList> expanded;
-    for (QTreeWidgetItemIterator item(m_tree); *item != nullptr; ++item) {
-        if ((*item)->isExpanded() && (*item)->childCount() > 0)
-            expanded.insert(BranchPath(*item));
-    }
-    return expanded;
-}
-
-void CZelConfigView::ExpandBranches(const QSet<QStringList>& expanded)
-{
-    // Items are named by their texts from the root down: a refilled branch finds its old state.
-    for (QTreeWidgetItemIterator item(m_tree); *item != nullptr; ++item) {
-        if (expanded.contains(BranchPath(*item)))
-            (*item)->setExpanded(true);
-    }
-}
-
-void CZelConfigView::FillInfoLines(QTreeWidgetItem* root, const std::vector<std::string>& lines)
-{
-    for (const std::string& line : lines)
-        m_treeSink->Insert(CTreeSink::Handle(root), line, TagOfItem(root));
-}
-
-void CZelConfigView::SelectTreeItemOfActiveDevice()
-{
-    // The active device keeps its item selected; without one the first device becomes active.
-    QTreeWidgetItem* users = m_roots[kUserConfigurations - 1];
-    QTreeWidgetItem* item = users->childCount() > 0 ? users->child(0) : users;
-    const uint32_t selected = UserConfiguration().SelectedNumber();
-    for (int n = 0; n < users->childCount(); ++n) {
-        if (NumberOf(TagOfItem(users->child(n))) == selected)
-            item = users->child(n);
-    }
-    m_tree->setCurrentItem(item);
-    m_tree->scrollToItem(item);
-    OnTreeSelectionChanged();
-}
-
-void CZelConfigView::OnTreeSelectionChanged()
-{
-    const uint32_t tag = TagOfItem(m_tree->currentItem());
-    if (KindOf(tag) != kUserConfigurations || IndexOf(tag) != kDeviceIndex)
-        return;
-    UserConfiguration().Select(NumberOf(tag));
-    ForgetStatusOfOtherDevice();
+    m_statusPanel->ForgetOtherDevice(UserConfiguration().Selected());
     RefreshGrids();
 }
 
@@ -552,248 +276,30 @@ void CZelConfigView::LockGrids()
     m_signalsGrid->Lock();
 }
 
-void CZelConfigView::UpdateStatus()
+void CZelConfigView::OnViewsOutdated(bool gridsToo)
 {
-    m_read->setEnabled(false);
-    m_write->setEnabled(false);
-    m_compare->setEnabled(false);
-    m_compareAction->setEnabled(false);
-    QString parameter = QStringLiteral("--");
-    QString connection = QStringLiteral("No Conection");
-    QString data;
-    if (m_connectionState == 1) {
-        connection = QStringLiteral("Connection OK");
-        m_read->setEnabled(true);
-        m_write->setEnabled(true);
-        m_compare->setEnabled(true);
-        m_compareAction->setEnabled(true);
-        parameter = m_parametersEqual ? QStringLiteral("Parameter OK") : QStringLiteral("Parameters are Different");
-    } else if (m_connectionState != 0) {
-        connection = QStringLiteral("CCP Connection Error");
-        Q_EMIT StatusText(Text(m_lastErrorText));
-    }
-    m_connectionLine->setText(connection);
-    m_parameterLine->setText(parameter);
-    m_moduleLabel->setText(QStringLiteral("--"));
-    if (m_dataState == 1) {
-        data = m_lastWasWrite ? QStringLiteral("Daten Writing OK") : QStringLiteral("Data Reading OK");
-    } else if (m_dataState != 0) {
-        data = (m_lastWasWrite ? QStringLiteral("Error! Data Write %1") : QStringLiteral("Error! Data Read %1"))
-                   .arg(m_dataState);
-        Q_EMIT StatusText(Text(m_lastErrorText));
-    }
-    m_dataLine->setText(data);
-}
-
-void CZelConfigView::ForgetStatusOfOtherDevice()
-{
-    const CZelDevice* device = UserConfiguration().Selected();
-    const bool channelLost = m_connectionState == 1 && (device == nullptr || device->Channel() == nullptr);
-    if (device != m_statusDevice || channelLost)
-        ClearStatus(device);
-}
-
-void CZelConfigView::ClearStatus(const CZelDevice* device)
-{
-    m_statusDevice = device;
-    m_connectionState = 0;
-    m_dataState = 0;
-    m_parametersEqual = false;
-    m_lastErrorText.clear();
-    UpdateStatus();
-}
-
-QString CZelConfigView::ConnectionText() const { return m_connectionLine->text(); }
-QString CZelConfigView::ParameterText() const { return m_parameterLine->text(); }
-QString CZelConfigView::DataText() const { return m_dataLine->text(); }
-QString CZelConfigView::ModuleText() const { return m_moduleLabel->text(); }
-
-void CZelConfigView::OnConnect()
-{
-    CZelDevice* device = UserConfiguration().Selected();
-    if (device == nullptr)
-        return;
-    m_pollingEnabled = false;
-    m_statusDevice = device;
-    Q_EMIT StatusText(QStringLiteral("Connecting..."));
-    {
-        CTransferScope transfer(*this);
-        m_connectionState = device->Connect();
-    }
-    if (m_connectionState >= 0)
-        Q_EMIT StatusText(QStringLiteral("Ready"));
-    if (m_connectionState >= 0) {
-        m_parametersEqual = device->ParametersEqual();
-        m_pollingEnabled = true;
-    } else {
-        m_lastErrorText = "Connection Failure: \n\n" + device->Text();
-        ShowMessage(m_lastErrorText);
-        m_parametersEqual = false;
-    }
-    UpdateStatus();
     RefreshTree();
+    if (gridsToo)
+        UpdateViews(kDeviceGrid | kSignalsGrid);
 }
 
-void CZelConfigView::OnRead()
-{
-    CZelDevices& configuration = UserConfiguration();
-    if (configuration.ConfigurationChanged() != 0) {
-        const PromptAnswer answer = Platform().prompt->Show("Configuration was changed! Save ?",
-                                                            PromptButtons::YesNoCancel, PromptIcon::Question);
-        if (answer == PromptAnswer::Cancel)
-            return;
-        if (answer == PromptAnswer::Yes && m_document != nullptr && !m_document->SaveForQuestion())
-            return;
-    }
-    if (CZelDevice* device = configuration.Selected())
-        TransferData(*device, false);
-}
-
-void CZelConfigView::OnWrite()
-{
-    if (CZelDevice* device = UserConfiguration().Selected())
-        TransferData(*device, true);
-}
-
-void CZelConfigView::TransferData(CZelDevice& device, bool write)
-{
-    m_pollingEnabled = false;
-    m_lastWasWrite = write;
-    {
-        CTransferScope transfer(*this);
-        if (write) {
-            m_dataState = device.WriteModule();
-        } else {
-            // A read replaces the configuration: undo brings back what was there before it.
-            m_document->Undo().Edit([this, &device] {
-                m_dataState = device.ReadModule();
-                return QStringLiteral("Read from Module");
-            });
-        }
-    }
-    if (m_dataState < 0)
-        m_lastErrorText = device.Text();
-    // Both read the module's checksum again afterwards, a failed Write too where the module still answers.
-    m_parametersEqual = device.ParametersEqual();
-    if (m_dataState < 0 && CcpSession().Cancelled())
-        TellCancelled(write);
-    UserConfiguration().Renumber();
-    UpdateStatus();
-    RefreshTree();
-    UpdateViews(kDeviceGrid | kSignalsGrid);
-    m_pollingEnabled = true;
-}
-
-void CZelConfigView::OnCompare()
-{
-    CZelDevice* device = UserConfiguration().Selected();
-    if (device == nullptr)
-        return;
-    std::vector<ZelDifference> differences;
-    const bool polling = m_pollingEnabled;
-    m_pollingEnabled = false;
-    int compared = 0;
-    {
-        CTransferScope transfer(*this);
-        compared = device->CompareWithModule(differences);
-    }
-    m_pollingEnabled = polling;
-    if (compared < 0) {
-        Q_EMIT StatusText(Text(device->Text()));
-        return;
-    }
-    CDlgCompare dialog(std::move(differences), window());
-    const int choice = dialog.exec();
-    if (choice == CDlgCompare::kReadFromModule)
-        OnRead();
-    else if (choice == CDlgCompare::kWriteToModule)
-        OnWrite();
-}
-
-void CZelConfigView::CancelTransfer()
-{
-    if (m_transferRunning)
-        m_cancelRequested = true;
-}
-
-void CZelConfigView::AllowDuringTransfer(QWidget* control)
-{
-    control->setProperty(kTransferControl, true);
-}
-
-void CZelConfigView::TellCancelled(bool write)
-{
-    if (!write) {
-        ShowMessage("Read cancelled - the configuration is unchanged.");
-        return;
-    }
-    // What the module stored up to the stop is unknown: the comparison must not claim equality.
-    m_parametersEqual = false;
-    ShowMessage("Write cancelled - the module may hold a partial configuration. Write again before using it.");
-}
-
+// The tick: the status rules, the autostart, then the live feed and the parameter check of the
+// active device while no transfer holds its channel.
 void CZelConfigView::OnTimer()
 {
     // A tick that arrives while a transfer or another tick runs does nothing at all.
-    if (m_busy || m_transferRunning)
+    if (m_busy || m_commands->TransferRunning())
         return;
     m_busy = true;
-    ForgetStatusOfOtherDevice();
-    if (m_autostartActive)
-        RunAutostartStep();
-    m_pollTick = (m_pollTick + 1) % kTicksPerStatusCheck;
-    const bool statusTick = m_pollTick == 0;
+    m_statusPanel->ForgetOtherDevice(UserConfiguration().Selected());
+    m_commands->RunAutostartStep();
+    const bool statusTick = m_commands->CountTick();
     CZelDevice* device = UserConfiguration().Selected();
-    if (m_pollingAllowed && m_pollingEnabled && !CcpSession().IsConnected() && device != nullptr) {
-        m_live->Follow(device);
-        if (device->Receive() == 1)
-            m_signalsGrid->RefreshValues();
-        CheckParametersEveryTenSeconds(statusTick);
+    if (m_commands->PollingOn() && !CcpSession().IsConnected() && device != nullptr) {
+        m_liveFeed->Tick(*device);
+        m_commands->CheckParametersEveryTenSeconds(statusTick);
     }
     m_busy = false;
-}
-
-void CZelConfigView::RunAutostartStep()
-{
-    constexpr uint32_t kWaitTicks = 10;
-    switch (m_autostartStep) {
-    case 1:
-    case 3:
-        if (++m_autostartTick >= kWaitTicks) {
-            m_autostartTick = 0;
-            ++m_autostartStep;
-        }
-        break;
-    case 2:
-        OnConnect();
-        m_autostartStep = 3;
-        // A Read after a failed Connect could only fail again with a second box.
-        if (m_connectionState < 0)
-            m_autostartStep = 0;
-        break;
-    case 4:
-        OnRead();
-        m_autostartStep = 5;
-        break;
-    default:
-        m_autostartTick = 0;
-        m_autostartStep = 0;
-        m_autostartActive = false;
-        break;
-    }
-}
-
-void CZelConfigView::CheckParametersEveryTenSeconds(bool statusTick)
-{
-    if (!statusTick)
-        return;
-    CZelDevice* device = UserConfiguration().Selected();
-    if (device->IsModified()) {
-        device->ComputeConfigurationChecksum();
-        device->CompareChecksums();
-        m_parametersEqual = device->ParametersEqual();
-    }
-    UpdateStatus();
 }
 
 void CZelConfigView::PostNotification(int code, int argument)
@@ -836,10 +342,7 @@ void CZelConfigView::OnNotification(int code, int argument)
 
 void CZelConfigView::contextMenuEvent(QContextMenuEvent* event)
 {
-    const QRect tree(m_tree->mapToGlobal(QPoint(0, 0)), m_tree->size());
-    const QPoint at = event->globalPos();
-    if (at.x() < tree.right() && at.y() < tree.bottom())
-        m_treeMenu->exec(at);
+    m_treePanel->OpenMenuAt(event->globalPos());
 }
 
 void CZelConfigView::OnAddHardwareDevice()
@@ -959,7 +462,7 @@ CPlotWindow* CZelConfigView::OpenLivePlot(const std::vector<uint32_t>& signalNum
                                 PromptIcon::Information);
         return nullptr;
     }
-    auto* window = new CPlotWindow(*m_live, QString::fromStdString(device->Name()), std::move(plotted), this);
+    auto* window = new CPlotWindow(LiveSignals(), QString::fromStdString(device->Name()), std::move(plotted), this);
     window->show();
     return window;
 }
@@ -1016,47 +519,17 @@ void CZelConfigView::OnWriteDbcFile()
 
 void CZelConfigView::OnShowReportFile()
 {
-    if (const std::string* path = ExistingReportFile())
-        OpenOrTellWhyNot(*path);
-}
-
-void CZelConfigView::OpenOrTellWhyNot(const std::string& path)
-{
-    std::string reason;
-    if (OpenWithDesktop(path, reason) != 0)
-        ShowMessage(Format("Cannot open <%s>: %s", path.c_str(), reason.c_str()));
+    ShowReportFile();
 }
 
 void CZelConfigView::OnDeleteReportFile()
 {
-    const std::string* existing = ExistingReportFile();
-    if (existing == nullptr)
-        return;
-    const std::string& path = *existing;
-    if (!AskYesNo(Format("Delete Reportfile <%s> ?", path.c_str())))
-        return;
-    std::error_code error;
-    if (!std::filesystem::remove(path, error))
-        ZEL_REPORT(error.value(), "Error Deleting Report File");
-}
-
-const std::string* CZelConfigView::ExistingReportFile()
-{
-    const std::string& path = ProgOptions().GetReportFilePath();
-    if (path.empty() || !FileExists(path)) {
-        ShowMessage(Format("Reportfile <%s> doesnt exist!", path.c_str()));
-        return nullptr;
-    }
-    return &path;
+    DeleteReportFile();
 }
 
 void CZelConfigView::OnShowPdfManual()
 {
-    if (m_manualPath.empty() || !FileExists(m_manualPath)) {
-        ShowMessage(Format("Program Manual <%s> Not Found!", m_manualPath.c_str()));
-        return;
-    }
-    OpenOrTellWhyNot(m_manualPath);
+    ShowManual(m_manualPath);
 }
 
 void CZelConfigView::OnPrint()

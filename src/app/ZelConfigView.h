@@ -2,10 +2,10 @@
 
 #include "GridPrint.h"
 #include "GridTools.h"
-#include "Platform.h"
+#include "DeviceTreePanel.h"
+#include "ModuleCommands.h"
+#include "StatusPanel.h"
 
-#include <QSet>
-#include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
@@ -13,23 +13,18 @@
 #include <vector>
 
 class CGridView;
+class CLiveFeed;
 class CLiveSignals;
 class CPlotWindow;
 class CZelDevice;
 class CZelConfigDoc;
 class CZelGridDevice;
 class CZelGridSignals;
-class QAction;
-class QLabel;
-class QLayout;
-class QLineEdit;
-class QPushButton;
 class QTimer;
-class QTreeWidget;
-class QTreeWidgetItem;
 
-// The main view: the device tree, the device and signals grids, the Connect/Read/Write cycle
-// with its status lines, and the 100 ms timer that polls live values and runs the autostart.
+// The main view: it lays out the device tree, the device and signals grids and the status panel,
+// wires them to the module commands and the live feed, drives them with the 100 ms tick, and
+// opens the dialogs of the menu commands.
 class CZelConfigView : public QWidget {
     Q_OBJECT
 public:
@@ -49,7 +44,7 @@ public:
     static constexpr int kSelectUserFolderCommand = 32783;
     static constexpr int kResetMinMaxCommand = 32785;
     static constexpr int kTimerMs = 100;
-    static constexpr uint32_t kTicksPerStatusCheck = 100;
+    static constexpr uint32_t kTicksPerStatusCheck = CModuleCommands::kTicksPerStatusCheck;
 
     explicit CZelConfigView(QWidget* parent = nullptr);
     ~CZelConfigView() override;
@@ -59,16 +54,16 @@ public:
 
     // After every new or opened document.
     void OnInitialUpdate();
-    void OnConnect();
-    void OnRead();
-    void OnWrite();
+    void OnConnect() { m_commands->Connect(); }
+    void OnRead() { m_commands->Read(); }
+    void OnWrite() { m_commands->Write(); }
     // Reads the module into a copy and shows what differs; the dialog may start a Read or Write.
-    void OnCompare();
+    void OnCompare() { m_commands->Compare(); }
     // One 100 ms tick.
     void OnTimer();
     void UpdateViews(int mask);
     void RefreshTree();
-    void UpdateStatus();
+    void UpdateStatus() { m_statusPanel->Update(); }
     // Posts a view notification; it is handled once control returns to the event loop.
     void PostNotification(int code, int argument);
     // Before the devices of the configuration are deleted.
@@ -97,9 +92,9 @@ public:
     // "Live Plot": the switched-on signals of the active device, or the given ones.
     void OnLivePlot();
     CPlotWindow* OpenLivePlot(const std::vector<uint32_t>& signalNumbers);
-    CLiveSignals& LiveSignals() { return *m_live; }
+    CLiveSignals& LiveSignals();
 
-    QTreeWidget* Tree() const { return m_tree; }
+    QTreeWidget* Tree() const { return m_treePanel->Tree(); }
     CGridView* DeviceGridView() const { return m_deviceGridView; }
     CZelGridDevice* DeviceGrid() const { return m_deviceGrid; }
     CGridView* SignalsGridView() const { return m_signalsGridView; }
@@ -107,24 +102,24 @@ public:
     CGridColumnSetup& SignalsSetup() { return m_signalsSetup; }
     CGridColumnSetup& CanIdSetup() { return m_canIdSetup; }
     CGridColumnSetup& TaskListSetup() { return m_taskListSetup; }
-    QString ConnectionText() const;
-    QString ParameterText() const;
-    QString DataText() const;
-    QString ModuleText() const;
-    QPushButton* ConnectButton() const { return m_connect; }
-    QPushButton* ReadButton() const { return m_read; }
-    QPushButton* WriteButton() const { return m_write; }
-    QPushButton* CompareButton() const { return m_compare; }
+    QString ConnectionText() const { return m_statusPanel->ConnectionText(); }
+    QString ParameterText() const { return m_statusPanel->ParameterText(); }
+    QString DataText() const { return m_statusPanel->DataText(); }
+    QString ModuleText() const { return m_statusPanel->ModuleText(); }
+    QPushButton* ConnectButton() const { return m_statusPanel->ConnectButton(); }
+    QPushButton* ReadButton() const { return m_statusPanel->ReadButton(); }
+    QPushButton* WriteButton() const { return m_statusPanel->WriteButton(); }
+    QPushButton* CompareButton() const { return m_statusPanel->CompareButton(); }
     // "Compare with Module" for the Device menu, enabled while connected like the button.
-    QAction* CompareAction() const { return m_compareAction; }
-    bool PollingEnabled() const { return m_pollingEnabled; }
+    QAction* CompareAction() const { return m_statusPanel->CompareAction(); }
+    bool PollingEnabled() const { return m_commands->PollingEnabled(); }
     // Stops a running transfer between two exchanges (Escape and the Cancel button).
-    void CancelTransfer();
+    void CancelTransfer() { m_commands->CancelTransfer(); }
     // Marks a control that stays usable while a transfer blocks all other input.
-    static void AllowDuringTransfer(QWidget* control);
+    static void AllowDuringTransfer(QWidget* control) { CModuleCommands::AllowDuringTransfer(control); }
     // The window repaints at least this often during a transfer.
-    static constexpr int kRepaintMs = 50;
-    bool AutostartActive() const { return m_autostartActive; }
+    static constexpr int kRepaintMs = CModuleCommands::kRepaintMs;
+    bool AutostartActive() const { return m_commands->AutostartActive(); }
 
 Q_SIGNALS:
     void StatusText(const QString& text);
@@ -137,48 +132,26 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    class CTreeSink;
-    class CTransferScope;
-
     void BuildForm();
-    QWidget* BuildStatusColumn();
-    QLayout* BuildParameterRow(QWidget* column);
-    // The texts "What's This" shows for the parts of the view.
+    void BuildDeviceGrid();
+    QWidget* BuildSignalsGroup();
+    void WirePanels();
+    // The texts "What's This" shows for the grids.
     void AddHelpTexts();
-    void BuildTreeMenu();
-    void InsertRoots();
-    void FillInfoLines(QTreeWidgetItem* root, const std::vector<std::string>& lines);
-    void SelectTreeItemOfActiveDevice();
-    void OnTreeSelectionChanged();
     void OnNotification(int code, int argument);
-    // Read or Write of the active device with everything the status lines and the tree need after it.
-    void TransferData(CZelDevice& device, bool write);
-    void TellCancelled(bool write);
-    // The status lines speak of one device's open channel: another device selected, or its
-    // channel closed (a new configuration, another CAN channel), brings back the not-connected texts.
-    void ForgetStatusOfOtherDevice();
-    void ClearStatus(const CZelDevice* device);
-    void RunAutostartStep();
-    void CheckParametersEveryTenSeconds(bool statusTick);
+    void OnDeviceSelected();
+    void OnViewsOutdated(bool gridsToo);
     void RefreshGrids();
     void FitDefaultSignalsColumns();
-    // The tree's open branches, by the texts from the root down, kept across a refill.
-    static QStringList BranchPath(const QTreeWidgetItem* item);
-    QSet<QStringList> ExpandedBranches() const;
-    void ExpandBranches(const QSet<QStringList>& expanded);
-    // The report file's path, or null (with the message shown) when there is none.
-    static const std::string* ExistingReportFile();
-    // Opens the file in the desktop's program for it; a message names the file and why when none can.
-    static void OpenOrTellWhyNot(const std::string& path);
     // The grids the print shows, in order.
     QList<PrintedGrid> PrintedGrids() const;
     void DefineGridSetups();
 
     CZelConfigDoc* m_document = nullptr;
-    std::unique_ptr<CLiveSignals> m_live;
     std::string m_manualPath;
-    QTreeWidget* m_tree = nullptr;
-    std::unique_ptr<CTreeSink> m_treeSink;
+    CDeviceTreePanel* m_treePanel = nullptr;
+    CStatusPanel* m_statusPanel = nullptr;
+    CModuleCommands* m_commands = nullptr;
     CGridView* m_deviceGridView = nullptr;
     CZelGridDevice* m_deviceGrid = nullptr;
     CGridView* m_signalsGridView = nullptr;
@@ -189,33 +162,8 @@ private:
     CGridColumnSetup m_taskListSetup;
     bool m_gridSetupsDefined = false;
     bool m_signalsColumnsFitted = false;
-    QPushButton* m_connect = nullptr;
-    QPushButton* m_read = nullptr;
-    QPushButton* m_write = nullptr;
-    QPushButton* m_compare = nullptr;
-    QAction* m_compareAction = nullptr;
-    QLineEdit* m_connectionLine = nullptr;
-    QLineEdit* m_parameterLine = nullptr;
-    QLineEdit* m_dataLine = nullptr;
-    QLabel* m_moduleLabel = nullptr;
-    QMenu* m_treeMenu = nullptr;
+    std::unique_ptr<CLiveFeed> m_liveFeed;
     QTimer* m_timer = nullptr;
-    QTreeWidgetItem* m_roots[5] = {};
-
-    bool m_autostartActive = false;
-    uint32_t m_autostartTick = 0;
-    uint32_t m_autostartStep = 1;
+    // A tick that arrives while another runs (a message box of the autostart) does nothing.
     bool m_busy = false;
-    bool m_transferRunning = false;
-    int m_connectionState = 0;
-    // The device the status lines speak of; only compared, never used.
-    const CZelDevice* m_statusDevice = nullptr;
-    int m_dataState = 0;
-    bool m_lastWasWrite = false;
-    bool m_parametersEqual = false;
-    std::string m_lastErrorText;
-    bool m_cancelRequested = false;
-    uint32_t m_pollTick = 0;
-    bool m_pollingEnabled = false;
-    bool m_pollingAllowed = false;
 };

@@ -1,0 +1,309 @@
+#include "ModuleCommands.h"
+
+#include "CcpZelCan.h"
+#include "DlgCompare.h"
+#include "StatusPanel.h"
+#include "ViewPrompts.h"
+#include "ZelConfigDoc.h"
+#include "ZelDevices.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QWidget>
+
+#include <functional>
+
+namespace {
+
+constexpr const char* kTransferControl = "zelTransferControl";
+
+// Keeps every user input away from the window while a transfer runs; a message box that the
+// transfer itself opens still takes its answer, and Escape or a transfer control stops it.
+class CInputBlocker : public QObject {
+public:
+    explicit CInputBlocker(std::function<void()> cancel) : m_cancel(std::move(cancel)) {}
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (!object->isWidgetType() || !IsInput(event->type()))
+            return false;
+        const QWidget* modal = QApplication::activeModalWidget();
+        const auto* widget = static_cast<const QWidget*>(object);
+        if (modal != nullptr)
+            return !(modal == widget || modal->isAncestorOf(widget));
+        if (widget->property(kTransferControl).toBool())
+            return false;
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            m_cancel();
+        return true;
+    }
+
+private:
+    std::function<void()> m_cancel;
+
+    static bool IsInput(QEvent::Type type)
+    {
+        switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::Close:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+} // namespace
+
+// One blocking transfer: wait cursor, no user input, record progress that repaints the window.
+class CModuleCommands::CTransferScope {
+public:
+    explicit CTransferScope(CModuleCommands& commands)
+        : m_commands(commands), m_blocker([&commands] { commands.CancelTransfer(); })
+    {
+        m_commands.m_transferRunning = true;
+        m_commands.m_cancelRequested = false;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        qApp->installEventFilter(&m_blocker);
+        CcpSession().SetRecordProgress([&commands](uint32_t done, uint32_t total) {
+            Q_EMIT commands.TransferProgress(done, total);
+            QCoreApplication::processEvents();
+        });
+        // A slow module takes tens of milliseconds per reply: the window repaints between them.
+        m_sinceRepaint.start();
+        CcpSession().SetExchangeCheck([this] {
+            if (m_sinceRepaint.elapsed() >= kRepaintMs) {
+                QCoreApplication::processEvents();
+                m_sinceRepaint.restart();
+            }
+            return !m_commands.m_cancelRequested;
+        });
+        Q_EMIT m_commands.TransferStarted();
+        QCoreApplication::processEvents();
+    }
+    ~CTransferScope()
+    {
+        CcpSession().SetRecordProgress({});
+        CcpSession().SetExchangeCheck({});
+        qApp->removeEventFilter(&m_blocker);
+        QApplication::restoreOverrideCursor();
+        m_commands.m_transferRunning = false;
+        Q_EMIT m_commands.TransferFinished();
+    }
+    CTransferScope(const CTransferScope&) = delete;
+    CTransferScope& operator=(const CTransferScope&) = delete;
+
+private:
+    CModuleCommands& m_commands;
+    CInputBlocker m_blocker;
+    QElapsedTimer m_sinceRepaint;
+};
+
+CModuleCommands::CModuleCommands(CStatusPanel& status, QWidget* dialogParent)
+    : QObject(dialogParent), m_status(status), m_dialogParent(dialogParent)
+{
+}
+
+void CModuleCommands::Connect()
+{
+    CZelDevice* device = UserConfiguration().Selected();
+    if (device == nullptr)
+        return;
+    ModuleStatus& status = m_status.Status();
+    m_pollingEnabled = false;
+    status.device = device;
+    Q_EMIT StatusText(QStringLiteral("Connecting..."));
+    {
+        CTransferScope transfer(*this);
+        status.connectionState = device->Connect();
+    }
+    if (status.connectionState >= 0)
+        Q_EMIT StatusText(QStringLiteral("Ready"));
+    if (status.connectionState >= 0) {
+        status.parametersEqual = device->ParametersEqual();
+        m_pollingEnabled = true;
+    } else {
+        status.lastErrorText = "Connection Failure: \n\n" + device->Text();
+        ShowMessage(status.lastErrorText);
+        status.parametersEqual = false;
+    }
+    m_status.Update();
+    Q_EMIT ViewsOutdated(false);
+}
+
+void CModuleCommands::Read()
+{
+    CZelDevices& configuration = UserConfiguration();
+    if (configuration.ConfigurationChanged() != 0) {
+        const PromptAnswer answer = Platform().prompt->Show("Configuration was changed! Save ?",
+                                                            PromptButtons::YesNoCancel, PromptIcon::Question);
+        if (answer == PromptAnswer::Cancel)
+            return;
+        if (answer == PromptAnswer::Yes && m_document != nullptr && !m_document->SaveForQuestion())
+            return;
+    }
+    if (CZelDevice* device = configuration.Selected())
+        TransferData(*device, false);
+}
+
+void CModuleCommands::Write()
+{
+    if (CZelDevice* device = UserConfiguration().Selected())
+        TransferData(*device, true);
+}
+
+void CModuleCommands::TransferData(CZelDevice& device, bool write)
+{
+    ModuleStatus& status = m_status.Status();
+    m_pollingEnabled = false;
+    status.lastWasWrite = write;
+    {
+        CTransferScope transfer(*this);
+        if (write) {
+            status.dataState = device.WriteModule();
+        } else {
+            // A read replaces the configuration: undo brings back what was there before it.
+            m_document->Undo().Edit([&status, &device] {
+                status.dataState = device.ReadModule();
+                return QStringLiteral("Read from Module");
+            });
+        }
+    }
+    if (status.dataState < 0)
+        status.lastErrorText = device.Text();
+    // Both read the module's checksum again afterwards, a failed Write too where the module still answers.
+    status.parametersEqual = device.ParametersEqual();
+    if (status.dataState < 0 && CcpSession().Cancelled())
+        TellCancelled(write);
+    UserConfiguration().Renumber();
+    m_status.Update();
+    Q_EMIT ViewsOutdated(true);
+    m_pollingEnabled = true;
+}
+
+void CModuleCommands::Compare()
+{
+    CZelDevice* device = UserConfiguration().Selected();
+    if (device == nullptr)
+        return;
+    std::vector<ZelDifference> differences;
+    const bool polling = m_pollingEnabled;
+    m_pollingEnabled = false;
+    int compared = 0;
+    {
+        CTransferScope transfer(*this);
+        compared = device->CompareWithModule(differences);
+    }
+    m_pollingEnabled = polling;
+    if (compared < 0) {
+        Q_EMIT StatusText(QString::fromStdString(device->Text()));
+        return;
+    }
+    CDlgCompare dialog(std::move(differences), m_dialogParent->window());
+    const int choice = dialog.exec();
+    if (choice == CDlgCompare::kReadFromModule)
+        Read();
+    else if (choice == CDlgCompare::kWriteToModule)
+        Write();
+}
+
+void CModuleCommands::CancelTransfer()
+{
+    if (m_transferRunning)
+        m_cancelRequested = true;
+}
+
+void CModuleCommands::AllowDuringTransfer(QWidget* control)
+{
+    control->setProperty(kTransferControl, true);
+}
+
+void CModuleCommands::TellCancelled(bool write)
+{
+    if (!write) {
+        ShowMessage("Read cancelled - the configuration is unchanged.");
+        return;
+    }
+    // What the module stored up to the stop is unknown: the comparison must not claim equality.
+    m_status.Status().parametersEqual = false;
+    ShowMessage("Write cancelled - the module may hold a partial configuration. Write again before using it.");
+}
+
+void CModuleCommands::StartPolling()
+{
+    m_pollTick = 0;
+    m_pollingEnabled = true;
+    m_pollingAllowed = true;
+}
+
+bool CModuleCommands::CountTick()
+{
+    m_pollTick = (m_pollTick + 1) % kTicksPerStatusCheck;
+    return m_pollTick == 0;
+}
+
+void CModuleCommands::CheckParametersEveryTenSeconds(bool statusTick)
+{
+    if (!statusTick)
+        return;
+    CZelDevice* device = UserConfiguration().Selected();
+    if (device->IsModified()) {
+        device->ComputeConfigurationChecksum();
+        device->CompareChecksums();
+        m_status.Status().parametersEqual = device->ParametersEqual();
+    }
+    m_status.Update();
+}
+
+void CModuleCommands::ArmAutostart(bool active)
+{
+    m_autostartTick = 0;
+    m_autostartStep = 1;
+    if (active)
+        m_autostartActive = true;
+}
+
+void CModuleCommands::RunAutostartStep()
+{
+    if (!m_autostartActive)
+        return;
+    constexpr uint32_t kWaitTicks = 10;
+    switch (m_autostartStep) {
+    case 1:
+    case 3:
+        if (++m_autostartTick >= kWaitTicks) {
+            m_autostartTick = 0;
+            ++m_autostartStep;
+        }
+        break;
+    case 2:
+        Connect();
+        m_autostartStep = 3;
+        // A Read after a failed Connect could only fail again with a second box.
+        if (m_status.Status().connectionState < 0)
+            m_autostartStep = 0;
+        break;
+    case 4:
+        Read();
+        m_autostartStep = 5;
+        break;
+    default:
+        m_autostartTick = 0;
+        m_autostartStep = 0;
+        m_autostartActive = false;
+        break;
+    }
+}
