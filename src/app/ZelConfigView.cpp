@@ -37,7 +37,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <filesystem>
 #include <numeric>
 
 namespace {
