@@ -161,7 +161,6 @@ private:
     void RunAutostartStep();
     void CheckParametersEveryTenSeconds(bool statusTick);
     void RefreshGrids();
-    void FitDefaultSignalsColumns();
     // The tree's open branches, by the texts from the root down, kept across a refill.
     static QStringList BranchPath(const QTreeWidgetItem* item);
     QSet<QStringList> ExpandedBranches() const;
@@ -188,7 +187,6 @@ private:
     CGridColumnSetup m_canIdSetup;
     CGridColumnSetup m_taskListSetup;
     bool m_gridSetupsDefined = false;
-    bool m_signalsColumnsFitted = false;
     QPushButton* m_connect = nullptr;
     QPushButton* m_read = nullptr;
     QPushButton* m_write = nullptr;
