@@ -193,6 +193,15 @@ struct CConnected {
     }
     CMainFrame& frame() { return *fixture.app->MainFrame(); }
     CZelConfigView& view() { return *frame().View(); }
+    // The window active and the signals grid with the focus on that cell, as after a click.
+    CGridView& FocusSignalsCell(int row, uint32_t id)
+    {
+        ActivateFrame(frame());
+        CGridView& grid = *view().SignalsGridView();
+        grid.setFocus();
+        grid.setCurrentIndex(SignalCell(view(), row, id));
+        return grid;
+    }
 
     CAppFixture fixture;
     bool started = false;
@@ -299,11 +308,8 @@ private Q_SLOTS:
         QVERIFY(program.started);
         CMainFrame& frame = program.frame();
         CZelConfigView& view = program.view();
-        ActivateFrame(frame);
-        CGridView& grid = *view.SignalsGridView();
-        grid.setFocus();
-        const QModelIndex desc = SignalCell(view, 1, SignalColumn::kDesc);
-        grid.setCurrentIndex(desc);
+        CGridView& grid = program.FocusSignalsCell(1, SignalColumn::kDesc);
+        const QModelIndex desc = grid.currentIndex();
         grid.selectionModel()->select(QItemSelection(desc, SignalCell(view, 2, SignalColumn::kComment)),
                                       QItemSelectionModel::ClearAndSelect);
         QMenu& edit = *MenuOfBar(frame, QStringLiteral("&Edit"));
@@ -441,11 +447,7 @@ private Q_SLOTS:
         CConnected program;
         QVERIFY(program.started);
         CMainFrame& frame = program.frame();
-        CZelConfigView& view = program.view();
-        ActivateFrame(frame);
-        CGridView& grid = *view.SignalsGridView();
-        grid.setFocus();
-        grid.setCurrentIndex(SignalCell(view, 1, SignalColumn::kCanId));
+        CGridView& grid = program.FocusSignalsCell(1, SignalColumn::kCanId);
         Press(frame, Qt::Key_F2);
         auto* editor = grid.viewport()->findChild<QLineEdit*>();
         QVERIFY(editor != nullptr);
