@@ -4,6 +4,7 @@
 #include "CcpSettings.h"
 #include "CcpZelCan.h"
 #include "ZelDevices.h"
+#include "ZelGridBase.h"
 
 #include <QHeaderView>
 #include <QMenu>
@@ -56,6 +57,7 @@ CDeviceTreePanel::CDeviceTreePanel(QWidget* parent)
     m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_tree->header()->setStretchLastSection(false);
     connect(m_tree, &QTreeWidget::currentItemChanged, this, &CDeviceTreePanel::OnSelectionChanged);
+    ShowFocusInSelection(*m_tree);
     AddHelpText();
     BuildMenu();
 }

@@ -1,6 +1,7 @@
 #include "EditActions.h"
 
 #include "DrawnIcons.h"
+#include "MenuFocus.h"
 #include "ZelGridBase.h"
 
 #include <QAbstractItemModel>
@@ -26,7 +27,7 @@ CGridView* GridOf(QWidget* widget)
 
 } // namespace
 
-CEditActions::CEditActions(QUndoStack& stack, QWidget* window) : QObject(window), m_window(window)
+CEditActions::CEditActions(QUndoStack& stack, CMenuFocus& focus, QWidget* window) : QObject(window), m_window(window)
 {
     const auto standard = [window](const char* themeIcon, QAction* action, QKeySequence::StandardKey key,
                                    QStyle::StandardPixmap fallback, const QString& prompt) {
@@ -40,6 +41,8 @@ CEditActions::CEditActions(QUndoStack& stack, QWidget* window) : QObject(window)
                     QStyle::SP_ArrowBack, QStringLiteral("Undo the last change of the configuration"));
     redo = standard("edit-redo", stack.createRedoAction(this, QStringLiteral("&Redo")), QKeySequence::Redo,
                     QStyle::SP_ArrowForward, QStringLiteral("Redo the change undone last"));
+    redo->setShortcuts(KeysOf({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+                              QKeySequence::Redo));
     cut = AddGridCommand(QStringLiteral("Cu&t"), ThemeIconOr("edit-cut", DrawnIcon::Cut), QKeySequence::Cut,
                          QStringLiteral("Copy the marked cells to the clipboard and empty them"), &CGridView::CutCells);
     copy = AddGridCommand(QStringLiteral("&Copy"), ThemeIconOr("edit-copy", DrawnIcon::Copy), QKeySequence::Copy,
@@ -49,7 +52,7 @@ CEditActions::CEditActions(QUndoStack& stack, QWidget* window) : QObject(window)
                            &CGridView::PasteCells);
     selectAll = AddGridCommand(QStringLiteral("Select &All"), QIcon::fromTheme(QStringLiteral("edit-select-all")), QKeySequence::SelectAll,
                                QStringLiteral("Mark every cell of the grid"), &CGridView::selectAll);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FollowFocus(now); });
+    connect(&focus, &CMenuFocus::Followed, this, &CEditActions::FollowFocus);
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &CEditActions::UpdateEnabled);
     UpdateEnabled();
 }
@@ -69,6 +72,16 @@ QAction* CEditActions::AddGridCommand(const QString& text, const QIcon& icon, QK
     return action;
 }
 
+QList<QKeySequence> CEditActions::KeysOf(const QList<QKeySequence>& own, QKeySequence::StandardKey standard)
+{
+    QList<QKeySequence> keys = own;
+    for (const QKeySequence& key : QKeySequence::keyBindings(standard)) {
+        if (!keys.contains(key))
+            keys << key;
+    }
+    return keys;
+}
+
 void CEditActions::AddTo(QMenu* menu) const
 {
     menu->addAction(undo);
@@ -83,9 +96,6 @@ void CEditActions::AddTo(QMenu* menu) const
 
 void CEditActions::FollowFocus(QWidget* now)
 {
-    // A menu or another window taking the focus leaves the grid the commands act on.
-    if (now == nullptr || now->window() != m_window)
-        return;
     CGridView* grid = GridOf(now);
     if (grid == m_grid)
         return;

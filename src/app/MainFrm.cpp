@@ -2,6 +2,7 @@
 
 #include "DrawnIcons.h"
 #include "EditActions.h"
+#include "MenuFocus.h"
 
 #include "ProgIniFile.h"
 #include "ZelConfigDoc.h"
@@ -61,7 +62,11 @@ public:
 } // namespace
 
 CMainFrame::CMainFrame(CZelConfigDoc& document, CProfileStore& profile, QWidget* parent)
-    : QMainWindow(parent), m_document(document), m_profile(profile), m_view(new CZelConfigView(this))
+    : QMainWindow(parent),
+      m_document(document),
+      m_profile(profile),
+      m_view(new CZelConfigView(this)),
+      m_menuFocus(new CMenuFocus(*this))
 {
     setCentralWidget(m_view);
     setWindowIcon(DrawnIconOf(DrawnIcon::Program));
@@ -76,6 +81,7 @@ CMainFrame::CMainFrame(CZelConfigDoc& document, CProfileStore& profile, QWidget*
     BuildHelpMenu();
     BuildToolBar();
     BuildStatusBar();
+    m_menuFocus->WatchMenus();
     connect(&document, &CZelConfigDoc::TitleChanged, this, &QWidget::setWindowTitle);
     connect(&document.Undo().Stack(), &QUndoStack::cleanChanged, this,
             [this](bool clean) { setWindowModified(!clean); });
@@ -106,20 +112,23 @@ void CMainFrame::BuildFileMenu()
     const auto add = [this, file](const QString& text, QStyle::StandardPixmap icon, QKeySequence::StandardKey key,
                                   const QString& prompt, bool (CZelConfigDoc::*handler)()) {
         QAction* action = file->addAction(style()->standardIcon(icon), text);
-        action->setShortcut(key);
+        action->setShortcuts(key);
         action->setStatusTip(prompt);
         connect(action, &QAction::triggered, &m_document, [this, handler] { (m_document.*handler)(); });
         return action;
     };
     m_new = add(QStringLiteral("&New"), QStyle::SP_FileIcon, QKeySequence::New, QStringLiteral("Create a new configuration"),
                 &CZelConfigDoc::FileNew);
-    m_open = add(QStringLiteral("O&pen..."), QStyle::SP_DialogOpenButton, QKeySequence::Open,
+    m_open = add(QStringLiteral("&Open..."), QStyle::SP_DialogOpenButton, QKeySequence::Open,
                  QStringLiteral("Open an existing configuration"), &CZelConfigDoc::FileOpen);
-    m_save = add(QStringLiteral("S&ave"), QStyle::SP_DialogSaveButton, QKeySequence::Save,
+    m_save = add(QStringLiteral("&Save"), QStyle::SP_DialogSaveButton, QKeySequence::Save,
                  QStringLiteral("Save the active configuration"), &CZelConfigDoc::FileSave);
-    add(QStringLiteral("Save &As..."), QStyle::SP_DialogSaveButton, QKeySequence::SaveAs,
-        QStringLiteral("Save the active configuration with a new name"), &CZelConfigDoc::FileSaveAs)
-        ->setIcon({});
+    QAction* saveAs = add(QStringLiteral("Save &As..."), QStyle::SP_DialogSaveButton, QKeySequence::SaveAs,
+                          QStringLiteral("Save the active configuration with a new name"), &CZelConfigDoc::FileSaveAs);
+    saveAs->setIcon({});
+    saveAs->setShortcuts(CEditActions::KeysOf({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}, QKeySequence::SaveAs));
+    // Like Exit's, the keys work while the menu is closed.
+    addAction(saveAs);
     file->addSeparator();
     for (int n = 0; n < CProfileStore::kRecentFileCount; ++n) {
         QAction* recent = file->addAction(QString());
@@ -141,7 +150,7 @@ void CMainFrame::BuildFileMenu()
 
 void CMainFrame::BuildEditMenu()
 {
-    m_edit = new CEditActions(m_document.Undo().Stack(), this);
+    m_edit = new CEditActions(m_document.Undo().Stack(), *m_menuFocus, this);
     m_edit->AddTo(menuBar()->addMenu(QStringLiteral("&Edit")));
 }
 
@@ -165,7 +174,7 @@ void CMainFrame::BuildViewMenu()
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     view->setObjectName(QStringLiteral("viewMenu"));
     // The toolbar's own toggle is added once the toolbar exists.
-    QAction* statusBarShown = view->addAction(QStringLiteral("S&tatus Bar"));
+    QAction* statusBarShown = view->addAction(QStringLiteral("&Status Bar"));
     statusBarShown->setCheckable(true);
     statusBarShown->setChecked(true);
     statusBarShown->setStatusTip(QStringLiteral("Show or hide the status bar"));

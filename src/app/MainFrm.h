@@ -3,6 +3,7 @@
 #include <QMainWindow>
 
 class CEditActions;
+class CMenuFocus;
 class CProfileStore;
 class CZelConfigDoc;
 class CZelConfigView;
@@ -50,6 +51,7 @@ private:
     QAction* m_open = nullptr;
     QAction* m_save = nullptr;
     QAction* m_about = nullptr;
+    CMenuFocus* m_menuFocus = nullptr;
     CEditActions* m_edit = nullptr;
     QList<QAction*> m_recentFiles;
     QProgressBar* m_progress = nullptr;

@@ -78,8 +78,10 @@ void CZelConfigView::SetDocument(CZelConfigDoc* document)
     connect(&undo, &CConfigUndo::DevicesAboutToChange, this, &CZelConfigView::LockGrids);
     connect(&undo, &CConfigUndo::Restored, this, [this] { UpdateViews(kAll); });
     // A refused edit keeps its editor open; the status bar says why.
-    for (CGridModel* grid : {static_cast<CGridModel*>(m_deviceGrid), static_cast<CGridModel*>(m_signalsGrid)})
+    for (CGridModel* grid : {static_cast<CGridModel*>(m_deviceGrid), static_cast<CGridModel*>(m_signalsGrid)}) {
         connect(grid, &CGridModel::EditRefused, this, &CZelConfigView::StatusText);
+        connect(grid, &CGridModel::RefusalWithdrawn, this, [this] { Q_EMIT StatusText(QString()); });
+    }
 }
 
 void CZelConfigView::BuildForm()
@@ -223,29 +225,6 @@ void CZelConfigView::RefreshGrids()
 {
     m_deviceGrid->Rebuild();
     m_signalsGrid->Rebuild();
-    FitDefaultSignalsColumns();
-}
-
-void CZelConfigView::FitDefaultSignalsColumns()
-{
-    // Once, with signals to measure: a column at the program's default width has not been sized
-    // by the user and takes the width of its contents, so that the live values up to "Max" are
-    // in sight on a common screen. The widths are kept for later runs like dragged ones.
-    if (m_signalsColumnsFitted || m_signalsGrid->rowCount() == 0)
-        return;
-    m_signalsColumnsFitted = true;
-    CGridColumnSetup defaults;
-    DefineSignalsSetup(defaults);
-    const QString liveSample = QStringLiteral("-00000.%1").arg(QString(int(ProgOptions().GetDecPlaces()), '0'));
-    for (int column = 0; column < m_signalsGrid->columnCount(); ++column) {
-        const uint32_t id = m_signalsSetup.IdAt(column);
-        const int own = m_signalsSetup.Find(id);
-        const int standard = defaults.Find(id);
-        if (own <= 0 || standard <= 0 || m_signalsSetup.Column(own - 1).width != defaults.Column(standard - 1).width)
-            continue;
-        const bool live = id == SignalColumn::kResult || id == SignalColumn::kMin || id == SignalColumn::kMax;
-        m_signalsGridView->FitColumn(column, live ? liveSample : QString());
-    }
 }
 
 void CZelConfigView::showEvent(QShowEvent* event)
@@ -261,10 +240,8 @@ void CZelConfigView::UpdateViews(int mask)
         RefreshTree();
     if (mask & kDeviceGrid)
         m_deviceGrid->Rebuild();
-    if (mask & kSignalsGrid) {
+    if (mask & kSignalsGrid)
         m_signalsGrid->Rebuild();
-        FitDefaultSignalsColumns();
-    }
     if (mask & kDocumentViews)
         update();
 }

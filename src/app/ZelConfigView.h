@@ -142,7 +142,6 @@ private:
     void OnDeviceSelected();
     void OnViewsOutdated(bool gridsToo);
     void RefreshGrids();
-    void FitDefaultSignalsColumns();
     // The grids the print shows, in order.
     QList<PrintedGrid> PrintedGrids() const;
     void DefineGridSetups();
@@ -161,7 +160,6 @@ private:
     CGridColumnSetup m_canIdSetup;
     CGridColumnSetup m_taskListSetup;
     bool m_gridSetupsDefined = false;
-    bool m_signalsColumnsFitted = false;
     std::unique_ptr<CLiveFeed> m_liveFeed;
     QTimer* m_timer = nullptr;
     // A tick that arrives while another runs (a message box of the autostart) does nothing.

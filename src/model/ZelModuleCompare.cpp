@@ -81,17 +81,18 @@ struct Field {
     FieldText text;
 };
 
+// Named as the device and signals grids head them; fields no grid shows keep their record names.
 constexpr Field kBlockFields[] = {
     {"FrameSize", B::kFrameSize, 2, NumberText},
     {"GroupSize", B::kGroupSize, 2, NumberText},
     {"GroupRepeat", B::kGroupRepeat, 2, NumberText},
-    {"DataReduction", B::kDataReduction, 2, ReductionText},
-    {"ByteOrder", B::kByteOrder, 2, ByteOrderText},
-    {"CanBaudrate", B::kCanBaudrate, 4, BaudrateText},
+    {"CAN Data Refresh Reduction", B::kDataReduction, 2, ReductionText},
+    {"Data Format", B::kByteOrder, 2, ByteOrderText},
+    {"CAN Baudrate [Baud]", B::kCanBaudrate, 4, BaudrateText},
     {"SignalCount", B::kSignalCount, 1, NumberText},
     {"TaskCount", B::kTaskCount, 1, NumberText},
     {"FrameCount", B::kFrameCount, 1, NumberText},
-    {"Desc", B::kDesc, B::kDescWidth, PlainText},
+    {"Description", B::kDesc, B::kDescWidth, PlainText},
 };
 
 constexpr Field kSignalFields[] = {
@@ -99,15 +100,15 @@ constexpr Field kSignalFields[] = {
     {"Name", R::kName, R::kNameWidth, PlainText},
     {"Desc-", R::kInfo, R::kInfoWidth, PlainText},
     {"Unit", R::kUnit, R::kUnitWidth, PlainText},
-    {"From", R::kFrom, 4, FloatText},
-    {"To", R::kTo, 4, FloatText},
-    {"DataLength", R::kDataLength, 2, NumberText},
+    {"Range From", R::kFrom, 4, FloatText},
+    {"Range To", R::kTo, 4, FloatText},
+    {"Bitlength", R::kDataLength, 2, NumberText},
     {"Signed", R::kSigned, 2, NumberText},
-    {"Slot", R::kSlot, 2, NumberText},
+    {"Adress", R::kSlot, 2, NumberText},
     {"ScaleMode", R::kScaleMode, 2, NumberText},
     {"Comment", R::kComment, R::kCommentWidth, PlainText},
-    {"CanId", R::kCanId, 4, NumberText},
-    {"CanOffset", R::kCanOffset, 2, NumberText},
+    {"Can-ID", R::kCanId, 4, NumberText},
+    {"Can-Offset", R::kCanOffset, 2, NumberText},
 };
 
 // Collects the differences of one place (the block or one signal).
@@ -212,15 +213,18 @@ std::string DifferenceSummary(const std::vector<ZelDifference>& differences)
     if (differences.empty())
         return "No differences";
     std::set<uint32_t> signals;
-    bool block = false;
+    std::size_t inBlock = 0;
     for (const ZelDifference& difference : differences) {
         if (difference.signal == 0)
-            block = true;
+            ++inBlock;
         else
             signals.insert(difference.signal);
     }
-    std::string places = block ? "the configuration block" : "";
-    if (!signals.empty())
-        places += (block ? " and " : "") + Counted(signals.size(), "signal", "signals");
-    return Counted(differences.size(), "difference", "differences") + " in " + places;
+    const std::size_t inSignals = differences.size() - inBlock;
+    const std::string signalPlaces = Counted(signals.size(), "signal", "signals");
+    if (inBlock == 0)
+        return Counted(inSignals, "difference", "differences") + " in " + signalPlaces;
+    const std::string block = Counted(inBlock, "difference", "differences") + " in the configuration block";
+    // Each count says where it belongs: "1 difference in the configuration block, 7 in 5 signals".
+    return inSignals == 0 ? block : block + ", " + std::to_string(inSignals) + " in " + signalPlaces;
 }

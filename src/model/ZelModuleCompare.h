@@ -21,5 +21,6 @@ struct ZelDifference {
 // a signal on one side only is one entry, not one per field.
 std::vector<ZelDifference> CompareConfiguration(const CZelDevice& device, const CZelModuleImage& module);
 
-// "3 differences in 2 signals", "1 difference in the configuration block", "No differences".
+// "3 differences in 2 signals", "1 difference in the configuration block, 7 in 5 signals",
+// "No differences".
 std::string DifferenceSummary(const std::vector<ZelDifference>& differences);

@@ -116,7 +116,14 @@ void CZelSignal::RecalculateDevice()
         m_device->Recalculate();
 }
 
-void CZelSignal::RecomputeDerived()
+CZelSignal::DecodeKey CZelSignal::KeyOfDecoding() const
+{
+    // -1: no device yet, so any byte order a device brings later counts as a change.
+    const int byteOrder = m_device != nullptr ? m_device->ByteOrder() : -1;
+    return {On(), CanId(), CanOffset(), DataLength(), Signed(), Slot(), ScaleMode(), From(), To(), byteOrder};
+}
+
+void CZelSignal::RestartStatistics()
 {
     m_frameCounter = 0;
     m_displayCounter = 0;
@@ -124,6 +131,14 @@ void CZelSignal::RecomputeDerived()
     m_rawValue = m_rawMax = m_rawMin = 0;
     m_signedValue = m_signedMax = m_signedMin = 0;
     m_firstValue = 1;
+}
+
+void CZelSignal::RecomputeDerived()
+{
+    if (const DecodeKey decoding = KeyOfDecoding(); decoding != m_decoding) {
+        RestartStatistics();
+        m_decoding = decoding;
+    }
     m_offset = From();
     m_unsigned = Signed() == 0 ? 1 : 0;
     m_dataLength = DataLength();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 class CPrivateProfile;
@@ -109,6 +110,9 @@ public:
         return Scaled(m_unsigned ? static_cast<double>(m_rawValue) : static_cast<double>(m_signedValue));
     }
 
+    // Also restarts the counter, value, minimum and maximum when what the signal receives changed
+    // (place in the frame, length, scaling, on/off, the device's byte order); a changed name,
+    // description or comment keeps them.
     void RecomputeDerived();
     void ResetMinMax() { m_firstValue = 1; }
     // Takes one received frame's data bytes; byteOrder 1 is Motorola, anything else Intel.
@@ -143,8 +147,13 @@ private:
     void DecodeUnsigned(const uint8_t data[8], bool motorola);
     void DecodeSigned(const uint8_t data[8], bool motorola);
     void TrackMinMax();
+    // The fields that decide what the signal receives and how it is scaled.
+    using DecodeKey = std::tuple<uint8_t, uint32_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, float, float, int>;
+    DecodeKey KeyOfDecoding() const;
+    void RestartStatistics();
 
     CZelSignalRecord m_record;
+    DecodeKey m_decoding{};
     uint32_t m_number = 0;
     CZelDevice* m_device = nullptr;
     double m_offset = 0.0;

@@ -12,7 +12,7 @@ CDlgCanEnum::CDlgCanEnum(QWidget* parent) : QDialog(parent), m_startId(new QLine
     m_startId->setValidator(new QIntValidator(0, 999999, m_startId));
     m_startId->setText(QString::number(CanEnumStartId()));
     m_startId->selectAll();
-    auto* label = new QLabel(QStringLiteral("Count Up CAN IDs from Start ID"), this);
+    auto* label = new QLabel(QStringLiteral("Count Up CAN IDs from &Start ID"), this);
     label->setBuddy(m_startId);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -34,9 +34,9 @@ CDlgCanMessage::CDlgCanMessage(QWidget* parent)
     : QDialog(parent)
     , m_canId(NewIntegerEdit(this))
     , m_byteCount(new QComboBox(this))
-    , m_timerOn(new QCheckBox("Timer ON", this))
+    , m_timerOn(new QCheckBox("&Timer ON", this))
     , m_interval(NewRealEdit(this))
-    , m_send(new QPushButton("Send Message", this))
+    , m_send(new QPushButton("&Send Message", this))
 {
     setWindowTitle("Send CAN Message");
     m_canId->setObjectName("canId");
@@ -51,8 +51,8 @@ CDlgCanMessage::CDlgCanMessage(QWidget* parent)
     FitNumberWidth(*m_interval, "00.000");
     auto* frame = new QFormLayout;
     frame->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
-    frame->addRow("CAN-ID (0..2047)", m_canId);
-    frame->addRow("Bytezahl (1..8)", m_byteCount);
+    frame->addRow("CAN-&ID (0..2047)", m_canId);
+    frame->addRow("&Bytezahl (1..8)", m_byteCount);
 
     auto* data = new QGroupBox("Data Bytes", this);
     auto* bytes = new QGridLayout(data);
@@ -60,7 +60,7 @@ CDlgCanMessage::CDlgCanMessage(QWidget* parent)
         m_bytes[n] = NewIntegerEdit(data);
         m_bytes[n]->setObjectName(QString("byte%1").arg(n + 1));
         FitNumberWidth(*m_bytes[n], "0000");
-        auto* label = new QLabel(QString::number(n + 1), data);
+        auto* label = new QLabel(QStringLiteral("&%1").arg(n + 1), data);
         label->setAlignment(Qt::AlignCenter);
         label->setBuddy(m_bytes[n]);
         bytes->addWidget(label, 0, static_cast<int>(n));
@@ -75,7 +75,7 @@ CDlgCanMessage::CDlgCanMessage(QWidget* parent)
     auto* timed = new QFormLayout;
     timed->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     timed->addRow(m_timerOn);
-    timed->addRow("Interval [sec]", m_interval);
+    timed->addRow("I&nterval [sec]", m_interval);
 
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(m_send, QDialogButtonBox::ActionRole);

@@ -17,7 +17,7 @@ CDlgNewHardware::CDlgNewHardware(const CZelDevices& models, QWidget* parent)
     for (uint32_t n = 1; n <= models.Count(); ++n)
         m_list->addItem(QString::fromStdString(models.GetAt(n)->Name()));
 
-    auto* group = new QGroupBox("Existing Hardware", this);
+    auto* group = new QGroupBox("&Existing Hardware", this);
     auto* groupLayout = new QVBoxLayout(group);
     groupLayout->addWidget(m_list);
 

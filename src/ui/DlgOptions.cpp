@@ -46,7 +46,7 @@ CDlgOptions::CDlgOptions(QWidget* parent)
     , m_format(new QComboBox(this))
     , m_decPlaces(NewUnsignedEdit(this))
     , m_errorValue(NewRealEdit(this))
-    , m_deleteBeforeSaving(new QCheckBox("Delete Options File before Saving", this))
+    , m_deleteBeforeSaving(new QCheckBox("&Delete Options File before Saving", this))
 {
     setWindowTitle("Program Options");
     const CProgIniFile& options = ProgOptions();
@@ -61,9 +61,9 @@ CDlgOptions::CDlgOptions(QWidget* parent)
 
     auto* resultView = new QGroupBox("Result View", this);
     auto* view = new QFormLayout(resultView);
-    view->addRow("Format", m_format);
-    view->addRow("Kommastellen für Skalierung", m_decPlaces);
-    view->addRow("Error Value", m_errorValue);
+    view->addRow("&Format", m_format);
+    view->addRow("&Kommastellen für Skalierung", m_decPlaces);
+    view->addRow("&Error Value", m_errorValue);
 
     auto* filesGroup = new QGroupBox("Files and Folders", this);
     auto* files = new QFormLayout(filesGroup);

@@ -54,20 +54,20 @@ CDlgService::CDlgService(QWidget* parent)
     module->addRow("Firmware Version", m_firmware);
     module->addRow("Hardware Version", m_hardware);
     module->addRow("Last Eeprom Program.", m_date);
-    module->addRow("Device Typ", m_deviceType);
-    module->addRow("Serial No", AddNumber("serialNo", B::SerialNumber, 4, 999));
+    module->addRow("Device &Typ", m_deviceType);
+    module->addRow("&Serial No", AddNumber("serialNo", B::SerialNumber, 4, 999));
 
     auto* ccp = new QFormLayout;
-    ccp->addRow("CCP - Adress", AddNumber("ccpAddress", B::CcpAddress, 2, CCcpSettings::kDefaultStationAddress));
-    ccp->addRow("CCP - CRO (Dez)", AddNumber("croId", B::CroId, 4, CCcpSettings::kDefaultCroId));
-    ccp->addRow("CCP - DTO (Dez)", AddNumber("dtoId", B::DtoId, 4, CCcpSettings::kDefaultDtoId));
-    ccp->addRow("Port A+B CAN Adress (Dez)", AddNumber("portCanAddress", B::PortCanAddress, 4, 1000));
+    ccp->addRow("CCP - &Adress", AddNumber("ccpAddress", B::CcpAddress, 2, CCcpSettings::kDefaultStationAddress));
+    ccp->addRow("CCP - &CRO (Dez)", AddNumber("croId", B::CroId, 4, CCcpSettings::kDefaultCroId));
+    ccp->addRow("CCP - DT&O (Dez)", AddNumber("dtoId", B::DtoId, 4, CCcpSettings::kDefaultDtoId));
+    ccp->addRow("&Port A+B CAN Adress (Dez)", AddNumber("portCanAddress", B::PortCanAddress, 4, 1000));
 
     // Created in the order they are shown: the tab order follows.
     QWidget* portA = NewPortGroup("Port A", kPortA);
     QWidget* portB = NewPortGroup("Port B", kPortB);
-    auto* defaults = new QPushButton("Default", this);
-    auto* write = new QPushButton("Write Eprom", this);
+    auto* defaults = new QPushButton("&Default", this);
+    auto* write = new QPushButton("&Write Eprom", this);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addWidget(defaults);
@@ -103,9 +103,11 @@ QLineEdit* CDlgService::AddNumber(const QString& name, std::size_t offset, std::
 QWidget* CDlgService::NewPortGroup(const QString& title, std::size_t port)
 {
     auto* group = new QGroupBox(title, this);
-    const QString prefix = port == kPortA ? "portA" : "portB";
-    auto* enable = new QCheckBox("Enable", group);
-    auto* defaultOn = new QCheckBox("Default", group);
+    const bool a = port == kPortA;
+    const QString prefix = a ? "portA" : "portB";
+    // Both ports' fields are in one window: each gets its own letters.
+    auto* enable = new QCheckBox(a ? "&Enable" : "E&nable", group);
+    auto* defaultOn = new QCheckBox(a ? "De&fault" : "Defa&ult", group);
     enable->setObjectName(prefix + "Enable");
     defaultOn->setObjectName(prefix + "Default");
     m_checks.push_back({enable, B::PortAEnable + port});
@@ -114,8 +116,8 @@ QWidget* CDlgService::NewPortGroup(const QString& title, std::size_t port)
     form->addRow(enable);
     form->addRow(defaultOn);
     // The range is a hint: a larger value is stored as its low byte.
-    form->addRow("Bitadress[0..63]", AddNumber(prefix + "BitAddress", B::PortABitAddress + port, 1, port == kPortA ? 0 : 1));
-    form->addRow("Mask ON", AddNumber(prefix + "MaskOn", B::PortAMaskOn + port, 1, 1));
+    form->addRow(a ? "&Bitadress[0..63]" : "B&itadress[0..63]", AddNumber(prefix + "BitAddress", B::PortABitAddress + port, 1, port == kPortA ? 0 : 1));
+    form->addRow(a ? "&Mask ON" : "Mas&k ON", AddNumber(prefix + "MaskOn", B::PortAMaskOn + port, 1, 1));
     return group;
 }
 

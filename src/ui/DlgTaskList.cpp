@@ -48,8 +48,10 @@ CDlgTaskList::CDlgTaskList(CZelDevice* device, CGridColumnSetup* canIdSetup, CGr
     auto* counts = new QFormLayout;
     counts->addRow(QStringLiteral("Number of CAN IDs"), m_canIdCount);
     counts->addRow(QStringLiteral("Number of Task Elements"), m_taskCount);
-    auto* canIdLabel = new QLabel(QStringLiteral("CAN-ID List"), this);
-    auto* taskLabel = new QLabel(QStringLiteral("Task List"), this);
+    auto* canIdLabel = new QLabel(QStringLiteral("&CAN-ID List"), this);
+    canIdLabel->setBuddy(m_canIdView);
+    auto* taskLabel = new QLabel(QStringLiteral("&Task List"), this);
+    taskLabel->setBuddy(m_taskListView);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

@@ -2,6 +2,7 @@
 
 #include "FileTools.h"
 #include "FolderCheck.h"
+#include "Mnemonics.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -56,7 +57,7 @@ void CPathDialog::SetUpTree()
 
 void CPathDialog::LayOut(const QString& instruction)
 {
-    auto* label = new QLabel(instruction, this);
+    auto* label = new QLabel(WithMnemonics({instruction}).front(), this);
     label->setWordWrap(true);
     label->setBuddy(m_edit);
     auto* layout = new QVBoxLayout(this);

@@ -62,6 +62,12 @@ void CPlotWidget::SetWindowSeconds(double seconds)
     update();
 }
 
+void CPlotWidget::SetDecimals(int places)
+{
+    m_decimals = std::max(places, 0);
+    update();
+}
+
 void CPlotWidget::SetYAxis(YAxis axis)
 {
     m_yAxis = axis;
@@ -125,7 +131,8 @@ QRect CPlotWidget::PlotArea() const
 {
     const QFontMetrics metrics = fontMetrics();
     const int left = metrics.horizontalAdvance(QStringLiteral("-0.00000e+00")) + kMargin;
-    const int bottom = metrics.height() + kMargin * 2;
+    // The time labels and, below them, the axis title.
+    const int bottom = 2 * metrics.height() + kMargin * 2;
     return QRect(left, kMargin, width() - left - LegendWidth() - kMargin, height() - kMargin - bottom);
 }
 
@@ -171,6 +178,8 @@ void CPlotWidget::DrawAxes(QPainter& painter, const QRect& area, TimeRange times
         painter.drawText(x - metrics.horizontalAdvance(label) / 2, area.bottom() + kMargin + metrics.ascent(), label);
     }
     painter.setPen(text);
+    painter.drawText(QRect(area.left(), area.bottom() + kMargin + metrics.height(), area.width(), metrics.height()),
+                     Qt::AlignCenter, QString::fromLatin1(kTimeAxisTitle));
     painter.drawRect(area.adjusted(0, 0, -1, -1));
 }
 
@@ -233,9 +242,17 @@ void CPlotWidget::DrawCurve(const PlotSignal& plotted, TimeRange times, ValueRan
 
 QString CPlotWidget::ValueText(const PlotSignal& plotted, double at) const
 {
+    // A value older than the shown time span would pass for a current one.
     const CSampleRing* ring = m_store.Find(plotted.number);
-    const std::optional<float> value = ring != nullptr ? ring->ValueAt(std::min(at, DataEnd())) : std::nullopt;
-    return value ? Number(*value) : QStringLiteral("--");
+    const double end = std::min(at, DataEnd());
+    const bool recent = ring != nullptr && ring->Range(end - m_windowSeconds, end).has_value();
+    const std::optional<float> value = recent ? ring->ValueAt(end) : std::nullopt;
+    return value ? QString::number(*value, 'f', m_decimals) : QStringLiteral("--");
+}
+
+QString CPlotWidget::LegendText(std::size_t n) const
+{
+    return n < m_plotted.size() ? ValueText(m_plotted[n], ShownTimes().end) : QString();
 }
 
 void CPlotWidget::DrawLegend(QPainter& painter, const QRect& area, double at) const

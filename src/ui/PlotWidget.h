@@ -40,8 +40,15 @@ public:
     ValueRange ShownValues() const;
     const std::vector<PlotSignal>& Plotted() const { return m_plotted; }
 
+    // Values are shown with as many decimal places as the signals grid shows.
+    void SetDecimals(int places);
+    // The value the legend shows for the n-th curve: the newest within the shown time span,
+    // "--" for a signal that received nothing in it.
+    QString LegendText(std::size_t n) const;
+
     // A distinct colour for the n-th curve.
     static QColor CurveColour(std::size_t n);
+    static constexpr const char* kTimeAxisTitle = "Time [s] since the first frame received";
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -62,6 +69,7 @@ private:
     const CSampleStore& m_store;
     std::vector<PlotSignal> m_plotted;
     double m_windowSeconds = 10.0;
+    int m_decimals = 3;
     YAxis m_yAxis = YAxis::FitToData;
     // The newest sample time when paused: later samples are not shown.
     std::optional<double> m_frozenNewest;

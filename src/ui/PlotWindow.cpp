@@ -3,8 +3,11 @@
 #include "LiveSignals.h"
 #include "Platform.h"
 #include "PlatformDialogs.h"
+#include "ProgIniFile.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -28,6 +31,7 @@ CPlotWindow::CPlotWindow(CLiveSignals& live, const QString& deviceName, std::vec
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Live Plot - ") + deviceName);
     m_plot = new CPlotWidget(live.Store(), std::move(plotted), this);
+    m_plot->SetDecimals(static_cast<int>(ProgOptions().GetDecPlaces()));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(BuildControls());
     layout->addWidget(m_plot, 1);
@@ -87,7 +91,8 @@ QWidget* CPlotWindow::BuildControls()
 
 void CPlotWindow::OnPause(bool paused)
 {
-    m_pause->setText(paused ? QStringLiteral("&Resume") : QStringLiteral("&Pause"));
+    // "Record..." has the R.
+    m_pause->setText(paused ? QStringLiteral("Res&ume") : QStringLiteral("&Pause"));
     m_plot->SetPaused(paused);
 }
 
@@ -117,7 +122,7 @@ void CPlotWindow::OnRecord()
 void CPlotWindow::StartRecording()
 {
     const std::optional<std::string> path =
-        PlatformDialogs().SaveFile(this, "Record", "recording.csv", "CSV (*.csv)", "csv");
+        PlatformDialogs().SaveFile(this, "Record", RecordingStart(), "CSV (*.csv)", "csv");
     if (!path)
         return;
     std::vector<CCsvRecorder::Column> columns;
@@ -130,11 +135,40 @@ void CPlotWindow::StartRecording()
     m_live.Sinks().Add(&m_recorder);
 }
 
+std::string CPlotWindow::RecordingStart()
+{
+    const QString folder = QString::fromStdString(ProgOptions().GetUserFolder());
+    const QDir start(folder.isEmpty() || !QDir(folder).exists() ? QDir::homePath() : folder);
+    return start.filePath(QStringLiteral("recording.csv")).toStdString();
+}
+
 void CPlotWindow::StopRecording()
 {
     m_live.Sinks().Remove(&m_recorder);
-    if (m_recorder.IsOpen() && m_recorder.Close() < 0)
+    if (!m_recorder.IsOpen())
+        return;
+    const QString path = QString::fromStdString(m_recorder.Path());
+    const uint64_t rows = m_recorder.Rows();
+    if (m_recorder.Close() < 0) {
+        m_recorded = QStringLiteral("Recording to %1 failed").arg(path);
         Platform().prompt->Show(m_recorder.Text(), PromptButtons::Ok, PromptIcon::Error);
+    } else {
+        m_recorded = QStringLiteral("Recorded %1 rows to %2").arg(rows).arg(path);
+    }
+}
+
+void CPlotWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QString CPlotWindow::RecordingText() const
+{
+    return m_recordState->text();
 }
 
 void CPlotWindow::ShowRecordingState()
@@ -144,5 +178,5 @@ void CPlotWindow::ShowRecordingState()
     m_recordState->setText(recording ? QStringLiteral("Recording to %1 (%2 rows)")
                                            .arg(QString::fromStdString(m_recorder.Path()))
                                            .arg(m_recorder.Rows())
-                                     : QString());
+                                     : m_recorded);
 }

@@ -27,11 +27,16 @@ public:
     QPushButton* RecordButton() const { return m_record; }
     QComboBox* TimeSpanBox() const { return m_timeSpan; }
     QComboBox* YAxisBox() const { return m_yAxis; }
+    QString RecordingText() const;
     bool Recording() const { return m_recorder.IsOpen(); }
 
     // "Record...": asks for the file and starts; "Stop" ends the recording.
     void OnRecord();
     void OnPause(bool paused);
+
+protected:
+    // Escape closes the window, as it closes the program's dialogs.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* BuildControls();
@@ -39,6 +44,8 @@ private:
     void StartRecording();
     void StopRecording();
     void ShowRecordingState();
+    // Where a new recording is offered: the user folder, else the home folder.
+    static std::string RecordingStart();
 
     CLiveSignals& m_live;
     CPlotWidget* m_plot = nullptr;
@@ -47,6 +54,8 @@ private:
     QPushButton* m_pause = nullptr;
     QPushButton* m_record = nullptr;
     QLabel* m_recordState = nullptr;
+    // What the last recording wrote, for the line after Stop.
+    QString m_recorded;
     QTimer* m_timer = nullptr;
     CCsvRecorder m_recorder;
 };

@@ -71,3 +71,9 @@ int CSetupGridModel::RowHeadingWidth() const
 {
     return m_setup != nullptr ? m_setup->Heading().width : 0;
 }
+
+bool CSetupGridModel::ColumnGrows(int column) const
+{
+    const GridColumnInfo* info = Info(column);
+    return info != nullptr && info->width == DefaultWidth(info->id);
+}

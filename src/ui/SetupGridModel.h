@@ -22,6 +22,8 @@ public:
     int ColumnWidth(int column) const override;
     void ColumnResized(int column, int width) override;
     int RowHeadingWidth() const override;
+    // Still at the program's width: the user never sized it.
+    bool ColumnGrows(int column) const override;
 
 protected:
     int Columns() const override;
@@ -33,6 +35,8 @@ protected:
     bool ReadOnly(int column) const;
     // Rebuilds the grid after the rows' source changed.
     virtual void ReadRows() = 0;
+    // The width the program gives the column with that id; 0 when the grid's columns never grow.
+    virtual int DefaultWidth([[maybe_unused]] uint32_t id) const { return 0; }
 
 private:
     const GridColumnInfo* Info(int column) const;

@@ -2,6 +2,7 @@
 
 #include "ConfigUndo.h"
 #include "GridClipboard.h"
+#include "Mnemonics.h"
 #include "Platform.h"
 
 #include <QAbstractButton>
@@ -66,6 +67,7 @@ bool CGridModel::setData(const QModelIndex& index, const QVariant& value, int ro
     const int column = index.column();
     const bool typed = role == Qt::EditRole || role == kDropListRole;
     if (const QString reason = typed ? Refusal(row, column, value.toString()) : QString(); !reason.isEmpty()) {
+        m_refusedCell = index;
         Q_EMIT EditRefused(CellLabel(row, column) + ' ' + reason);
         return false;
     }
@@ -79,6 +81,10 @@ bool CGridModel::setData(const QModelIndex& index, const QVariant& value, int ro
             accepted = SetChecked(row, column, value.toInt() == Qt::Checked);
         return QStringLiteral("Edit ") + CellLabel(row, column);
     });
+    if (accepted && m_refusedCell == index) {
+        m_refusedCell = QPersistentModelIndex();
+        Q_EMIT RefusalWithdrawn();
+    }
     if (accepted)
         Q_EMIT dataChanged(this->index(row, 0), this->index(row, columnCount() - 1));
     return accepted;
@@ -306,8 +312,10 @@ QWidget* CGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
 void CGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
     const QString text = index.data(Qt::EditRole).toString();
+    // The list opens on the cell's value, on its first entry for an empty cell, and on none
+    // for a value it does not offer.
     if (auto* combo = qobject_cast<QComboBox*>(editor))
-        combo->setCurrentIndex(combo->findText(text)); // -1 for a value the list does not offer
+        combo->setCurrentIndex(text.isEmpty() ? 0 : combo->findText(text));
     else if (auto* line = qobject_cast<QLineEdit*>(editor); line && !line->isModified())
         line->setText(text); // a refresh never overwrites what the user typed
 }
@@ -370,6 +378,7 @@ CGridView::CGridView(QWidget* parent) : QTableView(parent)
     verticalHeader()->setHighlightSections(false);
     if (auto* corner = findChild<QAbstractButton*>())
         corner->installEventFilter(this);
+    ShowFocusInSelection(*this);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int column, int, int width) { ReportColumnWidth(column, width); });
 }
@@ -377,8 +386,12 @@ CGridView::CGridView(QWidget* parent) : QTableView(parent)
 void CGridView::setModel(QAbstractItemModel* model)
 {
     QTableView::setModel(model);
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &CGridView::RememberCurrentCell);
     connect(model, &QAbstractItemModel::modelReset, this, &CGridView::ApplyColumnWidths);
+    connect(model, &QAbstractItemModel::modelReset, this, &CGridView::RestoreCurrentCell);
     connect(model, &QAbstractItemModel::modelReset, this, &CGridView::MarkingChanged);
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex& to) { FitGrowingColumns(from.column(), to.column(), true); });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &CGridView::MarkingChanged);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &CGridView::MarkingChanged);
     ApplyColumnWidths();
@@ -408,12 +421,27 @@ int CGridView::FullHeight(int rows) const
     return horizontalHeader()->height() + rows * verticalHeader()->defaultSectionSize() + 2 * frameWidth();
 }
 
-void CGridView::FitColumn(int column, const QString& sample)
+int CGridView::FittedWidth(int column) const
 {
     const int margin = 2 * fontMetrics().averageCharWidth();
-    const int width = std::max({sizeHintForColumn(column), horizontalHeader()->sectionSizeHint(column),
-                            fontMetrics().horizontalAdvance(sample) + margin});
-    horizontalHeader()->resizeSection(column, width);
+    return std::max({sizeHintForColumn(column), horizontalHeader()->sectionSizeHint(column),
+                     fontMetrics().horizontalAdvance(GridModel()->ColumnSample(column)) + margin});
+}
+
+void CGridView::FitGrowingColumns(int first, int last, bool growOnly)
+{
+    CGridModel* grid = GridModel();
+    if (grid == nullptr || grid->rowCount() == 0)
+        return;
+    m_applyingWidths = true;
+    for (int column = std::max(first, 0); column <= std::min(last, grid->columnCount() - 1); ++column) {
+        if (!grid->ColumnGrows(column))
+            continue;
+        const int width = FittedWidth(column);
+        if (!growOnly || width > columnWidth(column))
+            horizontalHeader()->resizeSection(column, width);
+    }
+    m_applyingWidths = false;
 }
 
 void CGridView::ApplyColumnWidths()
@@ -432,6 +460,24 @@ void CGridView::ApplyColumnWidths()
         m_rowHeadingWidth = width;
     FitRowHeadings();
     m_applyingWidths = false;
+    FitGrowingColumns(0, grid->columnCount() - 1, false);
+}
+
+void CGridView::RememberCurrentCell()
+{
+    const QModelIndex current = currentIndex();
+    m_currentBeforeRebuild = current.isValid() ? QPoint(current.column(), current.row()) : QPoint(-1, -1);
+}
+
+void CGridView::RestoreCurrentCell()
+{
+    const int rows = model()->rowCount();
+    const int columns = model()->columnCount();
+    if (rows == 0 || columns == 0 || (m_currentBeforeRebuild.x() < 0 && !hasFocus()))
+        return;
+    const int row = std::clamp(m_currentBeforeRebuild.y(), 0, rows - 1);
+    const int column = std::clamp(m_currentBeforeRebuild.x(), 0, columns - 1);
+    selectionModel()->setCurrentIndex(model()->index(row, column), QItemSelectionModel::NoUpdate);
 }
 
 void CGridView::ReportColumnWidth(int column, int width)
@@ -500,6 +546,21 @@ void CGridView::PasteCells()
                             PromptIcon::Warning);
 }
 
+void CGridView::FillContextMenu(QMenu& menu) const
+{
+    const QList<GridMenuItem> items = GridModel() != nullptr ? GridModel()->MenuItems() : QList<GridMenuItem>();
+    QStringList texts;
+    for (const GridMenuItem& item : items)
+        texts << item.text;
+    texts = WithMnemonics(texts);
+    for (int n = 0; n < items.size(); ++n) {
+        if (items[n].command == 0)
+            menu.addSeparator();
+        else
+            menu.addAction(texts[n])->setData(items[n].command);
+    }
+}
+
 void CGridView::contextMenuEvent(QContextMenuEvent* event)
 {
     CGridModel* grid = GridModel();
@@ -510,14 +571,30 @@ void CGridView::contextMenuEvent(QContextMenuEvent* event)
     if (at.isValid() && !selectionModel()->isSelected(at))
         setCurrentIndex(at);
     QMenu menu(this);
-    for (const GridMenuItem& item : grid->MenuItems()) {
-        if (item.command == 0)
-            menu.addSeparator();
-        else
-            menu.addAction(item.text)->setData(item.command);
-    }
+    FillContextMenu(menu);
     if (const QAction* chosen = menu.exec(event->globalPos()))
         grid->CellsCommand(chosen->data().toInt(), currentIndex(), selectionModel()->selectedIndexes());
+}
+
+void CGridView::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    if (!currentIndex().isValid() && model() != nullptr && model()->rowCount() > 0 && model()->columnCount() > 0)
+        selectionModel()->setCurrentIndex(model()->index(0, 0), QItemSelectionModel::NoUpdate);
+}
+
+void CGridView::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    // The style marks the current cell faintly at best: a frame in the selection colour shows
+    // where the keys act while the grid has the focus.
+    if (!hasFocus() || !currentIndex().isValid() || state() == EditingState)
+        return;
+    QPainter painter(viewport());
+    QPen pen(palette().color(QPalette::Active, QPalette::Highlight), kCurrentFrameWidth);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.drawRect(visualRect(currentIndex()).adjusted(1, 1, -1, -1));
 }
 
 void CGridView::keyPressEvent(QKeyEvent* event)
@@ -562,4 +639,14 @@ void CGridView::PaintCorner(QWidget* corner) const
     option.orientation = Qt::Horizontal;
     QPainter painter(corner);
     corner->style()->drawControl(QStyle::CE_Header, &option, &painter, corner);
+}
+
+void ShowFocusInSelection(QAbstractItemView& view)
+{
+    QPalette palette = view.palette();
+    const QColor base = palette.color(QPalette::Active, QPalette::Base);
+    const QColor window = palette.color(QPalette::Active, QPalette::Window);
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, window.darker(base.lightness() > 128 ? 112 : 80));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Active, QPalette::Text));
+    view.setPalette(palette);
 }

@@ -10,6 +10,7 @@
 #include <functional>
 
 class CConfigUndo;
+class QMenu;
 
 // What every grid of the program shares: cell texts produced on demand from the data model,
 // edits that the grid may refuse (the editor then stays open), drop lists and check boxes,
@@ -73,12 +74,18 @@ public:
     virtual int ColumnWidth([[maybe_unused]] int column) const { return 0; }
     virtual void ColumnResized([[maybe_unused]] int column, [[maybe_unused]] int width) {}
     virtual int RowHeadingWidth() const { return 0; }
+    // A column the program sized (never the user) grows with its texts; it shows the sample
+    // text whole at least ("0000000" for a counter).
+    virtual bool ColumnGrows([[maybe_unused]] int column) const { return false; }
+    virtual QString ColumnSample([[maybe_unused]] int column) const { return {}; }
 
 Q_SIGNALS:
     // A view notification for the grid's owner: a code and an argument.
     void Notify(int code, int argument);
     // A typed or chosen value was refused, and why ("row 5 Can-ID 4000 above 2047").
     void EditRefused(const QString& text);
+    // The cell of the last refusal took a value: what was said about it is out of date.
+    void RefusalWithdrawn();
 
 protected:
     // Wraps a rebuild: the views forget every cell, the grid reads the data model again after it.
@@ -141,6 +148,7 @@ private:
 
     bool m_locked = true;
     CConfigUndo* m_undo = nullptr;
+    QPersistentModelIndex m_refusedCell;
 };
 
 // Line edits that may be refused and drop lists that commit on the first choice.
@@ -169,6 +177,7 @@ class CGridView : public QTableView {
 public:
     static constexpr int kRowHeight = 25;
     static constexpr int kHeadingHeight = 28;
+    static constexpr int kCurrentFrameWidth = 2;
 
     explicit CGridView(QWidget* parent = nullptr);
 
@@ -177,9 +186,8 @@ public:
     void SetRowHeadingWidth(int width);
     // The height that shows that many rows without scrolling.
     int FullHeight(int rows) const;
-    // The column as wide as its heading and the texts in sight, and at least as wide as the
-    // sample text; the width goes back to the grid like a drag.
-    void FitColumn(int column, const QString& sample = {});
+    // The grid's menu items, each with its own underlined letter.
+    void FillContextMenu(QMenu& menu) const;
 
 Q_SIGNALS:
     // The marked cells, the current cell or the grid's rows changed.
@@ -198,6 +206,9 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // A grid that gets the focus without a current cell takes the first one.
+    void focusInEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     // Ctrl+C copies the marked block, also where no Edit menu is (the grids of a dialog).
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* object, QEvent* event) override;
@@ -211,7 +222,19 @@ private:
     // Widths from the grid after every rebuild; only the user's drags go back to it.
     void ApplyColumnWidths();
     void ReportColumnWidth(int column, int width);
+    // Columns the program sized, as wide as their heading, sample and texts in sight; fresh
+    // after a rebuild, only wider while the texts change.
+    void FitGrowingColumns(int first, int last, bool growOnly);
+    int FittedWidth(int column) const;
+    // A rebuild keeps the place of the current cell (Read, Undo and Redo rebuild the grids).
+    void RememberCurrentCell();
+    void RestoreCurrentCell();
 
     int m_rowHeadingWidth = 0;
     bool m_applyingWidths = false;
+    QPoint m_currentBeforeRebuild{-1, -1};
 };
+
+// The selection of a view that has not the focus drawn in muted colours, so that the view
+// with the focus stands out.
+void ShowFocusInSelection(QAbstractItemView& view);

@@ -260,6 +260,28 @@ bool CZelGridSignals::PasteValue(int row, int column, const QString& text)
     return true;
 }
 
+int CZelGridSignals::DefaultWidth(uint32_t id) const
+{
+    static CGridColumnSetup defaults;
+    static const bool defined = (DefineSignalsSetup(defaults), true);
+    const int number = defined ? defaults.Find(id) : 0;
+    return number > 0 ? defaults.Column(number - 1).width : 0;
+}
+
+QString CZelGridSignals::ColumnSample(int column) const
+{
+    switch (IdOf(column)) {
+    case SignalColumn::kState:
+        return QStringLiteral("0000000");
+    case SignalColumn::kResult:
+    case SignalColumn::kMin:
+    case SignalColumn::kMax:
+        return QStringLiteral("-00000.%1").arg(QString(static_cast<int>(ProgOptions().GetDecPlaces()), QLatin1Char('0')));
+    default:
+        return {};
+    }
+}
+
 QList<GridMenuItem> CZelGridSignals::MenuItems() const
 {
     // Without a device there is nothing the menu could act on.

@@ -67,6 +67,8 @@ protected:
     QString Refusal(int row, int column, const QString& text) const override;
     bool Clearable(int row, int column) const override;
     bool PasteValue(int row, int column, const QString& text) override;
+    int DefaultWidth(uint32_t id) const override;
+    QString ColumnSample(int column) const override;
 
 private:
     CZelSignal* SignalAt(int row) const;

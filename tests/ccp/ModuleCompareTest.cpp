@@ -80,14 +80,14 @@ TEST_F(ModuleCompareTest, OneEditedFieldGivesExactlyOneEntry)
     const Case cases[] = {
         {[](CZelDevice& d) { d.Signals().GetAt(2)->SetComment("Oil sump"); }, "Signal 2 | Comment | Oil sump | "},
         {[](CZelDevice& d) { d.Signals().GetAt(5)->SetInfo("front"); }, "Signal 5 | Desc- | front | "},
-        {[](CZelDevice& d) { d.Signals().GetAt(3)->SetTo(99.5); }, "Signal 3 | To | 99.5 | 12"},
+        {[](CZelDevice& d) { d.Signals().GetAt(3)->SetTo(99.5); }, "Signal 3 | Range To | 99.5 | 12"},
         {[](CZelDevice& d) { d.Signals().GetAt(1)->SetOn(0); }, "Signal 1 | On | Off | On"},
-        {[](CZelDevice& d) { d.Signals().GetAt(4)->SetCanId(101); }, "Signal 4 | CanId | 101 | 100"},
+        {[](CZelDevice& d) { d.Signals().GetAt(4)->SetCanId(101); }, "Signal 4 | Can-ID | 101 | 100"},
         {[](CZelDevice& d) { d.SetFrameSize(64); }, "Configuration block | FrameSize | 64 | 32"},
-        {[](CZelDevice& d) { d.SetDesc("Bench 7"); }, "Configuration block | Desc | Bench 7 | "},
-        {[](CZelDevice& d) { d.SetByteOrder(1); }, "Configuration block | ByteOrder | Motorola | Intel"},
+        {[](CZelDevice& d) { d.SetDesc("Bench 7"); }, "Configuration block | Description | Bench 7 | "},
+        {[](CZelDevice& d) { d.SetByteOrder(1); }, "Configuration block | Data Format | Motorola | Intel"},
         {[](CZelDevice& d) { d.SetDataReduction(1); },
-         "Configuration block | DataReduction | No Reduction [01 00] | No Reduction [00 00]"},
+         "Configuration block | CAN Data Refresh Reduction | No Reduction [01 00] | No Reduction [00 00]"},
         {[](CZelDevice& d) { d.ConfigBlock().Set<uint16_t>(50, 0x0701); },
          "Configuration block | Reserved bytes at 50, 51 | 01 07 | 00 00"},
     };
@@ -111,7 +111,7 @@ TEST_F(ModuleCompareTest, ASignalOnOneSideOnlyIsOneEntry)
                                      "Configuration block | TaskCount | 7 | 6",
                                      "Signal 7 | Signal | Extra | missing",
                                  }));
-    EXPECT_EQ(DifferenceSummary(differences), "3 differences in the configuration block and 1 signal");
+    EXPECT_EQ(DifferenceSummary(differences), "2 differences in the configuration block, 1 in 1 signal");
 
     FillDevice(device, 4, 3);
     differences = Compare();
@@ -131,6 +131,28 @@ TEST_F(ModuleCompareTest, TheSummaryCountsSignalsOnce)
     EXPECT_EQ(DifferenceSummary(Compare()), "3 differences in 2 signals");
     device.SetGroupRepeat(2);
     EXPECT_EQ(DifferenceSummary({Compare().front()}), "1 difference in the configuration block");
+}
+
+// Each count says where it belongs, so a block count never reads as the whole.
+TEST(DifferenceSummaryTest, EachCountNamesItsPlace)
+{
+    struct Case {
+        std::vector<uint32_t> places; // 0: the configuration block, else a signal number
+        const char* summary;
+    };
+    const Case cases[] = {
+        {{0, 1, 1, 2, 3, 3, 4, 5}, "1 difference in the configuration block, 7 in 5 signals"},
+        {{0, 0, 4}, "2 differences in the configuration block, 1 in 1 signal"},
+        {{0, 0}, "2 differences in the configuration block"},
+        {{6}, "1 difference in 1 signal"},
+        {{}, "No differences"},
+    };
+    for (const Case& test : cases) {
+        std::vector<ZelDifference> differences;
+        for (uint32_t place : test.places)
+            differences.push_back({place, "", "", "", ""});
+        EXPECT_EQ(DifferenceSummary(differences), test.summary);
+    }
 }
 
 TEST_F(ModuleCompareTest, ACompareLeavesTheDeviceAndItsModifiedStateAsTheyWere)

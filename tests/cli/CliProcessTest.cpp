@@ -481,17 +481,17 @@ TEST_F(CliProcessTest, CompareListsWhatDiffersAndExitsByTheResult)
     const CliResult text = Run({"compare", Path("edited.cfg"), "--device", "1"});
     EXPECT_EQ(text.exitCode, 1) << text.err;
     EXPECT_EQ(text.out, "Connection OK\n"
-                        "Where                Field    Configuration  Module\n"
-                        "Configuration block  Desc     edited rig     test rig\n"
-                        "Signal 1             Comment  second         first\n"
-                        "2 differences in the configuration block and 1 signal\n");
+                        "Where                Field        Configuration  Module\n"
+                        "Configuration block  Description  edited rig     test rig\n"
+                        "Signal 1             Comment      second         first\n"
+                        "1 difference in the configuration block, 1 in 1 signal\n");
     EXPECT_EQ(ReadFile(Path("edited.cfg")), edited);
 
     const CliResult json = Run({"compare", Path("edited.cfg"), "--device", "1", "--json"});
     EXPECT_EQ(json.exitCode, 1) << json.err;
     const QJsonObject root = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
     EXPECT_EQ(root.value("equal"), QJsonValue(false)) << json.out;
-    EXPECT_EQ(root.value("summary").toString().toStdString(), "2 differences in the configuration block and 1 signal");
+    EXPECT_EQ(root.value("summary").toString().toStdString(), "1 difference in the configuration block, 1 in 1 signal");
     const QJsonArray differences = root.value("differences").toArray();
     ASSERT_EQ(differences.size(), 2);
     EXPECT_EQ(differences[1].toObject(), (QJsonObject{{"signal", 1},

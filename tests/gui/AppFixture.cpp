@@ -38,9 +38,10 @@ std::optional<std::string> CScriptedDialogs::OpenFile(QWidget*, const std::strin
     return Next("open: " + title);
 }
 
-std::optional<std::string> CScriptedDialogs::SaveFile(QWidget*, const std::string& title, const std::string&,
+std::optional<std::string> CScriptedDialogs::SaveFile(QWidget*, const std::string& title, const std::string& path,
                                                       const std::string&, const std::string&)
 {
+    savePaths.push_back(path);
     return Next("save: " + title);
 }
 

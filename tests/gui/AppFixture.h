@@ -36,6 +36,8 @@ public:
 
     std::deque<std::optional<std::string>> answers;
     std::vector<std::string> requests;
+    // The path each save chooser was opened with.
+    std::vector<std::string> savePaths;
     // Whether a top-level window was showing when the folder chooser was asked for.
     bool windowShownAtFolderRequest = false;
 

@@ -123,13 +123,13 @@ private Q_SLOTS:
             Button(dialog, QStringLiteral("&Write to Module"))->click();
         });
         QTest::mouseClick(view.CompareButton(), Qt::LeftButton);
-        QCOMPARE(summary, QStringLiteral("3 differences in the configuration block and 2 signals"));
+        QCOMPARE(summary, QStringLiteral("1 difference in the configuration block, 2 in 2 signals"));
         QCOMPARE(rows, (QStringList{
                            QStringLiteral("Signal 2 | Comment | oil | "),
-                           QStringLiteral("Configuration block | Desc | edited | bench"),
+                           QStringLiteral("Configuration block | Description | edited | bench"),
                            QStringLiteral("Signal 5 | On | Off | On"),
                        }));
-        QCOMPARE(copied, QStringLiteral("Where\tField\tConfiguration\tModule\nConfiguration block\tDesc\tedited\tbench\n"));
+        QCOMPARE(copied, QStringLiteral("Where\tField\tConfiguration\tModule\nConfiguration block\tDescription\tedited\tbench\n"));
         // The dialog's Write is the ordinary one.
         QCOMPARE(view.DataText(), QStringLiteral("Daten Writing OK"));
         QCOMPARE(view.ParameterText(), QStringLiteral("Parameter OK"));

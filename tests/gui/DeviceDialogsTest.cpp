@@ -78,8 +78,9 @@ void Type(QLineEdit& edit, const QString& text)
 
 QPushButton* Button(const QDialog& dialog, const QString& text)
 {
+    // By the text shown: the underlined letter's marker left out.
     for (QPushButton* button : dialog.findChildren<QPushButton*>())
-        if (button->text() == text)
+        if (QString(button->text()).remove(QLatin1Char('&')) == text)
             return button;
     qFatal("no button %s", qPrintable(text));
 }

@@ -81,7 +81,7 @@ void LivePlotTest::CurvesMoveAndPauseStopsThem()
     QVERIFY(first != moved);
 
     QTest::mouseClick(window->PauseButton(), Qt::LeftButton);
-    QCOMPARE(window->PauseButton()->text(), QStringLiteral("&Resume"));
+    QCOMPARE(window->PauseButton()->text(), QStringLiteral("Res&ume"));
     const QImage paused = window->Plot()->grab().toImage();
     Ticks(10);
     QCOMPARE(window->Plot()->grab().toImage(), paused);

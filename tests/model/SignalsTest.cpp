@@ -62,6 +62,40 @@ TEST(SignalDecode, MinimumMaximumAndResetMinMax)
     EXPECT_EQ("0", signal.CountText());
 }
 
+// The device recomputes every signal after any edit: only a change of what a signal receives may
+// cost its counter, minimum and maximum.
+TEST(SignalStatistics, TextEditsKeepThemAndDecodingEditsRestartThem)
+{
+    const struct {
+        const char* what;
+        void (*edit)(CZelSignal&);
+        bool restarts;
+    } cases[] = {
+        {"description", [](CZelSignal& s) { s.SetInfo("Pump pressure"); }, false},
+        {"comment", [](CZelSignal& s) { s.SetComment("outlet"); }, false},
+        {"name", [](CZelSignal& s) { s.SetName("P1"); }, false},
+        {"nothing", [](CZelSignal&) {}, false},
+        {"Can-ID", [](CZelSignal& s) { s.SetCanId(200); }, true},
+        {"Can-Offset", [](CZelSignal& s) { s.SetCanOffset(16); }, true},
+        {"switched off", [](CZelSignal& s) { s.SetOn(0); }, true},
+        {"range from", [](CZelSignal& s) { s.SetFrom(-5); }, true},
+        {"range to", [](CZelSignal& s) { s.SetTo(50); }, true},
+        {"bit length", [](CZelSignal& s) { s.SetDataLength(8); }, true},
+        {"signed", [](CZelSignal& s) { s.SetSigned(1); }, true},
+    };
+    for (const auto& c : cases) {
+        CZelSignal signal(1);
+        for (uint8_t value : {5, 3, 9}) {
+            const uint8_t data[8] = {value, 0};
+            signal.Decode(data, 0);
+        }
+        c.edit(signal);
+        signal.RecomputeDerived();
+        EXPECT_EQ(c.restarts ? 0u : 2u, signal.FrameCounter()) << c.what;
+        EXPECT_EQ(!c.restarts, signal.MaxText({1, 0}) == "9") << c.what;
+    }
+}
+
 struct ScaleCase {
     uint16_t scaleMode;
     uint16_t length;
