@@ -115,16 +115,22 @@ TEST(SocketCanKernel, TheSocketHoldsAWholeTickAndCountsWhatTheKernelDropped)
     ASSERT_NE(channel, nullptr);
     ASSERT_EQ(channel->Start(500000), 1) << channel->Text();
     CPeer module(g_interface);
-    constexpr uint64_t kSent = 20000;
-    for (uint64_t n = 0; n < kSent; ++n)
+    constexpr uint64_t kFlood = 10000;
+    for (uint64_t n = 0; n < kFlood; ++n)
         module.Send(0x120, {static_cast<uint8_t>(n)});
     CanRxFrame frame;
     uint64_t read = 0;
     while (channel->Read(&frame) == 0)
         ++read;
     EXPECT_GE(read, 2000u) << "a tick at 8,000 frames per second is 800 frames";
-    EXPECT_LT(read, kSent);
-    EXPECT_EQ(read + channel->LostFrames(), kSent);
+    EXPECT_LT(read, kFlood);
+    // The kernel hands its drop count over with the next frame it could queue.
+    module.Send(0x121, {1});
+    pollfd waiting{channel->Handle(), POLLIN, 0};
+    ASSERT_EQ(poll(&waiting, 1, 1000), 1);
+    ASSERT_EQ(channel->Read(&frame), 0);
+    EXPECT_EQ(frame.id, 0x121);
+    EXPECT_EQ(read + channel->LostFrames(), kFlood) << read << " read";
     EXPECT_EQ(channel->Stop(), 1);
 }
 
