@@ -73,8 +73,11 @@ void CPlotWidget::SetYAxis(YAxis axis)
 
 void CPlotWidget::SetPaused(bool paused)
 {
+    // More samples may still arrive with the newest time (the stamps count whole milliseconds),
+    // so the picture held ends just before it and stays as it is.
+    constexpr double kHalfMillisecond = 0.0005;
     if (paused)
-        m_frozenNewest = m_store.NewestTime();
+        m_frozenNewest = m_store.NewestTime() - kHalfMillisecond;
     else
         m_frozenNewest.reset();
     m_drawn.reset();

@@ -186,6 +186,10 @@ void LiveRateTest::EveryFrameIsDecodedAndRecorded()
     m_fixture->dialogs.answers.push_back(path);
     QTest::mouseClick(window->RecordButton(), Qt::LeftButton);
     QVERIFY(window->Recording());
+    // A busy test machine must not eat the tick's budget here: on this clock decoding takes no time.
+    CFakeClock calm;
+    IClock* clock = Platform().clock;
+    Platform().clock = &calm;
     ActiveDevice().Signals().ResetMinMax();
     if (listener)
         listener->Drain(), listener->counts.clear();
@@ -197,18 +201,20 @@ void LiveRateTest::EveryFrameIsDecodedAndRecorded()
         if (listener)
             listener->Drain();
     }
-    QTest::mouseClick(window->RecordButton(), Qt::LeftButton);
     const FrameCounts sent = listener ? listener->counts : ModuleFramesLogged();
     const FrameCounts decoded = FramesDecoded();
+    QTest::mouseClick(window->RecordButton(), Qt::LeftButton);
+    Platform().clock = clock;
 
-    // One tick's frames may still be on their way when the count is taken.
+    // The stand-ins in this process send while the tick reads: after it, nothing is on its way.
+    // On the SocketCAN bus, what the server passed on since the last tick is.
     const double seconds = kTicks * 0.05;
     uint64_t sentOnSignals = 0;
     int fullRateIdentifiers = 0;
     for (const auto& [id, frames] : decoded) {
         const uint64_t sentOnId = sent.count(id) != 0 ? sent.at(id) : 0;
         sentOnSignals += sentOnId;
-        const auto perTick = static_cast<int64_t>(sentOnId / kTicks + 2);
+        const auto perTick = onOwnBus ? static_cast<int64_t>(sentOnId / kTicks + 2) : 0;
         const auto difference = static_cast<int64_t>(sentOnId) - static_cast<int64_t>(frames);
         QVERIFY2(std::abs(difference) <= perTick,
                  qPrintable(QStringLiteral("id %1: %2 sent, %3 decoded").arg(id).arg(sentOnId).arg(frames)));
@@ -219,7 +225,7 @@ void LiveRateTest::EveryFrameIsDecodedAndRecorded()
     const QStringList rows = QString::fromStdString(ReadFile(path)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const auto recorded = static_cast<int64_t>(rows.size() - 1);
     QVERIFY2(std::abs(recorded - static_cast<int64_t>(sentOnSignals)) <=
-                 static_cast<int64_t>(sentOnSignals / kTicks + 2 * decoded.size()),
+                 (onOwnBus ? static_cast<int64_t>(sentOnSignals / kTicks + 2 * decoded.size()) : 0),
              qPrintable(QStringLiteral("%1 rows for %2 frames sent").arg(recorded).arg(sentOnSignals)));
     QCOMPARE(ActiveDevice().DroppedFrames(), uint64_t{0});
     QVERIFY(!window->StatusLabel()->text().contains(QStringLiteral("dropped")));
