@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -146,15 +147,18 @@ QRect CPlotWidget::PlotArea() const
 void CPlotWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Window));
     const QRect area = PlotArea();
-    if (area.width() < 10 || area.height() < 10)
+    if (area.width() < 10 || area.height() < 10) {
+        painter.fillRect(rect(), palette().color(QPalette::Window));
         return;
+    }
+    // The curves' layer is opaque and covers the plot area: only the rest needs a background.
+    for (const QRect& around : QRegion(rect()).subtracted(area))
+        painter.fillRect(around, palette().color(QPalette::Window));
     const TimeRange times = ShownTimes();
     const ValueRange values = ShownValues();
-    painter.fillRect(area, palette().color(QPalette::Base));
-    DrawAxes(painter, area, times, values);
     DrawCurves(painter, area, times, values);
+    DrawAxes(painter, area, times, values);
     DrawLegend(painter, area, times.end);
     if (m_mouseX)
         DrawReadout(painter, area, times);
@@ -207,8 +211,8 @@ int CPlotWidget::PrepareLayer(const QSize& size, TimeRange times, ValueRange val
                        std::abs(times.end - m_drawn->times.end - static_cast<double>(shift) * perColumn) < perColumn * 1e-3;
     if (!keeps) {
         if (m_layer.size() != size)
-            m_layer = QImage(size, QImage::Format_ARGB32_Premultiplied);
-        m_layer.fill(Qt::transparent);
+            m_layer = QImage(size, QImage::Format_RGB32);
+        m_layer.fill(palette().color(QPalette::Base));
         return 0;
     }
     ScrollLayer(static_cast<int>(shift));
@@ -231,9 +235,10 @@ void CPlotWidget::ScrollLayer(int columns)
 
 void CPlotWidget::ClearLayerFrom(int column)
 {
+    const QRgb base = palette().color(QPalette::Base).rgb();
     for (int y = 0; y < m_layer.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(m_layer.scanLine(y));
-        std::fill(line + column, line + m_layer.width(), QRgb{0});
+        std::fill(line + column, line + m_layer.width(), base);
     }
 }
 

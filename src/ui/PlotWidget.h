@@ -75,7 +75,7 @@ private:
     std::optional<double> m_frozenNewest;
     std::optional<int> m_mouseX;
     std::vector<SampleColumn> m_columns;
-    QImage m_layer; // the curves, drawn over the axes
+    QImage m_layer; // the curves on the plot area's background; the grid goes over them
     // What the layer holds: drawn for these times and values, with samples up to drawnUntil.
     struct Drawn {
         TimeRange times;
