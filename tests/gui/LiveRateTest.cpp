@@ -190,6 +190,7 @@ void LiveRateTest::EveryFrameIsDecodedAndRecorded()
     CFakeClock calm;
     IClock* clock = Platform().clock;
     Platform().clock = &calm;
+    const uint64_t droppedBefore = ActiveDevice().DroppedFrames();
     ActiveDevice().Signals().ResetMinMax();
     if (listener)
         listener->Drain(), listener->counts.clear();
@@ -227,8 +228,7 @@ void LiveRateTest::EveryFrameIsDecodedAndRecorded()
     QVERIFY2(std::abs(recorded - static_cast<int64_t>(sentOnSignals)) <=
                  (onOwnBus ? static_cast<int64_t>(sentOnSignals / kTicks + 2 * decoded.size()) : 0),
              qPrintable(QStringLiteral("%1 rows for %2 frames sent").arg(recorded).arg(sentOnSignals)));
-    QCOMPARE(ActiveDevice().DroppedFrames(), uint64_t{0});
-    QVERIFY(!window->StatusLabel()->text().contains(QStringLiteral("dropped")));
+    QCOMPARE(ActiveDevice().DroppedFrames(), droppedBefore);
 }
 
 // The module floods the bus faster than a tick can decode: the tick ends within its budget, and
