@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CcpSettings.h"
+#include "CsvRecorder.h"
 #include "ZelDevice.h"
 #include "ZelTaskList.h"
 
@@ -22,6 +24,36 @@ inline void AddBenchSignals(CZelDevice& device, uint32_t signals, uint32_t first
     uint32_t offset = 0;
     for (uint32_t s = 1; s <= signals; ++s)
         AutoPlace(*device.Signals().GetAt(s), canId, offset, s == 1);
+}
+
+// A device of bench signals on the channel, with the CCP settings a device needs.
+class CBenchDevice {
+public:
+    CBenchDevice(uint32_t signals, uint32_t firstId, CCanChannel& channel)
+    {
+        AddBenchSignals(device, signals, firstId);
+        device.Recalculate();
+        device.SetChannel(&channel);
+    }
+    ~CBenchDevice() { device.SetChannel(nullptr); }
+    CBenchDevice(const CBenchDevice&) = delete;
+    CBenchDevice& operator=(const CBenchDevice&) = delete;
+
+private:
+    CCcpSettings m_settings;
+    ProgramWide<CCcpSettings>::Scope m_settingsScope{m_settings};
+
+public:
+    CZelDevice device{1, CZelDevice::kUserKind};
+};
+
+// A CSV column per bench signal.
+inline std::vector<CCsvRecorder::Column> BenchColumns(uint32_t signals)
+{
+    std::vector<CCsvRecorder::Column> columns;
+    for (uint32_t s = 1; s <= signals; ++s)
+        columns.push_back({s, CCsvRecorder::Heading("AI" + std::to_string(s), "V")});
+    return columns;
 }
 
 struct BenchTimes {

@@ -3,8 +3,6 @@
 // without and with a CSV recording (into /dev/null).
 #include "BenchDevice.h"
 #include "CanChannel.h"
-#include "CcpSettings.h"
-#include "CsvRecorder.h"
 #include "ZelDevices.h"
 
 #include <chrono>
@@ -51,26 +49,18 @@ double FramesPerSecond(CZelDevice& device)
 
 int main()
 {
-    CCcpSettings settings;
-    ProgramWide<CCcpSettings>::Scope settingsScope(settings);
-    CZelDevice device(1, CZelDevice::kUserKind);
-    AddBenchSignals(device, kSignals, kFirstId);
-    device.Recalculate();
     CStreamChannel channel;
-    device.SetChannel(&channel);
+    CBenchDevice bench(kSignals, kFirstId, channel);
+    CZelDevice& device = bench.device;
 
     CLiveFanOut sinks;
     device.SetLiveSink(&sinks);
     const double decodeOnly = FramesPerSecond(device);
 
     CCsvRecorder recorder;
-    std::vector<CCsvRecorder::Column> columns;
-    for (uint32_t s = 1; s <= kSignals; ++s)
-        columns.push_back({s, CCsvRecorder::Heading("AI" + std::to_string(s), "V")});
-    recorder.Open("/dev/null", columns);
+    recorder.Open("/dev/null", BenchColumns(kSignals));
     sinks.Add(&recorder);
     const double recorded = FramesPerSecond(device);
-    device.SetChannel(nullptr);
     std::printf("monitor decode: %u signals on %u identifiers: %.0f frames/s decoded, %.0f frames/s decoded "
                 "and recorded to CSV\n",
                 kSignals, kSignals / 4, decodeOnly, recorded);

@@ -1,6 +1,8 @@
 // The live plot's worst case: 32 signals with 5 minutes of samples at a 1.5 kHz frame rate.
-// Prints the memory of the sample store and the processor time of one repaint of the plot
-// (targets: under 100 MB and under 10 ms in a Release build), for the 5-minute and the 10-second span.
+// Prints the memory of the sample store, the processor time of one whole repaint of the plot
+// (targets: under 100 MB and under 10 ms in a Release build) for the 5-minute and the 10-second
+// span, and of one live tick: a tenth of a second of new frames drawn onto the scrolled curves
+// (target: under 2 ms).
 #include "BenchClock.h"
 #include "BenchDevice.h"
 #include "PlotWidget.h"
@@ -36,11 +38,11 @@ double ResidentBytes()
     return resident * static_cast<double>(::sysconf(_SC_PAGESIZE));
 }
 
-void Fill(CSampleStore& store)
+// Frames from..to - 1 of the module, kFrameRate a second.
+void Fill(CSampleStore& store, std::size_t from, std::size_t to)
 {
     std::vector<LiveValue> values(kSignals);
-    const auto frames = static_cast<std::size_t>(kFrameRate * kSeconds);
-    for (std::size_t f = 0; f < frames; ++f) {
+    for (std::size_t f = from; f < to; ++f) {
         const double seconds = static_cast<double>(f) / kFrameRate;
         for (uint32_t s = 0; s < kSignals; ++s)
             values[s] = {s + 1, std::sin(seconds * (s + 1)) * 5.0 + s + 0.01 * static_cast<double>(f % 17)};
@@ -48,12 +50,30 @@ void Fill(CSampleStore& store)
     }
 }
 
-// Median and worst time of one repaint into an image of the widget's size.
+// Median and worst time of one whole repaint into an image of the widget's size.
 BenchTimes Repaint(CPlotWidget& plot)
 {
     QImage image(plot.size(), QImage::Format_ARGB32_Premultiplied);
     std::vector<double> times;
     for (int n = 0; n < kRepaints; ++n) {
+        plot.SetWindowSeconds(plot.WindowSeconds()); // draws the curves whole
+        const double start = ThreadMilliseconds();
+        plot.render(&image);
+        times.push_back(ThreadMilliseconds() - start);
+    }
+    return MedianAndWorst(std::move(times));
+}
+
+// Median and worst time of a repaint after each tenth of a second of new frames.
+BenchTimes LiveTicks(CSampleStore& store, CPlotWidget& plot, std::size_t& frames)
+{
+    const auto perTick = static_cast<std::size_t>(kFrameRate / 10.0);
+    QImage image(plot.size(), QImage::Format_ARGB32_Premultiplied);
+    plot.render(&image);
+    std::vector<double> times;
+    for (int n = 0; n < kRepaints; ++n) {
+        Fill(store, frames, frames + perTick);
+        frames += perTick;
         const double start = ThreadMilliseconds();
         plot.render(&image);
         times.push_back(ThreadMilliseconds() - start);
@@ -84,7 +104,8 @@ int main(int argc, char** argv)
     const double before = ResidentBytes();
     CSampleStore store;
     const Clock::time_point fillStart = Clock::now();
-    Fill(store);
+    auto frames = static_cast<std::size_t>(kFrameRate * kSeconds);
+    Fill(store, 0, frames);
     const double fillSeconds = std::chrono::duration<double>(Clock::now() - fillStart).count();
     const double resident = ResidentBytes() - before;
 
@@ -99,6 +120,9 @@ int main(int argc, char** argv)
     const auto [shortMedian, shortWorst] = Repaint(plot);
     const BenchTimes wholeSummaries = Summaries(store, plot.width(), 300.0);
     const BenchTimes shortSummaries = Summaries(store, plot.width(), 10.0);
+    const BenchTimes shortTicks = LiveTicks(store, plot, frames);
+    plot.SetWindowSeconds(300.0);
+    const BenchTimes wholeTicks = LiveTicks(store, plot, frames);
 
     std::printf("sample store: %u signals x %.0f s at %.0f Hz = %zu samples; %.1f MB counted, %.1f MB resident; "
                 "filled in %.2f s\n",
@@ -109,5 +133,8 @@ int main(int argc, char** argv)
                 plot.width(), plot.height(), wholeMedian, wholeWorst, shortMedian, shortWorst);
     std::printf("of which the column summaries of all signals: 5 min span %.2f ms median, 10 s span %.2f ms median\n",
                 wholeSummaries.median, shortSummaries.median);
+    std::printf("plot live tick (0.1 s of new frames): 5 min span %.2f ms median, %.2f ms worst; 10 s span %.2f ms "
+                "median, %.2f ms worst\n",
+                wholeTicks.median, wholeTicks.worst, shortTicks.median, shortTicks.worst);
     return 0;
 }

@@ -28,6 +28,8 @@ constexpr canStatus canERR_NOT_IMPLEMENTED = -32;
 
 constexpr int canOPEN_EXCLUSIVE = 8;
 constexpr unsigned canMSG_STD = 0x0002;
+// The driver's own queue overflowed before this frame.
+constexpr unsigned canMSGERR_SW_OVERRUN = 0x0400;
 constexpr unsigned long canSTAT_BUS_OFF = 0x0002;
 constexpr unsigned long canSTAT_ERROR_ACTIVE = 0x0008;
 constexpr unsigned canIOCTL_CLEAR_ERROR_COUNTERS = 5;
@@ -130,7 +132,7 @@ canStatus ReadFrame(canHandle handle, long* id, void* msg, unsigned* dlc, unsign
     if (dlc != nullptr)
         *dlc = received.frame.dlc;
     if (flags != nullptr)
-        *flags = canMSG_STD;
+        *flags = canMSG_STD | (received.afterOverrun ? canMSGERR_SW_OVERRUN : 0u);
     if (time != nullptr)
         *time = received.timeMs;
     return canOK;

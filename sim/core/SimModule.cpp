@@ -46,8 +46,9 @@ constexpr uint16_t kStoreServiceCommand = 3;
 constexpr uint8_t kAvailability = 0x03;
 constexpr uint8_t kProtection = 0x00;
 
-// A long pause sends at most this many cycles at once.
-constexpr uint64_t kMaxCyclesPerRead = 20;
+// Nobody looks at the bus between reads, so the frames of the time in between go out at once; a
+// pause longer than this (a debugger stop) is skipped instead.
+constexpr double kMaxCatchUpSeconds = 1.0;
 // Ramps and waves repeat after this many seconds.
 constexpr double kWavePeriodSeconds = 5.0;
 
@@ -388,9 +389,9 @@ double CSimModule::FrameRate() const
     return m_setup.frequencyHz * repeat / reduction;
 }
 
-std::vector<ZelSimFrame> CSimModule::DueFrames(SimClock::time_point now)
+std::vector<SimTimedFrame> CSimModule::DueFrames(SimClock::time_point now)
 {
-    std::vector<ZelSimFrame> frames;
+    std::vector<SimTimedFrame> frames;
     const ZelSimModuleMemory& memory = m_persisted.memory;
     const double rate = FrameRate();
     if (m_connected || memory.frameCount == 0 || memory.taskCount == 0 || rate <= 0.0) {
@@ -400,9 +401,14 @@ std::vector<ZelSimFrame> CSimModule::DueFrames(SimClock::time_point now)
     const auto period = std::chrono::duration_cast<SimClock::duration>(std::chrono::duration<double>(1.0 / rate));
     if (m_nextCycle == SimClock::time_point{})
         m_nextCycle = now;
+    const auto maxCycles = static_cast<uint64_t>(std::max(1.0, rate * kMaxCatchUpSeconds));
     uint64_t sent = 0;
-    while (m_nextCycle <= now && sent < kMaxCyclesPerRead) {
-        BuildCycle(frames, static_cast<double>(m_cycle) / rate);
+    std::vector<ZelSimFrame> cycle;
+    while (m_nextCycle <= now && sent < maxCycles) {
+        cycle.clear();
+        BuildCycle(cycle, static_cast<double>(m_cycle) / rate);
+        for (const ZelSimFrame& frame : cycle)
+            frames.push_back({frame, m_nextCycle});
         ++m_cycle;
         ++sent;
         m_nextCycle += period;

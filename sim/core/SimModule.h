@@ -10,6 +10,12 @@
 
 using SimClock = std::chrono::steady_clock;
 
+// A frame with the moment it goes onto the bus.
+struct SimTimedFrame {
+    ZelSimFrame frame;
+    SimClock::time_point at;
+};
+
 // What the module keeps across power cycles.
 struct SimPersisted {
     ZelSimModuleMemory memory;
@@ -50,8 +56,9 @@ public:
     std::vector<ZelSimFrame> OnFrame(const ZelSimFrame& frame);
     uint32_t ReplyDelayMs() const { return m_faults.replyDelayMs; }
 
-    // The measurement frames due up to now; none while a CCP session is open.
-    std::vector<ZelSimFrame> DueFrames(SimClock::time_point now);
+    // The measurement frames due up to now, each with the time its cycle fell due; none while a
+    // CCP session is open.
+    std::vector<SimTimedFrame> DueFrames(SimClock::time_point now);
 
 private:
     struct Span {

@@ -163,14 +163,35 @@ bool CSimWorld::IsPortActive(int port) const
     return found != m_ports.end() && found->second.active;
 }
 
+bool CSimWorld::SetPortQueueSize(int port, std::size_t frames)
+{
+    Port* found = FindPort(port);
+    if (found == nullptr || frames == 0)
+        return false;
+    found->queueSize = frames;
+    return true;
+}
+
+uint64_t CSimWorld::PortOverruns(int port) const
+{
+    const auto found = m_ports.find(port);
+    return found != m_ports.end() ? found->second.overruns : 0;
+}
+
 void CSimWorld::Deliver(int channel, int fromPort, const ZelSimFrame& frame, SimClock::time_point due)
 {
-    const uint32_t timeMs = Milliseconds();
+    // Stamped when it is on the bus, as a controller stamps it.
+    const auto timeMs = static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::max(due, m_start) - m_start).count());
     for (auto& [id, port] : m_ports) {
         if (id == fromPort || port.channel != channel || !port.active)
             continue;
-        if (port.queue.size() >= kMaxQueue)
-            port.queue.pop_front();
+        // A full queue keeps what it holds and loses the new frame, as a driver's queue does.
+        if (port.queue.size() >= port.queueSize) {
+            ++port.overruns;
+            port.overrunUntold = true;
+            continue;
+        }
         port.queue.push_back({{frame, timeMs}, due});
     }
 }
@@ -202,9 +223,9 @@ void CSimWorld::Pump(int channel)
     for (auto& module : m_modules) {
         if (module->Channel() != channel)
             continue;
-        for (const ZelSimFrame& frame : module->DueFrames(now)) {
-            Log(channel, ZelSimOrigin::Module, frame);
-            Deliver(channel, -1, frame, now);
+        for (const SimTimedFrame& timed : module->DueFrames(now)) {
+            Log(channel, ZelSimOrigin::Module, timed.frame);
+            Deliver(channel, -1, timed.frame, timed.at);
         }
     }
 }
@@ -219,6 +240,8 @@ bool CSimWorld::Receive(int port, SimReceived* received)
     for (auto entry = found->queue.begin(); entry != found->queue.end(); ++entry) {
         if (entry->due <= now) {
             *received = entry->received;
+            received->afterOverrun = found->overrunUntold;
+            found->overrunUntold = false;
             found->queue.erase(entry);
             return true;
         }

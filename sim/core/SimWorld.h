@@ -18,6 +18,8 @@
 struct SimReceived {
     ZelSimFrame frame;
     uint32_t timeMs = 0;
+    // The port's queue was full and lost frames since the previous frame read.
+    bool afterOverrun = false;
 };
 
 // The one simulated world of the process, shared by every stand-in driver library.
@@ -26,7 +28,7 @@ struct SimReceived {
 class ZELSIM_API CSimWorld : public ZelSimWorld {
 public:
     static constexpr std::size_t kMaxQueue = 1024;
-    static constexpr std::size_t kMaxLog = 10000;
+    static constexpr std::size_t kMaxLog = 100000;
 
     static CSimWorld& Instance();
 
@@ -50,6 +52,11 @@ public:
     bool IsPort(int port) const { return m_ports.count(port) != 0; }
     int PortChannel(int port) const;
     bool SetPortActive(int port, bool active);
+    // How many frames the port's receive queue holds (kMaxQueue unless a driver sets it); a
+    // frame arriving at a full queue is lost and counted.
+    bool SetPortQueueSize(int port, std::size_t frames);
+    // Frames the port lost to a full queue since it was opened.
+    uint64_t PortOverruns(int port) const;
     bool IsPortActive(int port) const;
     bool Transmit(int port, const ZelSimFrame& frame);
     // The next frame visible on the port; false when none.
@@ -74,6 +81,9 @@ private:
         int channel = 0;
         bool active = false;
         std::deque<Pending> queue;
+        std::size_t queueSize = kMaxQueue;
+        uint64_t overruns = 0;
+        bool overrunUntold = false;
     };
 
     CSimWorld();

@@ -18,6 +18,9 @@ namespace {
 // The module's measurement frames fall due in between, so the bus is looked at this often.
 constexpr int kPumpMs = 1;
 constexpr int kBacklog = 8;
+// What a client's socket holds: a whole 100 ms tick of a busy 1 Mbit/s bus, as the adapter asks
+// the kernel for (a packet costs about 1 KiB of buffer).
+constexpr int kClientBufferBytes = 2000 * 1024;
 
 bool WriteText(const std::filesystem::path& file, const std::string& text)
 {
@@ -104,6 +107,8 @@ void CSimBusServer::Accept()
         const int fd = accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0)
             return;
+        if (setsockopt(fd, SOL_SOCKET, SO_SNDBUFFORCE, &kClientBufferBytes, sizeof kClientBufferBytes) != 0)
+            setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kClientBufferBytes, sizeof kClientBufferBytes);
         const int port = world.OpenPort(m_channel);
         world.SetPortActive(port, true);
         m_clients.push_back({fd, port});
@@ -134,21 +139,33 @@ bool CSimBusServer::ReadClient(const Client& client)
 void CSimBusServer::Forward()
 {
     CSimWorld& world = CSimWorld::Instance();
-    for (const Client& client : m_clients) {
+    for (Client& client : m_clients) {
+        if (client.overflowUntold)
+            client.overflowUntold = !SendOverflowFrame(client.fd);
         SimReceived received;
-        while (world.Receive(client.port, &received))
-            SendFrame(client.fd, received.frame.id, received.frame.dlc, received.frame.data);
+        while (world.Receive(client.port, &received)) {
+            if (!SendFrame(client.fd, received.frame.id, received.frame.dlc, received.frame.data))
+                client.overflowUntold = true;
+        }
     }
 }
 
-void CSimBusServer::SendFrame(int fd, uint32_t canId, uint8_t dlc, const uint8_t* data)
+bool CSimBusServer::SendOverflowFrame(int fd)
+{
+    uint8_t data[CAN_ERR_DLC] = {};
+    data[1] = CAN_ERR_CRTL_RX_OVERFLOW;
+    return SendFrame(fd, CAN_ERR_FLAG | CAN_ERR_CRTL, CAN_ERR_DLC, data);
+}
+
+bool CSimBusServer::SendFrame(int fd, uint32_t canId, uint8_t dlc, const uint8_t* data)
 {
     can_frame frame{};
     frame.can_id = canId;
     frame.len = std::min<uint8_t>(dlc, CAN_MAX_DLEN);
     std::memcpy(frame.data, data, CAN_MAX_DLEN);
-    // A client that does not read loses frames, as a controller with a full receive buffer does.
-    send(fd, &frame, sizeof frame, MSG_DONTWAIT | MSG_NOSIGNAL);
+    // A client that does not read loses frames, as a controller with a full receive buffer does;
+    // the controller then tells it with an overflow error frame.
+    return send(fd, &frame, sizeof frame, MSG_DONTWAIT | MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof frame);
 }
 
 void CSimBusServer::SendErrorFrame(uint32_t canId, const uint8_t* data)

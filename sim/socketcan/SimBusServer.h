@@ -36,6 +36,8 @@ private:
     struct Client {
         int fd = -1;
         int port = -1;
+        // Frames were lost on a full socket and the controller's overflow error frame is still owed.
+        bool overflowUntold = false;
     };
 
     void Accept();
@@ -43,7 +45,9 @@ private:
     bool ReadClient(const Client& client);
     void Forward();
     void Drop(Client& client);
-    static void SendFrame(int fd, uint32_t canId, uint8_t dlc, const uint8_t* data);
+    // False when the client's socket is full.
+    static bool SendFrame(int fd, uint32_t canId, uint8_t dlc, const uint8_t* data);
+    static bool SendOverflowFrame(int fd);
 
     std::string m_folder;
     std::string m_interface;

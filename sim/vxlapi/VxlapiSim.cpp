@@ -221,7 +221,7 @@ public:
         return index < static_cast<int>(m_channels.size()) ? index : -1;
     }
 
-    XLstatus OpenPort(XLportHandle* handle, XLaccess access, XLaccess* permission)
+    XLstatus OpenPort(XLportHandle* handle, XLaccess access, XLaccess* permission, unsigned rxQueueSize)
     {
         *handle = VectorXl::kNoPort;
         const int channel = ChannelOfMask(access);
@@ -230,6 +230,7 @@ public:
         const int worldPort = World().OpenPort(m_channels[static_cast<std::size_t>(channel)].bus);
         if (worldPort < 0)
             return VectorXl::kWrongParameter;
+        World().SetPortQueueSize(worldPort, rxQueueSize);
         const bool taken = ChannelHeld(channel);
         const XLportHandle id = m_nextPort++;
         Port& port = m_ports[id];
@@ -407,7 +408,7 @@ XL_SIM_EXPORT XLstatus xlOpenPort(XLportHandle* port, const char* userName, XLac
     if (port == nullptr || userName == nullptr || rxQueueSize == 0 || interfaceVersion != VectorXl::kInterfaceVersion ||
         busType != VectorXl::kBusTypeCan)
         return VectorXl::kWrongParameter;
-    return StandIn().OpenPort(port, accessMask, permissionMask);
+    return StandIn().OpenPort(port, accessMask, permissionMask, rxQueueSize);
 }
 
 XL_SIM_EXPORT XLstatus xlClosePort(XLportHandle port)
@@ -553,6 +554,7 @@ XL_SIM_EXPORT XLstatus xlReceive(XLportHandle handle, unsigned* eventCount, XLev
         XLcanMsg& message = event.tagData.msg;
         message.id = received.frame.id;
         message.dlc = received.frame.dlc;
+        message.flags = received.afterOverrun ? VectorXl::kMessageOverrun : 0;
         std::memcpy(message.data, received.frame.data, sizeof message.data);
         *eventCount = 1;
         return VectorXl::kSuccess;

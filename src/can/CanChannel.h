@@ -72,6 +72,9 @@ public:
     virtual int FlushReceive();
     // The unit of the time stamps Read gives: ticks per second (milliseconds unless the driver says otherwise).
     virtual uint32_t TimeStampTicksPerSecond() const { return 1000; }
+    // Received frames the driver lost since the channel was created because its receive queue
+    // was full (at least one per overrun the driver reports).
+    uint64_t LostFrames() const { return m_lostFrames; }
 
     const char* Name() const { return m_name; }
     int BaudrateCode() const { return m_baudrateCode; }
@@ -100,4 +103,5 @@ protected:
     uint8_t m_busOn = 0;
     char m_driverErrorText[80] = {};
     uint8_t m_dlcError = 0;
+    uint64_t m_lostFrames = 0;
 };

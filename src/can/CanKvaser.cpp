@@ -51,6 +51,8 @@ constexpr unsigned kOutputNormal = 4;
 constexpr unsigned kIoFlushReceive = 10;
 constexpr unsigned kIoFlushTransmit = 11;
 constexpr unsigned kIoClearErrorCounters = 5;
+// Message flags of a received frame: the hardware's or the driver's queue overflowed before it.
+constexpr unsigned kMessageOverrun = 0x0200 | 0x0400;
 
 constexpr HardwareTypeName kHardwareTypes[] = {
     {1, "Virtual"},        {2, "LAPcan"},           {3, "CANpari"},    {8, "PCcan"},
@@ -418,6 +420,9 @@ int CCanKvaserChannel::Read(CanRxFrame* out)
         out->dlc = dlc;
         out->flags = flags;
         out->time = static_cast<uint32_t>(time);
+        // The driver marks the first frame after its queue or the controller overflowed.
+        if ((flags & kMessageOverrun) != 0)
+            ++m_lostFrames;
     }
     return status;
 }

@@ -7,6 +7,7 @@
 #include <linux/can/raw.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +25,22 @@ constexpr uint8_t kCommandReturnPacket = 0xFF;
 constexpr int kQueueFullRetryMs = 2;
 constexpr can_err_mask_t kErrorFrames = CAN_ERR_TX_TIMEOUT | CAN_ERR_CRTL | CAN_ERR_ACK | CAN_ERR_BUSOFF |
                                         CAN_ERR_RESTARTED;
+
+// At least 2000 frames, a 100 ms tick at the highest frame rate of a 1 Mbit/s bus (about 800
+// frames) twice over; the kernel charges up to 1 KiB of buffer per queued frame.
+constexpr int kReceiveBufferBytes = 2000 * 1024;
+
+// Room for more than a tick, the count of frames the kernel drops when the room runs out, and the
+// time each frame arrived. Beyond the system's limit only the privileged may go; others get the limit.
+void PrepareReceiving(int fd)
+{
+    const int bytes = kReceiveBufferBytes;
+    if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) != 0)
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof on);
+    setsockopt(fd, SOL_SOCKET, SO_TIMESTAMP, &on, sizeof on);
+}
 
 int MillisecondsLeft(Clock::time_point deadline)
 {
@@ -133,6 +150,8 @@ int CCanSocketCanChannel::Start(uint32_t bitsPerSecond)
     // A stand-in bus has no socket options: the adapter filters by itself and reads error frames anyway.
     const can_err_mask_t errors = kErrorFrames;
     setsockopt(fd, SOL_CAN_RAW, CAN_RAW_ERR_FILTER, &errors, sizeof errors);
+    PrepareReceiving(fd);
+    m_kernelDrops = 0;
     m_handle = fd;
     m_initialized = 1;
     m_busOn = 1;
@@ -140,6 +159,7 @@ int CCanSocketCanChannel::Start(uint32_t bitsPerSecond)
     m_status = 0;
     m_busError.clear();
     m_startTime = Clock::now();
+    m_startWallTime = std::chrono::system_clock::now();
     ResetAcceptance();
     return 1;
 }
@@ -226,6 +246,9 @@ void CCanSocketCanChannel::TakeErrorFrame(uint32_t canId, const uint8_t* data)
                             "rate, wiring or termination?)",
                             name);
     }
+    // The controller's own receive buffer overflowed: at least one frame is lost.
+    if ((canId & CAN_ERR_CRTL) != 0 && (data[1] & CAN_ERR_CRTL_RX_OVERFLOW) != 0)
+        ++m_lostFrames;
     if ((canId & CAN_ERR_BUSOFF) != 0) {
         m_status |= kSocketCanBusOff;
         m_busError = Format("SocketCAN %s: bus off - the controller stopped after too many errors (wrong bit rate, "
@@ -238,7 +261,16 @@ CCanSocketCanChannel::Received CCanSocketCanChannel::ReceiveOne(CanRxFrame* out)
 {
     for (;;) {
         can_frame frame{};
-        const ssize_t size = recv(m_handle, &frame, sizeof frame, MSG_DONTWAIT);
+        iovec data{&frame, sizeof frame};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(uint32_t)) + CMSG_SPACE(sizeof(timeval))];
+        msghdr header{};
+        header.msg_iov = &data;
+        header.msg_iovlen = 1;
+        header.msg_control = control;
+        header.msg_controllen = sizeof control;
+        const ssize_t size = recvmsg(m_handle, &header, MSG_DONTWAIT);
+        uint32_t arrivedMs = 0;
+        const bool stamped = size > 0 && TakeControlData(header, &arrivedMs);
         if (size < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return Received::Empty;
         if (size <= 0) {
@@ -258,10 +290,35 @@ CCanSocketCanChannel::Received CCanSocketCanChannel::ReceiveOne(CanRxFrame* out)
         out->id = static_cast<int32_t>(frame.can_id);
         out->dlc = std::min<uint32_t>(frame.len, CAN_MAX_DLEN);
         out->flags = 0;
-        out->time = Milliseconds();
+        out->time = stamped ? arrivedMs : Milliseconds();
         std::memcpy(out->data, frame.data, sizeof out->data);
         return Received::Frame;
     }
+}
+
+bool CCanSocketCanChannel::TakeControlData(msghdr& header, uint32_t* arrivedMs)
+{
+    bool stamped = false;
+    for (cmsghdr* message = CMSG_FIRSTHDR(&header); message != nullptr; message = CMSG_NXTHDR(&header, message)) {
+        if (message->cmsg_level != SOL_SOCKET)
+            continue;
+        if (message->cmsg_type == SO_RXQ_OVFL) {
+            uint32_t drops = 0;
+            std::memcpy(&drops, CMSG_DATA(message), sizeof drops);
+            // The kernel's count only grows (and wraps at 32 bits).
+            m_lostFrames += static_cast<uint32_t>(drops - m_kernelDrops);
+            m_kernelDrops = drops;
+        } else if (message->cmsg_type == SO_TIMESTAMP) {
+            timeval arrived{};
+            std::memcpy(&arrived, CMSG_DATA(message), sizeof arrived);
+            const auto since = std::chrono::seconds(arrived.tv_sec) + std::chrono::microseconds(arrived.tv_usec) -
+                               m_startWallTime.time_since_epoch();
+            *arrivedMs = static_cast<uint32_t>(
+                std::max<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count(), 0));
+            stamped = true;
+        }
+    }
+    return stamped;
 }
 
 int CCanSocketCanChannel::ReadSpecific(uint32_t id, uint32_t timeoutMs, CanMessage* out)

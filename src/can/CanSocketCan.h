@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+struct msghdr;
+
 // Linux's own CAN stack: every CAN network interface becomes a channel "SocketCAN_<if>".
 class CCanSocketCanDriver : public ICanDriver {
 public:
@@ -64,6 +66,9 @@ private:
     // (already taken into the status), nothing waiting, or the interface lost (text appended).
     Received ReceiveOne(CanRxFrame* frame);
     void TakeErrorFrame(uint32_t canId, const uint8_t* data);
+    // From a received packet's control data: the kernel's count of frames it dropped for this
+    // socket, and when the packet arrived (milliseconds since the start); false without that time.
+    bool TakeControlData(msghdr& header, uint32_t* arrivedMs);
     bool Accepts(uint32_t canId) const;
     // The text for a failed socket call; returns result.
     int FailSocket(int error, const char* action, int result);
@@ -80,4 +85,7 @@ private:
     // Why the interface was lost during a transfer; empty while it works.
     std::string m_lost;
     std::chrono::steady_clock::time_point m_startTime;
+    // The kernel stamps arriving frames with the wall clock.
+    std::chrono::system_clock::time_point m_startWallTime;
+    uint32_t m_kernelDrops = 0;
 };

@@ -386,6 +386,9 @@ int CCanVectorChannel::Read(CanRxFrame* out)
     out->dlc = message.dlc;
     out->flags = message.flags;
     out->time = static_cast<uint32_t>(event.timeStamp);
+    // The driver marks the first frame after its queue or the controller overflowed.
+    if ((message.flags & VectorXl::kMessageOverrun) != 0)
+        ++m_lostFrames;
     if (message.dlc == 0 || message.dlc > 8)
         return -3;
     std::memcpy(out->data, message.data, message.dlc);

@@ -97,7 +97,9 @@ private:
 class CCanVectorChannel : public CCanChannel {
 public:
     static constexpr const char* kUserName = "ZELCAN";
-    static constexpr unsigned kReceiveQueueSize = 256;
+    // Events the port's receive queue holds: a whole 100 ms tick at the highest frame rate of a
+    // 1 Mbit/s bus (about 800 frames) ten times over; the library takes powers of two.
+    static constexpr unsigned kReceiveQueueSize = 8192;
 
     CCanVectorChannel(CCanVectorDriver& driver, const char* name, uint32_t channelIndex);
 

@@ -152,6 +152,8 @@ constexpr XLhandle kNoNotification = -1;
 
 constexpr uint8_t kTagReceiveMessage = 1;
 constexpr uint8_t kTagTransmitMessage = 10;
+// Message flag: the receive queue overflowed before this frame.
+constexpr uint16_t kMessageOverrun = 0x01;
 
 constexpr unsigned kBusTypeCan = 1;
 constexpr unsigned kInterfaceVersion = 3;

@@ -16,6 +16,7 @@ enum Option : unsigned {
     kCsv = 64,
     kCheck = 128,
     kExpect = 256,
+    kLog = 512,
 };
 
 struct OptionRule {
@@ -28,6 +29,7 @@ constexpr OptionRule kOptions[] = {
     {"--device", kDevice, true}, {"--channel", kChannel, true}, {"--output", kOutput, true},
     {"--json", kJson, false},    {"--yes", kYes, false},        {"--seconds", kSeconds, true},
     {"--csv", kCsv, true},       {"--check", kCheck, false},    {"--expect", kExpect, true},
+    {"--log", kLog, true},
 };
 
 struct CommandRule {
@@ -44,7 +46,7 @@ constexpr CommandRule kCommands[] = {
     {"identify", true, kDevice | kChannel, kDevice},
     {"read", true, kDevice | kChannel | kOutput, kDevice},
     {"write", true, kDevice | kChannel | kYes, kDevice},
-    {"monitor", true, kDevice | kChannel | kSeconds | kCsv | kCheck | kExpect, kDevice},
+    {"monitor", true, kDevice | kChannel | kSeconds | kCsv | kLog | kCheck | kExpect, kDevice},
     {"compare", true, kDevice | kChannel | kJson, kDevice},
 };
 
@@ -173,6 +175,9 @@ private:
             break;
         case kCsv:
             m_parsed.csv = value;
+            break;
+        case kLog:
+            m_parsed.log = value;
             break;
         case kExpect:
             m_parsed.expects.emplace_back();

@@ -23,6 +23,7 @@ struct CliArguments {
     bool help = false;
     double seconds = 0.0; // monitor: how long; 0 runs until interrupted
     std::string csv;      // monitor: record into this file when not empty
+    std::string log;      // monitor: record every frame in the can-utils log format when not empty
     bool check = false;
     std::vector<CliExpect> expects;
 };

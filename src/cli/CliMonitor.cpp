@@ -1,6 +1,7 @@
 #include "CliMonitor.h"
 
 #include "CanDrivers.h"
+#include "CanutilsRecorder.h"
 #include "CsvRecorder.h"
 #include "Platform.h"
 #include "TextFormat.h"
@@ -96,13 +97,14 @@ public:
         }
         OpenCanDrivers();
         CliExit result = Watch();
+        const uint64_t dropped = m_device.DroppedFrames();
         m_device.SetLiveSink(nullptr);
         if (m_device.Channel() != nullptr)
             m_device.CloseChannel();
         CloseCanDrivers();
         if (result != CliExit::Success)
             return result;
-        PrintSummary();
+        PrintSummary(dropped);
         if (m_recordingFailed)
             result = CliExit::File;
         const bool checked = Check();
@@ -119,6 +121,11 @@ private:
             if (m_recorder.Open(m_args.csv, Columns()) < 1)
                 return Fail(CliExit::File, m_recorder.Text());
             m_sinks.Add(&m_recorder);
+        }
+        if (!m_args.log.empty()) {
+            if (m_rawRecorder.Open(m_args.log, m_device.CanChannel(), EpochSecondsNow()) < 1)
+                return Fail(CliExit::File, m_rawRecorder.Text());
+            m_sinks.Add(&m_rawRecorder);
         }
         m_device.SetLiveSink(&m_sinks);
         CInterruptScope interrupt;
@@ -137,20 +144,23 @@ private:
             if (terminal && elapsed / 1000 > shownSecond) {
                 shownSecond = elapsed / 1000;
                 m_out << Format("%u s\n", shownSecond);
-                PrintSummary();
+                PrintSummary(m_device.DroppedFrames());
             }
             clock.Sleep(kPollMs);
         }
         m_recorder.Close();
+        m_rawRecorder.Close();
         return CliExit::Success;
     }
 
     void FlushRecording()
     {
-        if (m_recorder.Flush() < 0) {
-            m_err << m_recorder.Text();
-            m_sinks.Remove(&m_recorder);
-            m_recordingFailed = true;
+        for (CLineRecorder* recorder : {static_cast<CLineRecorder*>(&m_recorder), static_cast<CLineRecorder*>(&m_rawRecorder)}) {
+            if (recorder->Flush() < 0) {
+                m_err << recorder->Text();
+                m_sinks.Remove(recorder);
+                m_recordingFailed = true;
+            }
         }
     }
 
@@ -184,7 +194,8 @@ private:
         return named;
     }
 
-    void PrintSummary()
+    // Zero dropped frames print nothing.
+    void PrintSummary(uint64_t dropped)
     {
         m_out << "Signal\tUnit\tFrames\tLast\tMin\tMax\n";
         for (const CZelSignal* signal : SwitchedOn()) {
@@ -195,6 +206,8 @@ private:
             else
                 m_out << "\t-\t-\t-\n";
         }
+        if (dropped > 0)
+            m_out << "Dropped frames: " << dropped << '\n';
         m_out.flush();
     }
 
@@ -251,6 +264,7 @@ private:
     std::ostream& m_err;
     CLiveStatistics m_statistics;
     CCsvRecorder m_recorder;
+    CCanutilsRecorder m_rawRecorder;
     CLiveFanOut m_sinks;
     bool m_recordingFailed = false;
 };

@@ -19,6 +19,12 @@ void CLiveFanOut::OnFrame(double seconds, std::span<const LiveValue> values)
         sink->OnFrame(seconds, values);
 }
 
+void CLiveFanOut::OnRawFrame(double seconds, const CanRxFrame& frame)
+{
+    for (ILiveFrameSink* sink : m_sinks)
+        sink->OnRawFrame(seconds, frame);
+}
+
 double CFrameClock::Seconds(uint32_t stamp, uint32_t ticksPerSecond)
 {
     if (!m_started) {

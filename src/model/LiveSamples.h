@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CanChannel.h"
+
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -17,6 +19,9 @@ class ILiveFrameSink {
 public:
     virtual ~ILiveFrameSink() = default;
     virtual void OnFrame(double seconds, std::span<const LiveValue> values) = 0;
+    // Every frame read from the channel, whether it carries a signal or not; most sinks only
+    // want the decoded values.
+    virtual void OnRawFrame(double /*seconds*/, const CanRxFrame& /*frame*/) {}
 };
 
 // Hands every frame on to several sinks (the plot's store, a recording, statistics).
@@ -25,6 +30,7 @@ public:
     void Add(ILiveFrameSink* sink);
     void Remove(ILiveFrameSink* sink);
     void OnFrame(double seconds, std::span<const LiveValue> values) override;
+    void OnRawFrame(double seconds, const CanRxFrame& frame) override;
 
 private:
     std::vector<ILiveFrameSink*> m_sinks;

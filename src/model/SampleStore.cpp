@@ -30,6 +30,7 @@ struct CSampleRing::Chunk {
     std::array<uint16_t, kFines> fineFirstMs; // offsetMs of each run of 16: a small index of the times
     std::array<float, kFines> fineMin, fineMax;
     std::array<float, kBlocks> blockMin, blockMax;
+    float chunkMin = 0.0f, chunkMax = 0.0f; // a fit-to-data axis of a long span asks for whole chunks
 
     double Time(std::size_t i) const { return static_cast<double>(baseMs + offsetMs[i]) / 1000.0; }
     bool Takes(int64_t ms) const { return count < kChunkSize && ms - baseMs <= kMaxOffsetMs; }
@@ -37,6 +38,7 @@ struct CSampleRing::Chunk {
     {
         Track(fineMin[count / kFineSize], fineMax[count / kFineSize], count % kFineSize == 0, value);
         Track(blockMin[count / kBlockSize], blockMax[count / kBlockSize], count % kBlockSize == 0, value);
+        Track(chunkMin, chunkMax, count == 0, value);
         offsetMs[count] = static_cast<uint16_t>(ms - baseMs);
         if (count % kFineSize == 0)
             fineFirstMs[count / kFineSize] = offsetMs[count];
@@ -87,6 +89,11 @@ struct CSampleRing::Chunk {
     // Lowest and highest value of the samples from..to, from the block summaries where they fit.
     void MinMax(std::size_t from, std::size_t to, float& low, float& high) const
     {
+        if (from == 0 && to == count) {
+            low = chunkMin;
+            high = chunkMax;
+            return;
+        }
         low = values[from];
         high = values[from];
         const auto take = [&](float min, float max) {

@@ -3,6 +3,7 @@
 #include "CRCTools.h"
 #include "CanChannel.h"
 #include "CanList.h"
+#include "Platform.h"
 #include "ReportFile.h"
 #include "ZelBusLoad.h"
 #include "ZelText.h"
@@ -276,6 +277,12 @@ int CZelDevice::ReceiveWaiting(uint32_t maxFrames)
 
 void CZelDevice::DecodeFrame(const CanRxFrame& frame)
 {
+    double seconds = 0.0;
+    if (m_liveSink != nullptr) {
+        const uint32_t ticks = m_channel != nullptr ? m_channel->TimeStampTicksPerSecond() : 1000;
+        seconds = m_frameClock.Seconds(frame.time, ticks);
+        m_liveSink->OnRawFrame(seconds, frame);
+    }
     if (frame.id < 0 || frame.id >= static_cast<int32_t>(CZelCanIdTable::kIdentifiers))
         return;
     const auto canId = static_cast<uint32_t>(frame.id);
@@ -286,10 +293,8 @@ void CZelDevice::DecodeFrame(const CanRxFrame& frame)
         signal.Decode(frame.data, ByteOrder());
         values[k] = {signal.Number(), signal.PhysicalValue()};
     }
-    if (m_liveSink != nullptr && count > 0) {
-        const uint32_t ticks = m_channel != nullptr ? m_channel->TimeStampTicksPerSecond() : 1000;
-        m_liveSink->OnFrame(m_frameClock.Seconds(frame.time, ticks), std::span(values.data(), count));
-    }
+    if (m_liveSink != nullptr && count > 0)
+        m_liveSink->OnFrame(seconds, std::span(values.data(), count));
 }
 
 void CZelDevice::SetLiveSink(ILiveFrameSink* sink)
@@ -298,25 +303,45 @@ void CZelDevice::SetLiveSink(ILiveFrameSink* sink)
     m_frameClock.Reset();
 }
 
-int CZelDevice::Receive()
+int CZelDevice::Receive(uint32_t budgetMs)
 {
+    // Bounds one call when frames arrive as fast as they are read; what is left stays queued.
+    constexpr uint32_t kMaxFramesPerCall = 1u << 16;
+    // Asking the clock costs more than decoding a frame, so it is asked every few frames.
+    constexpr uint32_t kFramesPerClockLook = 16;
     if (!m_channel)
         return -1;
     if (!m_channel->IsBusOn())
         return 0;
-    for (int attempt = 0; attempt < 10; ++attempt) {
+    IClock& clock = *Platform().clock;
+    const uint32_t start = clock.Milliseconds();
+    bool inBudget = true;
+    for (uint32_t n = 1; n <= kMaxFramesPerCall; ++n) {
         CanRxFrame frame;
         const int read = m_channel->Read(&frame);
-        if (read == -2)
+        // -3 is a frame the driver could not hand over whole; anything else ends this call.
+        if (read == -3)
+            continue;
+        if (read != 0)
             break;
-        if (read == 0)
+        if (inBudget) {
             DecodeFrame(frame);
+            ++m_decodedFrames;
+            if (n % kFramesPerClockLook == 0)
+                inBudget = clock.Milliseconds() - start < budgetMs;
+        } else {
+            ++m_skippedFrames;
+        }
     }
     uint32_t status = 0;
     m_channel->ReadStatus(&status);
-    m_channel->FlushReceive();
-    m_channel->ReadStatus(&status);
     return 1;
+}
+
+uint64_t CZelDevice::DroppedFrames() const
+{
+    const uint64_t driverLost = m_channel != nullptr ? m_channel->LostFrames() - m_driverLostAtOpen : 0;
+    return m_skippedFrames + driverLost;
 }
 
 CZelDevice::Settings CZelDevice::HeldSettings() const

@@ -133,8 +133,17 @@ public:
     void TakeOver(const CZelModuleImage& image);
     // Ends the session, then stops the channel: 1 closed; -1 no channel or the stop failed.
     int CloseChannel();
-    // Decodes up to 10 waiting frames into the signals; -1 without channel, 0 when not bus-on, else 1.
-    int Receive();
+    // The live tick's time for decoding, so that a flood of frames cannot freeze the window.
+    static constexpr uint32_t kLiveBudgetMs = 20;
+    // Decodes every frame waiting on the channel into the signals and the live sink, for at most
+    // budgetMs; frames still waiting then are read without decoding and counted as dropped, so
+    // the next call starts with fresh frames. -1 without channel, 0 when not bus-on, else 1.
+    int Receive(uint32_t budgetMs = kLiveBudgetMs);
+    // Frames lost since the channel was opened: left behind by the time budget, or lost by the
+    // driver because its queue was full.
+    uint64_t DroppedFrames() const;
+    // Frames read and decoded by Receive since the channel was opened.
+    uint64_t DecodedFrames() const { return m_decodedFrames; }
     // Decodes every waiting frame without dropping any (up to maxFrames): the number decoded,
     // -1 without channel or when the channel cannot be read.
     int ReceiveWaiting(uint32_t maxFrames);
@@ -202,4 +211,7 @@ private:
     bool m_busLoadKnown = true;
     ILiveFrameSink* m_liveSink = nullptr;
     CFrameClock m_frameClock;
+    uint64_t m_decodedFrames = 0;
+    uint64_t m_skippedFrames = 0;
+    uint64_t m_driverLostAtOpen = 0;
 };

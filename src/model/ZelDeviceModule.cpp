@@ -32,6 +32,9 @@ int CZelDevice::OpenChannel()
         return FailWith(CanList(), "CAN channel <" + CanChannel() + "> not found");
     if (m_channel->Start(CanBaudrate()) < 1)
         return FailWith(*m_channel, "CAN channel <" + CanChannel() + "> cannot be started");
+    m_decodedFrames = 0;
+    m_skippedFrames = 0;
+    m_driverLostAtOpen = m_channel->LostFrames();
     return 1;
 }
 

@@ -17,6 +17,22 @@ CLiveSignals::~CLiveSignals()
     }
 }
 
+CZelDevice* CLiveSignals::Device() const
+{
+    CZelDevices& devices = UserConfiguration();
+    for (uint32_t n = 1; n <= devices.Count(); ++n) {
+        if (devices.GetAt(n) == m_device)
+            return m_device;
+    }
+    return nullptr;
+}
+
+uint64_t CLiveSignals::DroppedFrames() const
+{
+    const CZelDevice* device = Device();
+    return device != nullptr ? device->DroppedFrames() : 0;
+}
+
 void CLiveSignals::Follow(CZelDevice* device)
 {
     if (device != nullptr && device->LiveSink() != &m_sinks)

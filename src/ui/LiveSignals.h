@@ -17,6 +17,10 @@ public:
     // Before each live decode: another device than last time starts the samples over.
     void Follow(CZelDevice* device);
     const CSampleStore& Store() const { return m_store; }
+    // The device followed, none when it no longer exists.
+    CZelDevice* Device() const;
+    // The followed device's dropped frames since its channel was opened.
+    uint64_t DroppedFrames() const;
     CLiveFanOut& Sinks() { return m_sinks; }
 
 private:

@@ -2,9 +2,11 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -59,6 +61,7 @@ QColor CPlotWidget::CurveColour(std::size_t n)
 void CPlotWidget::SetWindowSeconds(double seconds)
 {
     m_windowSeconds = seconds;
+    m_drawn.reset();
     update();
 }
 
@@ -71,21 +74,33 @@ void CPlotWidget::SetDecimals(int places)
 void CPlotWidget::SetYAxis(YAxis axis)
 {
     m_yAxis = axis;
+    m_drawn.reset();
     update();
 }
 
 void CPlotWidget::SetPaused(bool paused)
 {
+    // More samples may still arrive with the newest time (the stamps count whole milliseconds),
+    // so the picture held ends just before it and stays as it is.
+    constexpr double kHalfMillisecond = 0.0005;
     if (paused)
-        m_frozenNewest = m_store.NewestTime();
+        m_frozenNewest = m_store.NewestTime() - kHalfMillisecond;
     else
         m_frozenNewest.reset();
+    m_drawn.reset();
     update();
 }
 
 TimeRange CPlotWidget::ShownTimes() const
 {
-    return VisibleTimeRange(m_frozenNewest.value_or(m_store.NewestTime()), m_windowSeconds);
+    const TimeRange shown = VisibleTimeRange(m_frozenNewest.value_or(m_store.NewestTime()), m_windowSeconds);
+    const int columns = PlotArea().width();
+    if (columns < 1)
+        return shown;
+    // The span moves by whole pixel columns, so the curves drawn before can be scrolled.
+    const double perColumn = m_windowSeconds / columns;
+    const double end = std::ceil(shown.end / perColumn - 1e-9) * perColumn;
+    return {end - m_windowSeconds, end};
 }
 
 double CPlotWidget::DataEnd() const
@@ -139,15 +154,18 @@ QRect CPlotWidget::PlotArea() const
 void CPlotWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Window));
     const QRect area = PlotArea();
-    if (area.width() < 10 || area.height() < 10)
+    if (area.width() < 10 || area.height() < 10) {
+        painter.fillRect(rect(), palette().color(QPalette::Window));
         return;
+    }
+    // The curves' layer is opaque and covers the plot area: only the rest needs a background.
+    for (const QRect& around : QRegion(rect()).subtracted(area))
+        painter.fillRect(around, palette().color(QPalette::Window));
     const TimeRange times = ShownTimes();
     const ValueRange values = ShownValues();
-    painter.fillRect(area, palette().color(QPalette::Base));
-    DrawAxes(painter, area, times, values);
     DrawCurves(painter, area, times, values);
+    DrawAxes(painter, area, times, values);
     DrawLegend(painter, area, times.end);
     if (m_mouseX)
         DrawReadout(painter, area, times);
@@ -185,26 +203,70 @@ void CPlotWidget::DrawAxes(QPainter& painter, const QRect& area, TimeRange times
 
 void CPlotWidget::DrawCurves(QPainter& painter, const QRect& area, TimeRange times, ValueRange values)
 {
-    if (m_layer.size() != area.size())
-        m_layer = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
-    m_layer.fill(Qt::transparent);
+    const int from = PrepareLayer(area.size(), times, values);
     for (const PlotSignal& plotted : m_plotted)
-        DrawCurve(plotted, times, values);
+        DrawCurve(plotted, times, values, from);
+    m_drawn = Drawn{times, values, std::min(m_store.NewestTime(), DataEnd())};
     painter.drawImage(area.topLeft(), m_layer);
+}
+
+int CPlotWidget::PrepareLayer(const QSize& size, TimeRange times, ValueRange values)
+{
+    const double perColumn = (times.end - times.begin) / size.width();
+    const auto columnOf = [&](double seconds) { return static_cast<int>(std::floor((seconds - times.begin) / perColumn)); };
+    const auto shift = m_drawn ? std::lround((times.begin - m_drawn->times.begin) / perColumn) : 0L;
+    const bool keeps = m_drawn && m_layer.size() == size && m_drawn->values.low == values.low &&
+                       m_drawn->values.high == values.high && shift >= 0 && shift < size.width() &&
+                       std::abs(times.end - m_drawn->times.end - static_cast<double>(shift) * perColumn) < perColumn * 1e-3;
+    if (!keeps) {
+        if (m_layer.size() != size)
+            m_layer = QImage(size, QImage::Format_RGB32);
+        m_layer.fill(palette().color(QPalette::Base));
+        return 0;
+    }
+    ScrollLayer(static_cast<int>(shift));
+    // The column of the newest sample drawn may have gained samples since.
+    const int from = std::clamp(columnOf(m_drawn->until), 0, size.width() - 1);
+    ClearLayerFrom(from);
+    return from;
+}
+
+void CPlotWidget::ScrollLayer(int columns)
+{
+    if (columns == 0)
+        return;
+    const int kept = m_layer.width() - columns;
+    for (int y = 0; y < m_layer.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(m_layer.scanLine(y));
+        std::memmove(line, line + columns, static_cast<std::size_t>(kept) * sizeof(QRgb));
+    }
+}
+
+void CPlotWidget::ClearLayerFrom(int column)
+{
+    const QRgb base = palette().color(QPalette::Base).rgb();
+    for (int y = 0; y < m_layer.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(m_layer.scanLine(y));
+        std::fill(line + column, line + m_layer.width(), base);
+    }
 }
 
 // Each pixel column gets one vertical run of the curve's colour: from the previous column's last
 // value to this column's first, and the band from its minimum to its maximum. Written straight
 // into the layer's pixels, which keeps a repaint of many long curves fast; only the jumps over
-// columns without samples are drawn as lines.
-void CPlotWidget::DrawCurve(const PlotSignal& plotted, TimeRange times, ValueRange values)
+// columns without samples are drawn as lines. From a column other than the first, the column
+// before is summed up again only to join the run to it.
+void CPlotWidget::DrawCurve(const PlotSignal& plotted, TimeRange times, ValueRange values, int fromColumn)
 {
     const CSampleRing* ring = m_store.Find(plotted.number);
     if (ring == nullptr)
         return;
     const int height = m_layer.height();
-    m_columns.resize(static_cast<std::size_t>(m_layer.width()));
-    ring->Columns(times.begin, times.end, m_columns, DataEnd());
+    const int width = m_layer.width();
+    const int first = std::max(0, fromColumn - 1);
+    const double perColumn = (times.end - times.begin) / width;
+    m_columns.resize(static_cast<std::size_t>(width - first));
+    ring->Columns(times.begin + first * perColumn, times.end, m_columns, DataEnd());
     const double scale = (height - 1) / (values.high - values.low);
     const auto row = [&](float value) {
         const double pixel = (values.high - static_cast<double>(value)) * scale;
@@ -219,19 +281,24 @@ void CPlotWidget::DrawCurve(const PlotSignal& plotted, TimeRange times, ValueRan
         const SampleColumn& column = m_columns[c];
         if (column.count == 0)
             continue;
-        const int x = static_cast<int>(c);
+        const int x = first + static_cast<int>(c);
+        const int last = row(column.last);
+        if (x < fromColumn) {
+            previous = QPoint(x, last);
+            continue;
+        }
         int top = row(column.max);
         int bottom = row(column.min);
-        const int first = row(column.first);
+        const int firstRow = row(column.first);
         if (previous && previous->x() == x - 1) {
-            top = std::min({top, first, previous->y()});
-            bottom = std::max({bottom, first, previous->y()});
+            top = std::min({top, firstRow, previous->y()});
+            bottom = std::max({bottom, firstRow, previous->y()});
         } else if (previous) {
-            jumps.append(QLine(*previous, QPoint(x, first)));
+            jumps.append(QLine(*previous, QPoint(x, firstRow)));
         }
         for (int y = top; y <= bottom; ++y)
             pixels[y * stride + x] = colour;
-        previous = QPoint(x, row(column.last));
+        previous = QPoint(x, last);
     }
     if (!jumps.isEmpty()) {
         QPainter layer(&m_layer);

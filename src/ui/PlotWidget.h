@@ -22,7 +22,10 @@ struct PlotSignal {
 
 // Draws the chosen signals of a sample store over time: axes, one curve per signal (a min/max
 // band where a pixel column holds several samples), a legend with the values at the right edge
-// and, under the mouse, the values at that time. Reads the store; never changes it.
+// and, under the mouse, the values at that time. Reads the store; never changes it. The curves
+// live on a layer image: while live, a repaint scrolls it by whole pixel columns and draws only
+// the columns with new samples; a resize, another span or value range, pause and resume draw it
+// whole.
 class CPlotWidget : public QWidget {
     Q_OBJECT
 public:
@@ -60,7 +63,12 @@ private:
     int LegendWidth() const;
     void DrawAxes(QPainter& painter, const QRect& area, TimeRange times, ValueRange values) const;
     void DrawCurves(QPainter& painter, const QRect& area, TimeRange times, ValueRange values);
-    void DrawCurve(const PlotSignal& plotted, TimeRange times, ValueRange values);
+    // The first layer column to draw: 0 after clearing the whole layer, else the column of the
+    // newest sample drawn before, after scrolling the layer by whole columns.
+    int PrepareLayer(const QSize& size, TimeRange times, ValueRange values);
+    void ScrollLayer(int columns);
+    void ClearLayerFrom(int column);
+    void DrawCurve(const PlotSignal& plotted, TimeRange times, ValueRange values, int fromColumn);
     void DrawLegend(QPainter& painter, const QRect& area, double at) const;
     void DrawReadout(QPainter& painter, const QRect& area, TimeRange times) const;
     QString ValueText(const PlotSignal& plotted, double at) const;
@@ -75,6 +83,13 @@ private:
     std::optional<double> m_frozenNewest;
     std::optional<int> m_mouseX;
     std::vector<SampleColumn> m_columns;
-    QImage m_layer; // the curves, drawn over the axes
+    QImage m_layer; // the curves on the plot area's background; the grid goes over them
+    // What the layer holds: drawn for these times and values, with samples up to drawnUntil.
+    struct Drawn {
+        TimeRange times;
+        ValueRange values;
+        double until = 0.0;
+    };
+    std::optional<Drawn> m_drawn; // none: the layer must be drawn whole
 
 };

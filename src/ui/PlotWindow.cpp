@@ -4,6 +4,7 @@
 #include "Platform.h"
 #include "PlatformDialogs.h"
 #include "ProgIniFile.h"
+#include "ZelDevice.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -44,7 +45,8 @@ CPlotWindow::CPlotWindow(CLiveSignals& live, const QString& deviceName, std::vec
 
 CPlotWindow::~CPlotWindow()
 {
-    StopRecording();
+    Stop(m_recorder, m_recorder.Rows(), "rows");
+    Stop(m_rawRecorder, m_rawRecorder.Frames(), "frames");
 }
 
 QWidget* CPlotWindow::BuildControls()
@@ -75,6 +77,8 @@ QWidget* CPlotWindow::BuildControls()
     connect(m_pause, &QPushButton::toggled, this, &CPlotWindow::OnPause);
     m_record = new QPushButton(QStringLiteral("&Record..."), controls);
     connect(m_record, &QPushButton::clicked, this, &CPlotWindow::OnRecord);
+    m_recordRaw = new QPushButton(QStringLiteral("Record raw &frames..."), controls);
+    connect(m_recordRaw, &QPushButton::clicked, this, &CPlotWindow::OnRecordRaw);
     m_recordState = new QLabel(controls);
 
     row->addWidget(timeLabel);
@@ -85,6 +89,7 @@ QWidget* CPlotWindow::BuildControls()
     row->addSpacing(12);
     row->addWidget(m_pause);
     row->addWidget(m_record);
+    row->addWidget(m_recordRaw);
     row->addWidget(m_recordState, 1);
     return controls;
 }
@@ -98,62 +103,92 @@ void CPlotWindow::OnPause(bool paused)
 
 void CPlotWindow::OnTick()
 {
-    // The file gets the rows at least once a second whatever the frames' own times say.
-    if (m_recorder.IsOpen() && m_recorder.Flush() < 0) {
-        m_live.Sinks().Remove(&m_recorder);
-        ShowRecordingState();
-        Platform().prompt->Show(m_recorder.Text(), PromptButtons::Ok, PromptIcon::Error);
-    } else if (m_recorder.IsOpen()) {
-        ShowRecordingState();
-    }
+    // The files get the lines at least once a second whatever the frames' own times say.
+    Flush(m_recorder);
+    Flush(m_rawRecorder);
+    ShowRecordingState();
     if (!m_plot->Paused())
         m_plot->update();
+}
+
+void CPlotWindow::Flush(CLineRecorder& recorder)
+{
+    if (recorder.IsOpen() && recorder.Flush() < 0) {
+        m_live.Sinks().Remove(&recorder);
+        ShowRecordingState();
+        Platform().prompt->Show(recorder.Text(), PromptButtons::Ok, PromptIcon::Error);
+    }
 }
 
 void CPlotWindow::OnRecord()
 {
     if (m_recorder.IsOpen())
-        StopRecording();
+        Stop(m_recorder, m_recorder.Rows(), "rows");
     else
         StartRecording();
+    ShowRecordingState();
+}
+
+void CPlotWindow::OnRecordRaw()
+{
+    if (m_rawRecorder.IsOpen())
+        Stop(m_rawRecorder, m_rawRecorder.Frames(), "frames");
+    else
+        StartRawRecording();
     ShowRecordingState();
 }
 
 void CPlotWindow::StartRecording()
 {
     const std::optional<std::string> path =
-        PlatformDialogs().SaveFile(this, "Record", RecordingStart(), "CSV (*.csv)", "csv");
+        PlatformDialogs().SaveFile(this, "Record", RecordingStart("recording.csv"), "CSV (*.csv)", "csv");
     if (!path)
         return;
     std::vector<CCsvRecorder::Column> columns;
     for (const PlotSignal& plotted : m_plot->Plotted())
         columns.push_back({plotted.number, CCsvRecorder::Heading(plotted.name.toStdString(), plotted.unit.toStdString())});
-    if (m_recorder.Open(*path, std::move(columns)) < 1) {
-        Platform().prompt->Show(m_recorder.Text(), PromptButtons::Ok, PromptIcon::Error);
-        return;
-    }
-    m_live.Sinks().Add(&m_recorder);
+    Begin(m_recorder, m_recorder.Open(*path, std::move(columns)));
 }
 
-std::string CPlotWindow::RecordingStart()
+void CPlotWindow::StartRawRecording()
+{
+    const std::optional<std::string> path = PlatformDialogs().SaveFile(
+        this, "Record raw frames", RecordingStart("frames.log"), "can-utils log (*.log)", "log");
+    if (!path)
+        return;
+    const CZelDevice* device = m_live.Device();
+    const std::string channel = device != nullptr ? device->CanChannel() : std::string();
+    Begin(m_rawRecorder, m_rawRecorder.Open(*path, channel, EpochSecondsNow()));
+}
+
+std::string CPlotWindow::RecordingStart(const char* fileName)
 {
     const QString folder = QString::fromStdString(ProgOptions().GetUserFolder());
     const QDir start(folder.isEmpty() || !QDir(folder).exists() ? QDir::homePath() : folder);
-    return start.filePath(QStringLiteral("recording.csv")).toStdString();
+    return start.filePath(QString::fromUtf8(fileName)).toStdString();
 }
 
-void CPlotWindow::StopRecording()
+void CPlotWindow::Begin(CLineRecorder& recorder, int opened)
 {
-    m_live.Sinks().Remove(&m_recorder);
-    if (!m_recorder.IsOpen())
+    if (opened < 1) {
+        Platform().prompt->Show(recorder.Text(), PromptButtons::Ok, PromptIcon::Error);
         return;
-    const QString path = QString::fromStdString(m_recorder.Path());
-    const uint64_t rows = m_recorder.Rows();
-    if (m_recorder.Close() < 0) {
+    }
+    m_recorded.clear();
+    m_live.Sinks().Add(&recorder);
+}
+
+void CPlotWindow::Stop(CLineRecorder& recorder, uint64_t lines, const char* unit)
+{
+    m_live.Sinks().Remove(&recorder);
+    if (!recorder.IsOpen())
+        return;
+    const QString path = QString::fromStdString(recorder.Path());
+    if (recorder.Close() < 0) {
         m_recorded = QStringLiteral("Recording to %1 failed").arg(path);
-        Platform().prompt->Show(m_recorder.Text(), PromptButtons::Ok, PromptIcon::Error);
+        Platform().prompt->Show(recorder.Text(), PromptButtons::Ok, PromptIcon::Error);
     } else {
-        m_recorded = QStringLiteral("Recorded %1 rows to %2").arg(rows).arg(path);
+        m_recorded = QStringLiteral("Recorded %1 %2 to %3").arg(lines).arg(QString::fromUtf8(unit), path);
     }
 }
 
@@ -170,13 +205,25 @@ QString CPlotWindow::RecordingText() const
 {
     return m_recordState->text();
 }
+}
 
 void CPlotWindow::ShowRecordingState()
 {
-    const bool recording = m_recorder.IsOpen();
-    m_record->setText(recording ? QStringLiteral("&Stop") : QStringLiteral("&Record..."));
-    m_recordState->setText(recording ? QStringLiteral("Recording to %1 (%2 rows)")
-                                           .arg(QString::fromStdString(m_recorder.Path()))
-                                           .arg(m_recorder.Rows())
-                                     : m_recorded);
+    QStringList parts;
+    if (m_recorder.IsOpen())
+        parts.append(QStringLiteral("Recording to %1 (%2 rows)")
+                         .arg(QString::fromStdString(m_recorder.Path()))
+                         .arg(m_recorder.Rows()));
+    if (m_rawRecorder.IsOpen())
+        parts.append(QStringLiteral("Raw frames to %1 (%2 frames)")
+                         .arg(QString::fromStdString(m_rawRecorder.Path()))
+                         .arg(m_rawRecorder.Frames()));
+    if (!m_recorded.isEmpty())
+        parts.append(m_recorded);
+    if (const uint64_t dropped = m_live.DroppedFrames(); dropped > 0)
+        parts.append(QStringLiteral("%1 frames dropped since Connect").arg(dropped));
+    m_record->setText(m_recorder.IsOpen() ? QStringLiteral("&Stop") : QStringLiteral("&Record..."));
+    m_recordRaw->setText(m_rawRecorder.IsOpen() ? QStringLiteral("Stop raw &frames")
+                                                : QStringLiteral("Record raw &frames..."));
+    m_recordState->setText(parts.join(QStringLiteral(" - ")));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CanutilsRecorder.h"
 #include "CsvRecorder.h"
 #include "PlotWidget.h"
 
@@ -12,7 +13,8 @@ class QPushButton;
 class QTimer;
 
 // "Live Plot": the chosen signals of the active device over time, with the choice of time span
-// and y axis, pause and resume, and the recording of the same signals into a CSV file.
+// and y axis, pause and resume, the recording of the same signals into a CSV file and of every
+// received frame into a can-utils log; the status line counts the frames dropped.
 class CPlotWindow : public QWidget {
     Q_OBJECT
 public:
@@ -25,13 +27,18 @@ public:
     CPlotWidget* Plot() const { return m_plot; }
     QPushButton* PauseButton() const { return m_pause; }
     QPushButton* RecordButton() const { return m_record; }
+    QPushButton* RecordRawButton() const { return m_recordRaw; }
+    QLabel* StatusLabel() const { return m_recordState; }
     QComboBox* TimeSpanBox() const { return m_timeSpan; }
     QComboBox* YAxisBox() const { return m_yAxis; }
     QString RecordingText() const;
     bool Recording() const { return m_recorder.IsOpen(); }
+    bool RecordingRaw() const { return m_rawRecorder.IsOpen(); }
 
     // "Record...": asks for the file and starts; "Stop" ends the recording.
     void OnRecord();
+    // "Record raw frames...": the same for the can-utils log.
+    void OnRecordRaw();
     void OnPause(bool paused);
 
 protected:
@@ -42,10 +49,16 @@ private:
     QWidget* BuildControls();
     void OnTick();
     void StartRecording();
-    void StopRecording();
+    void StartRawRecording();
+    // Adds the opened recorder to the live frames; tells why when it could not be opened.
+    void Begin(CLineRecorder& recorder, int opened);
+    // Ends the recording; the window then says how many lines went to which file.
+    void Stop(CLineRecorder& recorder, uint64_t lines, const char* unit);
+    // Hands the recorder's lines to its file; a failure stops it and tells why.
+    void Flush(CLineRecorder& recorder);
     void ShowRecordingState();
     // Where a new recording is offered: the user folder, else the home folder.
-    static std::string RecordingStart();
+    static std::string RecordingStart(const char* fileName);
 
     CLiveSignals& m_live;
     CPlotWidget* m_plot = nullptr;
@@ -53,9 +66,11 @@ private:
     QComboBox* m_yAxis = nullptr;
     QPushButton* m_pause = nullptr;
     QPushButton* m_record = nullptr;
+    QPushButton* m_recordRaw = nullptr;
     QLabel* m_recordState = nullptr;
     // What the last recording wrote, for the line after Stop.
     QString m_recorded;
     QTimer* m_timer = nullptr;
     CCsvRecorder m_recorder;
+    CCanutilsRecorder m_rawRecorder;
 };

@@ -194,6 +194,21 @@ TEST_F(CanKvaserTest, ReadDrainsTheQueueUntilEmpty)
     EXPECT_EQ(channel.ReadStatus(&status), 0);
 }
 
+// A full driver queue loses frames and marks the next one read; the channel counts it.
+TEST_F(CanKvaserTest, AnOverrunMarkedByTheDriverCountsAsLost)
+{
+    CCanKvaserChannel& channel = Channel("Kvaser_Virtual_1_2");
+    ASSERT_EQ(channel.Start(500000), 1);
+    for (int n = 0; n < 3000; ++n)
+        sim.World().Inject(1, Frame(0x321, {1}));
+    CanRxFrame frame;
+    ASSERT_EQ(channel.Read(&frame), 0);
+    EXPECT_EQ(channel.LostFrames(), 1u);
+    while (channel.Read(&frame) == 0)
+        ;
+    EXPECT_EQ(channel.LostFrames(), 1u) << "one mark per overrun";
+}
+
 TEST_F(CanKvaserTest, FlushReceiveEmptiesTheQueueAndAlwaysGivesOne)
 {
     CCanKvaserChannel& channel = Channel("Kvaser_Virtual_1_2");

@@ -288,6 +288,23 @@ INSTANTIATE_TEST_SUITE_P(
                        "acknowledgement - no other node receives the frames (module unpowered or wrong bit "
                        "rate?)"}));
 
+// The controller tells of its receive buffer's overflow with an error frame: a frame lost.
+TEST_F(SocketCanTest, AControllerOverflowCountsAsALostFrameAndReadingGoesOn)
+{
+    CCanChannel& channel = Started();
+    EXPECT_EQ(channel.LostFrames(), 0u);
+    ServerSends(Frame(kErrFlag | 0x04, {0, 0x01, 0, 0, 0, 0, 0, 0}));
+    ServerSends(Frame(0x100, {7}));
+    CanRxFrame frame;
+    EXPECT_EQ(channel.Read(&frame), -3);
+    ASSERT_EQ(channel.Read(&frame), 0);
+    EXPECT_EQ(frame.data[0], 7);
+    EXPECT_EQ(channel.LostFrames(), 1u);
+    uint32_t status = 0;
+    EXPECT_EQ(channel.ReadStatus(&status), 0);
+    EXPECT_EQ(status, 0u) << "an overflow is no bus fault";
+}
+
 TEST_F(SocketCanTest, AnInterfaceThatVanishesEndsTheTransferWithItsText)
 {
     CCanChannel& channel = Started();

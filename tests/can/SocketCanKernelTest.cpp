@@ -104,6 +104,36 @@ TEST(SocketCanKernel, AVcanInterfaceCarriesCommandsRepliesAndLiveFrames)
     EXPECT_EQ(channel->Stop(), 1);
 }
 
+// A peer floods the bus while the program does not read: the socket holds more than a whole tick
+// of a busy bus, and every frame the kernel dropped beyond that is counted as lost.
+TEST(SocketCanKernel, TheSocketHoldsAWholeTickAndCountsWhatTheKernelDropped)
+{
+    CCanSocketCanDriver driver(MakeLinuxSocketCanKernel());
+    CCanList list;
+    ASSERT_EQ(driver.Open(list), 0);
+    CCanChannel* channel = list.FindChannel(("SocketCAN_" + g_interface).c_str());
+    ASSERT_NE(channel, nullptr);
+    ASSERT_EQ(channel->Start(500000), 1) << channel->Text();
+    CPeer module(g_interface);
+    constexpr uint64_t kFlood = 10000;
+    for (uint64_t n = 0; n < kFlood; ++n)
+        module.Send(0x120, {static_cast<uint8_t>(n)});
+    CanRxFrame frame;
+    uint64_t read = 0;
+    while (channel->Read(&frame) == 0)
+        ++read;
+    EXPECT_GE(read, 2000u) << "a tick at 8,000 frames per second is 800 frames";
+    EXPECT_LT(read, kFlood);
+    // The kernel hands its drop count over with the next frame it could queue.
+    module.Send(0x121, {1});
+    pollfd waiting{channel->Handle(), POLLIN, 0};
+    ASSERT_EQ(poll(&waiting, 1, 1000), 1);
+    ASSERT_EQ(channel->Read(&frame), 0);
+    EXPECT_EQ(frame.id, 0x121);
+    EXPECT_EQ(read + channel->LostFrames(), kFlood) << read << " read";
+    EXPECT_EQ(channel->Stop(), 1);
+}
+
 } // namespace
 
 int main(int argc, char** argv)

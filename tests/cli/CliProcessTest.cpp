@@ -1,4 +1,5 @@
 #include "CcpSettings.h"
+#include "PythonCanReader.h"
 #include "SimBusProcess.h"
 #include "SimLibrary.h"
 #include "TestPlatform.h"
@@ -415,6 +416,25 @@ TEST_F(CliProcessTest, MonitorCountsTheFramesOfEverySwitchedOnSignalAndRecordsTh
     const long rows = std::stol(csv.substr(header.size()));
     EXPECT_EQ(rows, counts.at("U1") + counts.at("T")) << "one row per frame: 0x120 carries U1 and U2, 0x121 T";
     EXPECT_NE(csv.find(" [4]\n"), std::string::npos) << csv;
+}
+
+TEST_F(CliProcessTest, MonitorLogsEveryFrameInTheCanutilsFormatForPythonCan)
+{
+    ASSERT_EQ(Run({"write", config, "--device", "1"}).exitCode, 0);
+    const CliResult result = Run({"monitor", config, "--device", "1", "--seconds", "2", "--log", Path("run.log")});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out.find("Dropped frames"), std::string::npos) << "none dropped, none shown: " << result.out;
+    const std::map<std::string, long> counts = FrameCounts(result.out);
+    std::istringstream lines(ReadWithPythonCan(Path("run.log")));
+    std::map<std::string, long> logged;
+    std::string time, channel, id, data;
+    while (lines >> time >> channel >> id >> data) {
+        EXPECT_EQ(channel, "Kvaser_Virtual_1_1");
+        ++logged[id];
+    }
+    EXPECT_EQ(logged.size(), 2u);
+    EXPECT_EQ(logged["120"], counts.at("U1"));
+    EXPECT_EQ(logged["121"], counts.at("T"));
 }
 
 TEST_F(CliProcessTest, MonitorChecksThatEverySignalDeliversWithinItsExpectedRange)

@@ -1,6 +1,7 @@
 // The live plot window in the real main window, on the simulated module.
 #include "AppFixture.h"
 #include "MainFrm.h"
+#include "PythonCanReader.h"
 #include "PlotWindow.h"
 #include "ZelConfigView.h"
 #include "ZelGridBase.h"
@@ -8,11 +9,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 
 #include <clocale>
+#include <cmath>
 
 class LivePlotTest : public QObject {
     Q_OBJECT
@@ -22,6 +25,8 @@ private Q_SLOTS:
     void CurvesMoveAndPauseStopsThem();
     void MarkedRowsOfTheSignalsGridArePlotted();
     void RecordWritesTheSignalsOfThePlotUntilStop();
+    void RecordRawFramesWritesEveryFrameForPythonCan();
+    void LiveTicksDrawTheSameCurvesAsAWholeRepaint();
 
 private:
     CZelConfigView& View() { return *m_fixture->app->MainFrame()->View(); }
@@ -140,6 +145,98 @@ void LivePlotTest::RecordWritesTheSignalsOfThePlotUntilStop()
     const std::size_t size = ReadFile(path).size();
     Ticks(5);
     QCOMPARE(ReadFile(path).size(), size);
+}
+
+void LivePlotTest::RecordRawFramesWritesEveryFrameForPythonCan()
+{
+    CPlotWindow* window = OpenFromDeviceMenu();
+    QVERIFY(window != nullptr);
+    Ticks(2);
+    const std::string path = m_fixture->PathIn("frames.log");
+    m_fixture->dialogs.answers.push_back(path);
+    QTest::mouseClick(window->RecordRawButton(), Qt::LeftButton);
+    QVERIFY(window->RecordingRaw());
+    // A busy test machine must not eat the ticks' budget: on this clock decoding takes no time.
+    CFakeClock calm;
+    IClock* clock = Platform().clock;
+    Platform().clock = &calm;
+    CAppFixture::World().ClearFrameLog();
+    Ticks(15);
+    Platform().clock = clock;
+    QVERIFY(window->StatusLabel()->text().contains(QString::fromStdString(path)));
+    QTest::mouseClick(window->RecordRawButton(), Qt::LeftButton);
+    QVERIFY(!window->RecordingRaw());
+    QCOMPARE(window->RecordRawButton()->text(), QStringLiteral("Record raw &frames..."));
+
+    // Every frame the module sent since the start, in order, with its identifier and data bytes;
+    // when a tick came so late that the driver's queue overflowed, the frames it kept.
+    QStringList sent;
+    for (const ZelSimLogEntry& entry : CAppFixture::World().FrameLog()) {
+        if (entry.origin != ZelSimOrigin::Module)
+            continue;
+        const QByteArray data(reinterpret_cast<const char*>(entry.frame.data), entry.frame.dlc);
+        sent.append(QString::number(entry.frame.id, 16).toUpper() + QLatin1Char(' ') + QString::fromLatin1(data.toHex()));
+    }
+    const QStringList read =
+        QString::fromStdString(ReadWithPythonCan(path)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(sent.size() > 100, qPrintable(QString::number(sent.size())));
+    const bool allKept = ActiveDevice().DroppedFrames() == 0;
+    if (allKept)
+        QCOMPARE(read.size(), sent.size());
+    double previous = 0.0;
+    qsizetype next = 0;
+    for (qsizetype n = 0; n < read.size(); ++n) {
+        const QStringList fields = read[n].split(QLatin1Char(' '));
+        QCOMPARE(fields.size(), 4);
+        QCOMPARE(fields[1], QStringLiteral("Kvaser_Virtual_1_1"));
+        const QString frame = fields[2] + QLatin1Char(' ') + fields[3];
+        while (!allKept && next < sent.size() && sent[next] != frame)
+            ++next;
+        QVERIFY2(next < sent.size(), qPrintable(frame));
+        QCOMPARE(frame, sent[next++]);
+        // Times as the driver stamped them: never backwards, spread over the ticks' time.
+        QVERIFY(fields[0].toDouble() >= previous);
+        previous = fields[0].toDouble();
+    }
+    const double spread = read.back().split(QLatin1Char(' '))[0].toDouble() - read.front().split(QLatin1Char(' '))[0].toDouble();
+    QVERIFY2(spread > 0.3, qPrintable(QString::number(spread)));
+}
+
+// While live, each tick scrolls the curves and draws only the new columns; the picture is the
+// one a whole repaint draws.
+void LivePlotTest::LiveTicksDrawTheSameCurvesAsAWholeRepaint()
+{
+    CSampleStore store;
+    const auto feed = [&store](double from, double to) {
+        for (double t = from; t < to; t += 1.0 / 1570.0) {
+            const std::vector<LiveValue> values{{1, 5.0 + 4.0 * std::sin(t * 3.0)}, {2, std::fmod(t, 4.0) * 2.5}};
+            store.OnFrame(t, values);
+        }
+    };
+    CPlotWidget plot(store, {{1, QStringLiteral("Sine"), QStringLiteral("V"), 0.0, 10.0, {}},
+                             {2, QStringLiteral("Ramp"), QStringLiteral("V"), 0.0, 10.0, {}}});
+    plot.resize(900, 400);
+    plot.SetYAxis(CPlotWidget::YAxis::SignalRanges);
+    QImage live(plot.size(), QImage::Format_ARGB32_Premultiplied);
+    double seconds = 12.0;
+    feed(0.0, seconds);
+    plot.render(&live);
+    for (int tick = 0; tick < 25; ++tick) {
+        feed(seconds, seconds + 0.1);
+        seconds += 0.1;
+        plot.render(&live);
+    }
+    QVERIFY(plot.ShownTimes().begin > 2.0);
+    plot.SetYAxis(CPlotWidget::YAxis::SignalRanges); // draws the curves whole
+    QImage whole(plot.size(), QImage::Format_ARGB32_Premultiplied);
+    plot.render(&whole);
+    int differing = 0;
+    for (int y = 0; y < live.height(); ++y) {
+        for (int x = 0; x < live.width(); ++x)
+            differing += live.pixel(x, y) != whole.pixel(x, y) ? 1 : 0;
+    }
+    // A sample right on a column border may fall on either side of it.
+    QVERIFY2(differing < 40, qPrintable(QString::number(differing)));
 }
 
 int main(int argc, char** argv)

@@ -1,5 +1,6 @@
 #include "CsvRecorder.h"
 #include "ModelTestSupport.h"
+#include "PythonCanReader.h"
 
 #include <gtest/gtest.h>
 
@@ -27,17 +28,10 @@ void Frame(CCsvRecorder& recorder, double seconds, std::vector<LiveValue> values
 // What Python's csv module reads from the file: one line per row, cells joined by '|'.
 std::string ReadWithPython(const std::string& path)
 {
-    const std::string command = "python3 -c \"import csv,sys\n"
-                                "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
-                                "    for row in csv.reader(f): print('|'.join(row))\" '" + path + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return "python3 did not start";
-    std::string text;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-        text += buffer;
-    return ::pclose(pipe) == 0 ? text : "python3 failed: " + text;
+    return RunPython("import csv,sys\n"
+                     "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                     "    for row in csv.reader(f): print('|'.join(row))",
+                     path);
 }
 
 // Every line of a recording complete: ends with a line break and has the header's cell count.

@@ -39,6 +39,8 @@ public:
     int Stop() override;
     int Read(CanRxFrame* out) override;
     int FlushReceive() override;
+    // The driver reports frames lost on its full queue.
+    void LoseFrames(uint64_t count) { m_lostFrames += count; }
 
     int stops = 0;
     int stopResult = 1;

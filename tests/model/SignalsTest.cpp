@@ -315,7 +315,33 @@ TEST(SignalList, CopyFromRenumbersAndCopiesRecords)
     EXPECT_EQ(2u, copy.Count());
 }
 
-TEST(DeviceReceive, DecodesWaitingFramesIntoRegisteredSignals)
+CanRxFrame Frame16(uint32_t canId, uint16_t value, uint32_t timeMs = 0)
+{
+    return {static_cast<int32_t>(canId), {0, 0, static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)}, 8, 0,
+            timeMs};
+}
+
+// A clock that moves on by a millisecond each time it is asked: decoding takes time.
+class CBusyClock : public CFakeClock {
+public:
+    uint32_t Milliseconds() override
+    {
+        Advance(1);
+        return CFakeClock::Milliseconds();
+    }
+};
+
+// Counts what reaches a live sink.
+class CCountingSink : public ILiveFrameSink {
+public:
+    void OnFrame(double, std::span<const LiveValue> values) override { decoded += values.size(); }
+    void OnRawFrame(double, const CanRxFrame&) override { ++raw; }
+
+    std::size_t decoded = 0;
+    std::size_t raw = 0;
+};
+
+TEST(DeviceReceive, DecodesEveryWaitingFrameAndLeavesTheQueueToTheDriver)
 {
     CModelTestEnvironment environment;
     CZelDevice device(1, CZelDevice::kUserKind);
@@ -324,14 +350,74 @@ TEST(DeviceReceive, DecodesWaitingFramesIntoRegisteredSignals)
     CFakeChannel channel;
     EXPECT_EQ(-1, device.Receive());
     device.SetChannel(&channel);
-    for (int i = 0; i < 12; ++i)
-        channel.queue.push_back({0x120, {0, 0, 0x12, static_cast<uint8_t>(i)}, 8, 0, 0});
+    for (uint16_t i = 0; i < 500; ++i)
+        channel.queue.push_back(Frame16(0x120, static_cast<uint16_t>(0x1200 + i)));
     channel.queue.insert(channel.queue.begin(), {-1, {}, 8, 0, 0});
+    CCountingSink sink;
+    device.SetLiveSink(&sink);
     EXPECT_EQ(1, device.Receive());
-    EXPECT_EQ(10, channel.reads);
-    EXPECT_EQ(0x1208u, signal.RawUnsigned()); // frames 0..8 decoded, the rest flushed
-    EXPECT_TRUE(channel.queue.empty());
-    EXPECT_EQ(1, channel.flushes);
+    EXPECT_EQ(0x1200u + 499u, signal.RawUnsigned());
+    EXPECT_EQ(499u, signal.FrameCounter()) << "the first frame starts the count at 0";
+    EXPECT_EQ(501u, device.DecodedFrames());
+    EXPECT_EQ(0u, device.DroppedFrames());
+    EXPECT_EQ(500u, sink.decoded);
+    EXPECT_EQ(501u, sink.raw) << "raw frames include those that carry no signal";
+    EXPECT_EQ(0, channel.flushes) << "nothing waiting is thrown away";
+}
+
+// The module sends a peak between two ticks: Max shows it, Min the low point.
+TEST(DeviceReceive, APeakBetweenTwoTicksShowsInMinAndMax)
+{
+    CModelTestEnvironment environment;
+    CZelDevice device(1, CZelDevice::kUserKind);
+    CZelSignal& signal = AddSignal(device, 0x120, 16);
+    device.SetByteOrder(1);
+    CFakeChannel channel;
+    device.SetChannel(&channel);
+    const SignalView raw{1, 0};
+    for (uint16_t value : {100, 100, 100})
+        channel.queue.push_back(Frame16(0x120, value));
+    ASSERT_EQ(1, device.Receive());
+    for (int i = 0; i < 157; ++i)
+        channel.queue.push_back(Frame16(0x120, i == 80 ? 900 : i == 120 ? 7 : 100));
+    ASSERT_EQ(1, device.Receive());
+    EXPECT_EQ("900", signal.MaxText(raw));
+    EXPECT_EQ("7", signal.MinText(raw));
+    EXPECT_EQ(159u, signal.FrameCounter());
+}
+
+// A flood beyond the time budget: the call ends, and every frame is either decoded or counted
+// as dropped; the frames left behind never reach a signal or a sink.
+TEST(DeviceReceive, AFloodBeyondTheBudgetEndsTheCallAndCountsTheRestAsDropped)
+{
+    CModelTestEnvironment environment;
+    CBusyClock clock;
+    Platform().clock = &clock;
+    CZelDevice device(1, CZelDevice::kUserKind);
+    CZelSignal& signal = AddSignal(device, 0x120, 16);
+    device.SetByteOrder(1);
+    CFakeChannel channel;
+    device.SetChannel(&channel);
+    CCountingSink sink;
+    device.SetLiveSink(&sink);
+    constexpr uint64_t kSent = 3000;
+    for (uint64_t i = 0; i < kSent; ++i)
+        channel.queue.push_back(Frame16(0x120, static_cast<uint16_t>(i)));
+    ASSERT_EQ(1, device.Receive(CZelDevice::kLiveBudgetMs));
+    const uint64_t decoded = device.DecodedFrames();
+    EXPECT_GT(decoded, 0u);
+    EXPECT_LT(decoded, kSent);
+    EXPECT_EQ(device.DroppedFrames(), kSent - decoded);
+    EXPECT_EQ(signal.FrameCounter() + 1u, decoded);
+    EXPECT_EQ(sink.decoded, decoded);
+    EXPECT_TRUE(channel.queue.empty()) << "the next tick starts with fresh frames";
+
+    // Frames the driver lost on a full queue count as dropped too.
+    channel.LoseFrames(5);
+    channel.queue.push_back(Frame16(0x120, 1));
+    ASSERT_EQ(1, device.Receive(CZelDevice::kLiveBudgetMs));
+    EXPECT_EQ(device.DroppedFrames(), kSent - decoded + 5);
+    EXPECT_EQ(device.DecodedFrames(), decoded + 1);
 }
 
 } // namespace

@@ -303,6 +303,31 @@ TEST_F(CanVectorTest, ReadTakesEveryFrameUntilTheQueueIsEmpty)
     EXPECT_EQ(channel.Read(&frame), -2);
 }
 
+// The port holds a whole second of a busy bus; beyond that the driver loses frames and marks
+// the next one, which the channel counts.
+TEST_F(CanVectorTest, ThePortHolds8192FramesAndAnOverflowCountsAsLost)
+{
+    CCanVectorChannel& channel = Channel(kQuietChannel);
+    ASSERT_EQ(channel.Start(500000), 1);
+    for (int n = 0; n < 8192; ++n)
+        sim.World().Inject(kQuietBus, Frame(300, {static_cast<uint8_t>(n)}));
+    CanRxFrame frame;
+    int read = 0;
+    while (channel.Read(&frame) == 0)
+        ++read;
+    EXPECT_EQ(read, 8192);
+    EXPECT_EQ(channel.LostFrames(), 0u);
+
+    for (int n = 0; n < 8200; ++n)
+        sim.World().Inject(kQuietBus, Frame(300, {1}));
+    sim.World().Inject(kQuietBus, Frame(300, {2}));
+    read = 0;
+    while (channel.Read(&frame) == 0)
+        ++read;
+    EXPECT_EQ(read, 8192);
+    EXPECT_EQ(channel.LostFrames(), 1u);
+}
+
 TEST_F(CanVectorTest, ReadOnAPortTheDriverLostIsAnErrorNotAFrame)
 {
     CCanVectorChannel& channel = Channel(kQuietChannel);

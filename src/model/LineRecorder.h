@@ -1,0 +1,53 @@
+#pragma once
+
+#include "ErrorText.h"
+#include "LiveSamples.h"
+
+#include <cstdint>
+#include <string>
+
+// The file side of a live recording: lines gather in memory and reach the file only whole, so a
+// file cut off by a crash or a full disk is valid up to its last line. Lines are handed to the
+// file at the latest after kFlushSeconds of frame time or kFlushBytes, and whenever Flush is
+// called (the owner does so at least once a second).
+class CLineRecorder : public ILiveFrameSink, public CErrorText {
+public:
+    static constexpr double kFlushSeconds = 1.0;
+    static constexpr std::size_t kFlushBytes = 64 * 1024;
+
+    ~CLineRecorder() override;
+    CLineRecorder(const CLineRecorder&) = delete;
+    CLineRecorder& operator=(const CLineRecorder&) = delete;
+
+    // Writes the lines gathered so far: 1, 0 when not recording, -1 when the file refused them;
+    // then the recording has stopped, keeps every whole line written and the text says why.
+    int Flush();
+    // Flushes and closes: the result of the last flush.
+    int Close();
+
+    bool IsOpen() const { return m_file >= 0; }
+    const std::string& Path() const { return m_path; }
+
+protected:
+    CLineRecorder() = default;
+
+    // Creates the file and writes the header lines (may be empty): 1, or -1 with the reason in the text.
+    int Create(const std::string& path, std::string header);
+    // Seconds since the first frame of the recording; the first call starts the count.
+    double SinceStart(double seconds);
+    // Where the next whole lines go.
+    std::string& Pending() { return m_pending; }
+    // After whole lines were added at the frame time: hands them to the file when due.
+    void Added(double seconds);
+
+private:
+    int Fail(const std::string& what, int error);
+
+    int m_file = -1;
+    std::string m_path;
+    std::string m_pending; // whole lines not yet in the file
+    uint64_t m_written = 0; // bytes in the file, all of them whole lines
+    bool m_started = false;
+    double m_startSeconds = 0.0;
+    double m_lastFlushSeconds = 0.0;
+};
