@@ -25,6 +25,10 @@ struct CliArguments {
     std::string csv;      // monitor: record into this file when not empty
     bool check = false;
     std::vector<CliExpect> expects;
+    std::string log;            // station: the log file
+    uint32_t count = 0;         // station: end after this many modules; 0 runs until interrupted
+    bool force = false;         // station: write even a module that holds the configuration
+    std::string otherConfigPath; // diff: the configuration compared with configPath
 };
 
 // Parses the arguments after the program name. Returns an empty text when they are usable,
