@@ -172,13 +172,15 @@ private:
         return CInterruptScope::Interrupted() || (m_args.count > 0 && m_handled >= m_args.count);
     }
 
-    // Sleeps in short slices so that Ctrl+C is seen soon; false when it came.
-    bool Pause(uint32_t milliseconds)
+    // Sleeps in short slices so that Ctrl+C is seen soon.
+    static void Pause(uint32_t milliseconds)
     {
         IClock& clock = *Platform().clock;
-        for (uint32_t slept = 0; slept < milliseconds && !CInterruptScope::Interrupted(); slept += kInterruptCheckMs)
-            clock.Sleep(kInterruptCheckMs);
-        return !CInterruptScope::Interrupted();
+        while (milliseconds > 0 && !CInterruptScope::Interrupted()) {
+            const uint32_t slice = std::min(milliseconds, kInterruptCheckMs);
+            clock.Sleep(slice);
+            milliseconds -= slice;
+        }
     }
 
     // Whether anything answers CONNECT at the module's station address; the session is ended
@@ -209,22 +211,33 @@ private:
             m_out << "Waiting for a module on " << m_device.CanChannel() << "...\n" << std::flush;
     }
 
+    // One probe every interval, however long the probe itself took.
+    Presence ProbeInTurn()
+    {
+        IClock& clock = *Platform().clock;
+        const uint32_t start = clock.Milliseconds();
+        if (m_probed)
+            Pause(kProbeIntervalMs - std::min(kProbeIntervalMs, start - m_lastProbe));
+        m_probed = true;
+        m_lastProbe = clock.Milliseconds();
+        return Probe();
+    }
+
     bool WaitForModule()
     {
-        for (;;) {
-            const Presence presence = Probe();
+        while (!CInterruptScope::Interrupted()) {
+            const Presence presence = ProbeInTurn();
             if (presence == Presence::Answers)
-                return true;
+                return !CInterruptScope::Interrupted();
             Tell(presence);
-            if (!Pause(kProbeIntervalMs))
-                return false;
         }
+        return false;
     }
 
     void WaitForRemoval()
     {
         m_told = Presence::Answers;
-        while (!Done() && Probe() == Presence::Answers && Pause(kProbeIntervalMs)) {
+        while (!Done() && ProbeInTurn() == Presence::Answers) {
         }
     }
 
@@ -348,6 +361,8 @@ private:
     CAnsweredPrompt m_answered;
     CPlatform m_answeredPlatform;
     Presence m_told = Presence::Answers;
+    bool m_probed = false;
+    uint32_t m_lastProbe = 0;
     uint32_t m_handled = 0;
     uint32_t m_written = 0;
     uint32_t m_already = 0;
