@@ -1,5 +1,7 @@
 #include "CliStationLog.h"
 
+#include "FileTools.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -64,20 +66,6 @@ std::string CStationLog::Open(const std::string& path)
     return {};
 }
 
-std::string CStationLog::WriteAll(const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t written = ::write(m_fd, text.data() + done, text.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return Failure("written");
-        done += static_cast<std::size_t>(written);
-    }
-    return {};
-}
-
 std::string CStationLog::Append(const std::string& line)
 {
     if (m_fd < 0)
@@ -85,8 +73,8 @@ std::string CStationLog::Append(const std::string& line)
     const CFileLock lock(m_fd);
     if (!lock.Locked())
         return Failure("locked");
-    if (std::string failed = WriteAll(line + '\n'); !failed.empty())
-        return failed;
+    if (!WriteAll(m_fd, line + '\n'))
+        return Failure("written");
     if (::fsync(m_fd) != 0)
         return Failure("flushed to the disk");
     return {};

@@ -21,7 +21,6 @@ public:
 
 private:
     std::string Failure(const char* step) const;
-    std::string WriteAll(const std::string& text);
 
     std::string m_path;
     int m_fd = -1;

@@ -283,14 +283,7 @@ std::string PythonCsvSummary(const std::string& path)
                                 "rows = list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))\n"
                                 "print('|'.join(rows[0]))\n"
                                 "print(len(rows) - 1, sorted(set(len(r) for r in rows)))\" '" + path + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string text;
-    char buffer[512];
-    while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-        text += buffer;
-    if (pipe != nullptr)
-        ::pclose(pipe);
-    return text;
+    return CommandOutput(command);
 }
 
 TEST_F(CliProcessTest, MonitorCountsTheFramesOfEverySwitchedOnSignalAndRecordsThem)

@@ -24,14 +24,7 @@ std::string PythonLogLines(const std::string& path)
                                 "        print('BAD', line.strip()); continue\n"
                                 "    print(e['serial'], e['result'], e['module_checksum_before'],"
                                 " e['module_checksum_after'], e['error'])\" '" + path + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string text;
-    char buffer[1024];
-    while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-        text += buffer;
-    if (pipe != nullptr)
-        ::pclose(pipe);
-    return text;
+    return CommandOutput(command);
 }
 
 std::size_t LineCount(const std::string& path)
@@ -211,15 +204,22 @@ TEST_F(StationTest, InterruptEndsTheStationWithTheSummary)
     EXPECT_EQ(idle.exitCode, 0) << idle.err;
     EXPECT_EQ(idle.out, "Waiting for a module on SocketCAN_can0...\nWritten: 0  Already: 0  Failed: 0\n");
 
+    // Interrupted while it writes, the station finishes and logs the module first.
     const pid_t pid = Start(StationArgs({}));
     ASSERT_NE(pid, 0);
-    Place(4715);
-    ASSERT_TRUE(WaitForLines(1));
+    ZelSimFaults slow;
+    slow.replyDelayMs = 5;
+    Place(4715)->SetFaults(slow);
+    ASSERT_TRUE(WaitFor([&] {
+        const auto frames = world->FrameLog();
+        return std::any_of(frames.begin(), frames.end(), [](const auto& entry) { return IsCommand(entry, kDnload); });
+    }));
     ::kill(pid, SIGINT);
     const CliResult result = Finish(pid);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out.substr(result.out.rfind("Written")), "Written: 1  Already: 0  Failed: 0\n");
-    EXPECT_EQ(LineCount(log), 1u);
+    EXPECT_EQ(PythonLogLines(log).rfind("4715 written ", 0), 0u);
+    EXPECT_EQ(world->FindModule(0, 100)->Checksum(), Loaded(config).ComputeConfigurationChecksum());
 }
 
 // An adapter unplugged while the station waits is told once; the station goes on when it is back.
