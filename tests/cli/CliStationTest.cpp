@@ -92,11 +92,13 @@ protected:
         return world->FindModule(0, ZelSimModuleSetup{}.station);
     }
 
+    void TakeOutNow() { world->RemoveModules(); }
+
     // Takes the module out and waits until the station asked in vain, so the next module placed
     // is a new one to it.
     void TakeOut()
     {
-        world->RemoveModules();
+        TakeOutNow();
         world->ClearFrameLog();
         EXPECT_TRUE(WaitFor([&] {
             const auto frames = world->FrameLog();
@@ -171,26 +173,51 @@ TEST_F(StationTest, WritesNewModulesAndSkipsOneThatHoldsTheConfiguration)
     EXPECT_EQ(result.out.substr(result.out.rfind("Written")), "Written: 2  Already: 1  Failed: 0\n");
 }
 
-TEST_F(StationTest, LogsAFailedWriteWithItsCauseAndGoesOnWithTheNextModule)
+// A module that refuses the write and one that cannot be identified are logged with their
+// causes; the station goes on with the next module.
+TEST_F(StationTest, LogsFailedModulesWithTheirCauseAndGoesOnWithTheNext)
 {
-    const pid_t pid = Start(StationArgs({"--count", "2"}));
+    const pid_t pid = Start(StationArgs({"--count", "3"}));
     ASSERT_NE(pid, 0);
     ZelSimFaults refusing;
     refusing.refuseStore = true;
     Place(4713)->SetFaults(refusing);
     ASSERT_TRUE(WaitForLines(1));
     TakeOut();
-    Place(4714);
+    ZelSimFaults stranger;
+    stranger.idText = "OTHER";
+    Place(4714)->SetFaults(stranger);
     ASSERT_TRUE(WaitForLines(2));
+    TakeOut();
+    Place(4715);
+    ASSERT_TRUE(WaitForLines(3));
     const CliResult result = Finish(pid);
     EXPECT_EQ(result.exitCode, 1) << result.err;
 
     const std::string lines = PythonLogLines(log);
     EXPECT_EQ(lines.rfind("4713 failed ", 0), 0u) << lines;
-    EXPECT_NE(lines.find("Modul doesnt accept Write\n4714 written "), std::string::npos) << lines;
-    EXPECT_EQ(result.out.rfind("4713  K3P  FAILED: Modul doesnt accept Write\n4714  K3P  written  OK  ", 0), 0u)
+    EXPECT_NE(lines.find(" None Modul doesnt accept Write\nNone failed None None CCP Connect"), std::string::npos)
+        << "a refused write has no checksum after it, an unknown module no identity\n" << lines;
+    EXPECT_NE(lines.find("\n4715 written "), std::string::npos) << lines;
+    EXPECT_EQ(result.out.rfind("4713  K3P  FAILED: Modul doesnt accept Write\n?  ?  FAILED: CCP Connect", 0), 0u)
         << result.out;
-    EXPECT_EQ(result.out.substr(result.out.rfind("Written")), "Written: 1  Already: 0  Failed: 1\n");
+    EXPECT_EQ(result.out.substr(result.out.rfind("Written")), "Written: 1  Already: 0  Failed: 2\n");
+}
+
+// --force writes also a module that holds the configuration already.
+TEST_F(StationTest, ForceWritesAModuleThatHoldsTheConfiguration)
+{
+    const pid_t first = Start(StationArgs({"--count", "1"}));
+    Place(4718);
+    EXPECT_EQ(Finish(first).exitCode, 0);
+    TakeOutNow();
+    const pid_t forced = Start(StationArgs({"--count", "1", "--force"}));
+    Place(0, false);
+    const CliResult result = Finish(forced);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("4718  K3P  written  OK"), std::string::npos) << result.out;
+    const auto frames = world->FrameLog();
+    EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [](const auto& entry) { return IsCommand(entry, kDnload); }));
 }
 
 // Ctrl+C ends a waiting station at once, and a station holding a module after that module.
@@ -244,6 +271,7 @@ TEST_F(StationTest, AChannelThatGoesAwayIsToldOnceAndWaitedFor)
 TEST_F(StationTest, RefusesToStartWithoutLogChannelOrUsableArguments)
 {
     Place(4717);
+    WriteFile(Path("busy.cfg"), Configuration("SocketCAN_can0", "busy", "100000"));
     const struct {
         std::vector<std::string> args;
         int exitCode;
@@ -257,6 +285,8 @@ TEST_F(StationTest, RefusesToStartWithoutLogChannelOrUsableArguments)
         {StationArgs({"--count", "0"}), 2, "invalid number of modules <0> for --count (1 or more)"},
         {{"station", config, "--log", log}, 2, "missing --device for station"},
         {StationArgs({"--json"}), 2, "option --json does not apply to station"},
+        {{"station", Path("busy.cfg"), "--device", "1", "--channel", "SocketCAN_can0"}, 6,
+         "CAN Bus Load > 100% ! Continue Writing ?\nNo (give --yes to answer Yes)"},
     };
     for (const auto& c : cases) {
         const CliResult result = Run(c.args);
