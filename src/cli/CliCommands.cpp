@@ -267,7 +267,8 @@ QJsonObject CCliCommands::WriteJson(uint16_t before, int state, const std::strin
     QJsonObject json = CliJson::Connected(m_args, *m_runDevice);
     json.remove("module_checksum");
     json["module_checksum_before"] = before;
-    json["module_checksum_after"] = m_runDevice->ParametersEqual() ? QJsonValue(m_runDevice->ModuleChecksum()) : QJsonValue();
+    const bool matched = m_runDevice->ParametersEqual();
+    json["module_checksum_after"] = matched ? QJsonValue(m_runDevice->ModuleChecksum()) : QJsonValue();
     json["result"] = state > 0 ? "written" : state == 0 ? "declined" : "failed";
     json["error"] = CliJson::Text(error);
     json["seconds"] = seconds;

@@ -45,7 +45,8 @@ std::string Summary(const std::vector<ZelDifference>& settings, const std::vecto
 {
     if (settings.empty())
         return DifferenceSummary(records);
-    const std::string counted = Format("%zu %s", settings.size(), settings.size() == 1 ? "device setting" : "device settings");
+    const std::string counted =
+        Format("%zu %s", settings.size(), settings.size() == 1 ? "device setting" : "device settings");
     return records.empty() ? counted + " differs" : counted + " and " + DifferenceSummary(records);
 }
 
@@ -94,7 +95,8 @@ std::optional<DeviceDiff> CompareCcpKeys(const CcpKeys& a, const CcpKeys& b)
     add("DTOId", a.dto, b.dto);
     if (diff.differences.empty())
         return std::nullopt;
-    diff.summary = Format("%zu %s", diff.differences.size(), diff.differences.size() == 1 ? "key differs" : "keys differ");
+    const std::size_t count = diff.differences.size();
+    diff.summary = Format("%zu %s", count, count == 1 ? "key differs" : "keys differ");
     return diff;
 }
 
@@ -133,7 +135,8 @@ public:
             for (uint32_t n = 1; n <= std::max(m_files[0].Count(), m_files[1].Count()); ++n)
                 diffs.push_back(CompareDevice(n, m_files[0].GetAt(n), m_files[1].GetAt(n)));
         }
-        const bool equal = std::all_of(diffs.begin(), diffs.end(), [](const DeviceDiff& d) { return d.differences.empty(); });
+        const bool equal =
+            std::all_of(diffs.begin(), diffs.end(), [](const DeviceDiff& d) { return d.differences.empty(); });
         m_out << (m_args.json ? Json(diffs, equal) : Text(diffs));
         return equal ? CliExit::Success : CliExit::Differs;
     }

@@ -41,8 +41,11 @@ TEST_F(CliDiffTest, ListsExactlyTheBlockAndSignalFieldsThatDiffer)
     ASSERT_EQ(devices.size(), 1) << json.out;
     const QJsonArray differences = devices[0].toObject().value("differences").toArray();
     ASSERT_EQ(differences.size(), 2) << json.out;
-    EXPECT_EQ(differences[0].toObject(),
-              (QJsonObject{{"signal", 0}, {"where", "Configuration block"}, {"field", "GroupRepeat"}, {"a", "1"}, {"b", "2"}}));
+    EXPECT_EQ(differences[0].toObject(), (QJsonObject{{"signal", 0},
+                                                      {"where", "Configuration block"},
+                                                      {"field", "GroupRepeat"},
+                                                      {"a", "1"},
+                                                      {"b", "2"}}));
     EXPECT_EQ(differences[1].toObject(),
               (QJsonObject{{"signal", 3}, {"where", "Signal 3"}, {"field", "Unit"}, {"a", "degC"}, {"b", "K"}}));
 }

@@ -100,8 +100,9 @@ protected:
             "PATH=/usr/bin:/bin"};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, Path(name + "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, Path(name + "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int create = O_WRONLY | O_CREAT | O_TRUNC;
+        posix_spawn_file_actions_addopen(&actions, 1, Path(name + "stdout").c_str(), create, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, Path(name + "stderr").c_str(), create, 0600);
         pid_t pid = 0;
         const int started = posix_spawn(&pid, ZELCAN_CLI, &actions, nullptr, Pointers(args).data(),
                                         Pointers(environment).data());

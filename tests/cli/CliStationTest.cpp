@@ -71,7 +71,8 @@ protected:
 
     std::vector<std::string> StationArgs(const std::vector<std::string>& extra) const
     {
-        std::vector<std::string> args = {"station", config, "--device", "1", "--channel", "SocketCAN_can0", "--log", log};
+        std::vector<std::string> args = {"station",   config,           "--device", "1",
+                                         "--channel", "SocketCAN_can0", "--log",    log};
         args.insert(args.end(), extra.begin(), extra.end());
         return args;
     }
@@ -100,10 +101,14 @@ protected:
     {
         TakeOutNow();
         world->ClearFrameLog();
-        EXPECT_TRUE(WaitFor([&] {
-            const auto frames = world->FrameLog();
-            return std::any_of(frames.begin(), frames.end(), [](const auto& entry) { return IsCommand(entry, kConnect); });
-        }));
+        EXPECT_TRUE(WaitFor([&] { return Sent(kConnect); }));
+    }
+
+    // Whether the tool sent a command frame of the kind since the frame log was cleared.
+    bool Sent(uint8_t command) const
+    {
+        const auto frames = world->FrameLog();
+        return std::any_of(frames.begin(), frames.end(), [&](const auto& entry) { return IsCommand(entry, command); });
     }
 
     template <class Condition>
@@ -151,10 +156,7 @@ TEST_F(StationTest, WritesNewModulesAndSkipsOneThatHoldsTheConfiguration)
     const CliResult result = Finish(pid);
     EXPECT_EQ(result.exitCode, 0) << result.err;
 
-    const auto frames = world->FrameLog();
-    EXPECT_FALSE(std::any_of(frames.begin(), frames.end(), [](const auto& entry) {
-        return IsCommand(entry, kDnload) || IsCommand(entry, kDnload6);
-    })) << "the module that held the configuration was written";
+    EXPECT_FALSE(Sent(kDnload) || Sent(kDnload6)) << "the module that held the configuration was written";
 
     const uint16_t configuration = Loaded(config).ComputeConfigurationChecksum();
     EXPECT_EQ(stored, configuration);
@@ -165,7 +167,8 @@ TEST_F(StationTest, WritesNewModulesAndSkipsOneThatHoldsTheConfiguration)
     ASSERT_NE(second, std::string::npos) << lines;
     EXPECT_EQ(lines.substr(lines.find("\n", second + 1) + 1), "4712 already " + sum + " " + sum + " \n") << lines;
     EXPECT_NE(lines.find(" written "), std::string::npos);
-    EXPECT_NE(lines.find(" " + sum + " \n"), std::string::npos) << "written modules end with the configuration's checksum";
+    EXPECT_NE(lines.find(" " + sum + " \n"), std::string::npos)
+        << "written modules end with the configuration's checksum";
 
     EXPECT_NE(result.out.find("Waiting for a module on SocketCAN_can0...\n4711  K3P  written  OK  "), std::string::npos)
         << result.out;
@@ -216,8 +219,7 @@ TEST_F(StationTest, ForceWritesAModuleThatHoldsTheConfiguration)
     const CliResult result = Finish(forced);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.out.find("4718  K3P  written  OK"), std::string::npos) << result.out;
-    const auto frames = world->FrameLog();
-    EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [](const auto& entry) { return IsCommand(entry, kDnload); }));
+    EXPECT_TRUE(Sent(kDnload));
 }
 
 // Ctrl+C ends a waiting station at once, and a station holding a module after that module.
@@ -237,10 +239,7 @@ TEST_F(StationTest, InterruptEndsTheStationWithTheSummary)
     ZelSimFaults slow;
     slow.replyDelayMs = 5;
     Place(4715)->SetFaults(slow);
-    ASSERT_TRUE(WaitFor([&] {
-        const auto frames = world->FrameLog();
-        return std::any_of(frames.begin(), frames.end(), [](const auto& entry) { return IsCommand(entry, kDnload); });
-    }));
+    ASSERT_TRUE(WaitFor([&] { return Sent(kDnload); }));
     ::kill(pid, SIGINT);
     const CliResult result = Finish(pid);
     EXPECT_EQ(result.exitCode, 0) << result.err;
