@@ -151,16 +151,22 @@ public:
 private:
     CliExit Prepare()
     {
-        if (!m_args.log.empty()) {
-            if (const std::string failed = m_log.Open(m_args.log); !failed.empty())
-                return Fail(CliExit::File, failed);
-        }
         m_device.Recalculate();
+        // Every module would fail alike.
+        if (m_device.TaskListResult() < 0) {
+            const std::string reason = Format("Task list cannot be built (Error %d) - the station writes no module",
+                                              m_device.TaskListResult());
+            return Fail(CliExit::File, m_device.Text() + reason);
+        }
         if (m_device.BusLoadNeedsConfirmation()
             && Platform().prompt->Show(kBusLoadQuestion, PromptButtons::YesNo, PromptIcon::Question)
                 != PromptAnswer::Yes)
             return CliExit::Declined;
         m_device.ComputeConfigurationChecksum();
+        if (!m_args.log.empty()) {
+            if (const std::string failed = m_log.Open(m_args.log); !failed.empty())
+                return Fail(CliExit::File, failed);
+        }
         OpenCanDrivers();
         if (m_device.OpenChannel() < 1)
             return Fail(CliExit::Connection, "Connection Failure: \n\n" + m_device.Text());

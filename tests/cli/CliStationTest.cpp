@@ -271,6 +271,9 @@ TEST_F(StationTest, RefusesToStartWithoutLogChannelOrUsableArguments)
 {
     Place(4717);
     WriteFile(Path("busy.cfg"), Configuration("SocketCAN_can0", "busy", "100000"));
+    std::string twelveBits = Configuration("SocketCAN_can0");
+    twelveBits.replace(twelveBits.find("1, 16, 1, 1"), 11, "1, 12, 1, 1");
+    WriteFile(Path("twelve.cfg"), twelveBits);
     const struct {
         std::vector<std::string> args;
         int exitCode;
@@ -286,6 +289,8 @@ TEST_F(StationTest, RefusesToStartWithoutLogChannelOrUsableArguments)
         {StationArgs({"--json"}), 2, "option --json does not apply to station"},
         {{"station", Path("busy.cfg"), "--device", "1", "--channel", "SocketCAN_can0"}, 6,
          "CAN Bus Load > 100% ! Continue Writing ?\nNo (give --yes to answer Yes)"},
+        {{"station", Path("twelve.cfg"), "--device", "1", "--channel", "SocketCAN_can0"}, 3,
+         "Datalength invalid\nTask list cannot be built (Error -5) - the station writes no module"},
     };
     for (const auto& c : cases) {
         const CliResult result = Run(c.args);
