@@ -270,7 +270,7 @@ QJsonObject CCliCommands::WriteJson(uint16_t before, int state, const std::strin
     const bool matched = m_runDevice->ParametersEqual();
     json["module_checksum_after"] = matched ? QJsonValue(m_runDevice->ModuleChecksum()) : QJsonValue();
     json["result"] = state > 0 ? "written" : state == 0 ? "declined" : "failed";
-    json["error"] = CliJson::Text(error);
+    json["error"] = CliJson::Text(CliJson::OneLine(error));
     json["seconds"] = seconds;
     return json;
 }

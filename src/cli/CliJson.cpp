@@ -8,6 +8,7 @@
 
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -63,6 +64,22 @@ QJsonObject Connected(const CliArguments& args, const CZelDevice& device)
     object["parameters_equal"] = device.ParametersEqual();
     AddModuleIdentity(object, CcpSettings().ServiceBlock());
     return object;
+}
+
+std::string OneLine(const std::string& text)
+{
+    std::string line;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        std::string part = text.substr(start, end - start);
+        if (const std::size_t last = part.find_last_not_of(" \r"); last != std::string::npos) {
+            part.erase(last + 1);
+            line += (line.empty() ? "" : " - ") + part.substr(part.find_first_not_of(' '));
+        }
+        start = end + 1;
+    }
+    return line;
 }
 
 std::string Line(const QJsonObject& object)

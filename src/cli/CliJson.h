@@ -24,6 +24,8 @@ QJsonObject Place(const CliArguments& args, const CZelDevice& device);
 // What a command that connected knows: the place, "config", "channel", "device", "configuration_checksum",
 // "module_checksum", "parameters_equal" and the module's identity.
 QJsonObject Connected(const CliArguments& args, const CZelDevice& device);
+// An error text on one line: its lines joined with " - ", blank ones dropped.
+std::string OneLine(const std::string& text);
 // One line, no line end.
 std::string Line(const QJsonObject& object);
 // An indented document with a line end.

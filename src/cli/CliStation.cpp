@@ -89,23 +89,6 @@ std::string HostName()
     return ::gethostname(name, sizeof name - 1) == 0 ? std::string(name) : std::string();
 }
 
-// An error text on one line: its lines joined, blank ones dropped.
-std::string OneLine(const std::string& text)
-{
-    std::string line;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        std::string part = text.substr(start, end - start);
-        if (const std::size_t last = part.find_last_not_of(" \r"); last != std::string::npos) {
-            part.erase(last + 1);
-            line += (line.empty() ? "" : " - ") + part.substr(part.find_first_not_of(' '));
-        }
-        start = end + 1;
-    }
-    return line;
-}
-
 enum class Presence { Answers, Silent, NoChannel };
 
 // What became of one module.
@@ -315,7 +298,7 @@ private:
     static StationRecord& Failed(StationRecord& record, const std::string& cause)
     {
         record.result = "failed";
-        record.error = OneLine(cause);
+        record.error = CliJson::OneLine(cause);
         if (record.error.empty())
             record.error = "unknown failure";
         return record;
