@@ -38,44 +38,67 @@ private:
     bool m_locked = false;
 };
 
-} // namespace
+// The log file, open for one line.
+class CLogFile {
+public:
+    explicit CLogFile(const std::string& path)
+        : m_fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644))
+    {
+    }
+    ~CLogFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CLogFile(const CLogFile&) = delete;
+    CLogFile& operator=(const CLogFile&) = delete;
 
-CStationLog::~CStationLog()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
+    int Fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+} // namespace
 
 std::string CStationLog::Failure(const char* step) const
 {
     return "Station log <" + m_path + "> cannot be " + step + ": " + std::strerror(errno);
 }
 
-std::string CStationLog::Open(const std::string& path)
+// Why the file just opened cannot take lines; empty when it can.
+std::string CStationLog::Refusal(int fd) const
 {
-    m_path = path;
-    m_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
-    if (m_fd < 0)
+    if (fd < 0)
         return Failure("written");
     struct stat status {};
-    if (::fstat(m_fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(m_fd);
-        m_fd = -1;
-        return "Station log <" + path + "> cannot be written: it is no regular file";
-    }
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return "Station log <" + m_path + "> cannot be written: it is no regular file";
     return {};
 }
 
-std::string CStationLog::Append(const std::string& line)
+std::string CStationLog::Open(const std::string& path)
 {
-    if (m_fd < 0)
+    m_path = path;
+    const CLogFile file(path);
+    std::string refused = Refusal(file.Fd());
+    m_open = refused.empty();
+    return refused;
+}
+
+std::string CStationLog::Append(const std::string& line) const
+{
+    if (!m_open)
         return "Station log <" + m_path + "> is not open";
-    const CFileLock lock(m_fd);
+    const CLogFile file(m_path);
+    if (std::string refused = Refusal(file.Fd()); !refused.empty())
+        return refused;
+    const CFileLock lock(file.Fd());
     if (!lock.Locked())
         return Failure("locked");
-    if (!WriteAll(m_fd, line + '\n'))
+    if (!WriteAll(file.Fd(), line + '\n'))
         return Failure("written");
-    if (::fsync(m_fd) != 0)
+    if (::fsync(file.Fd()) != 0)
         return Failure("flushed to the disk");
     return {};
 }

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -50,17 +51,19 @@ TEST(StationLogTest, WritersInSeveralProcessesNeverMixTheirLines)
     EXPECT_EQ(count, kWriters * kLines);
 }
 
-TEST(StationLogTest, AppendsToWhatIsThereAndRefusesWhatCannotBeWritten)
+TEST(StationLogTest, AppendsToWhatIsThereFollowsARotationAndRefusesWhatCannotBeWritten)
 {
     CTempFolder folder;
     const std::string path = folder.Path("station.jsonl");
     CTempFolder::WriteFile(path, "{\"earlier\":1}\n");
-    {
-        CStationLog log;
-        ASSERT_EQ(log.Open(path), "");
-        EXPECT_EQ(log.Append("{\"later\":2}"), "");
-    }
+    CStationLog log;
+    ASSERT_EQ(log.Open(path), "");
+    EXPECT_EQ(log.Append("{\"later\":2}"), "");
     EXPECT_EQ(CTempFolder::ReadFile(path), "{\"earlier\":1}\n{\"later\":2}\n");
+    // Rotated away meanwhile: the next line starts a new file of the name.
+    std::filesystem::rename(path, path + ".1");
+    EXPECT_EQ(log.Append("{\"next\":3}"), "");
+    EXPECT_EQ(CTempFolder::ReadFile(path), "{\"next\":3}\n");
 
     const struct {
         std::string path;
@@ -70,9 +73,9 @@ TEST(StationLogTest, AppendsToWhatIsThereAndRefusesWhatCannotBeWritten)
         {folder.Path("missing/station.jsonl"), "cannot be written: No such file or directory"},
     };
     for (const auto& c : refused) {
-        CStationLog log;
-        EXPECT_EQ(log.Open(c.path), "Station log <" + c.path + "> " + c.error);
-        EXPECT_FALSE(log.IsOpen());
+        CStationLog refusing;
+        EXPECT_EQ(refusing.Open(c.path), "Station log <" + c.path + "> " + c.error);
+        EXPECT_FALSE(refusing.IsOpen());
     }
 }
 
