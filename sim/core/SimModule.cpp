@@ -76,7 +76,7 @@ void SetText(uint8_t* field, std::size_t width, const char* text)
 
 } // namespace
 
-SimPersisted DefaultModuleContent()
+SimPersisted DefaultModuleContent(uint32_t serialNumber)
 {
     SimPersisted content;
     uint8_t* block = content.memory.block.data();
@@ -88,7 +88,7 @@ SimPersisted DefaultModuleContent()
     uint8_t* service = content.service.data();
     SetLe<uint16_t>(service + 0, 0x0103); // firmware 1.3
     SetLe<uint16_t>(service + 2, 0x0100); // hardware 1.0
-    SetLe<uint32_t>(service + 8, 999);
+    SetLe<uint32_t>(service + 8, serialNumber);
     SetLe<uint32_t>(service + 12, (2012u << 16) | (12u << 8) | 4u);
     SetLe<uint16_t>(service + 16, 100);
     SetLe<uint32_t>(service + 18, 2017);

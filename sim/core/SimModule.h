@@ -23,7 +23,7 @@ struct SimPersisted {
 };
 
 // Default content of a module that never stored anything.
-SimPersisted DefaultModuleContent();
+SimPersisted DefaultModuleContent(uint32_t serialNumber = ZelSimModuleSetup{}.serialNumber);
 
 // A Zel module: a CCP 2.1 slave over its memory map, with load and store handshakes,
 // and the sender of the measurement frames its stored task list describes.

@@ -80,8 +80,8 @@ ZelSimModule* CSimWorld::AddModule(int channel, const ZelSimModuleSetup& setup)
 {
     if (channel < 0 || channel >= ChannelCount())
         return nullptr;
-    m_modules.push_back(std::make_unique<CSimModule>(channel, setup,
-                                                     ContentFor(channel, setup.station, DefaultModuleContent()),
+    const SimPersisted content = ContentFor(channel, setup.station, DefaultModuleContent(setup.serialNumber));
+    m_modules.push_back(std::make_unique<CSimModule>(channel, setup, content,
                                                      [this](const CSimModule& module) { StoreModule(module); }));
     return m_modules.back().get();
 }

@@ -51,6 +51,8 @@ struct ZelSimModuleSetup {
     uint32_t dtoId = 2017;
     // Sampling frequency; the frames go out at this rate times group repeat, divided by the reduction.
     uint32_t frequencyHz = 100;
+    // In the service block of a module that has stored nothing yet.
+    uint32_t serialNumber = 999;
 };
 
 struct ZelSimFaults {

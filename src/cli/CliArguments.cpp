@@ -17,6 +17,8 @@ enum Option : unsigned {
     kCheck = 128,
     kExpect = 256,
     kLog = 512,
+    kCount = 1024,
+    kForce = 2048,
 };
 
 struct OptionRule {
@@ -29,7 +31,7 @@ constexpr OptionRule kOptions[] = {
     {"--device", kDevice, true}, {"--channel", kChannel, true}, {"--output", kOutput, true},
     {"--json", kJson, false},    {"--yes", kYes, false},        {"--seconds", kSeconds, true},
     {"--csv", kCsv, true},       {"--check", kCheck, false},    {"--expect", kExpect, true},
-    {"--log", kLog, true},
+    {"--log", kLog, true},       {"--count", kCount, true},     {"--force", kForce, false},
 };
 
 struct CommandRule {
@@ -43,11 +45,13 @@ constexpr CommandRule kCommands[] = {
     {"channels", false, 0, 0},
     {"show", true, kDevice | kJson, 0},
     {"dbc", true, kDevice | kOutput, kDevice | kOutput},
-    {"identify", true, kDevice | kChannel, kDevice},
-    {"read", true, kDevice | kChannel | kOutput, kDevice},
-    {"write", true, kDevice | kChannel | kYes, kDevice},
-    {"monitor", true, kDevice | kChannel | kSeconds | kCsv | kLog | kCheck | kExpect, kDevice},
+    {"identify", true, kDevice | kChannel | kJson, kDevice},
+    {"read", true, kDevice | kChannel | kOutput | kJson, kDevice},
+    {"write", true, kDevice | kChannel | kYes | kJson, kDevice},
+    {"monitor", true, kDevice | kChannel | kSeconds | kCsv | kLog | kCheck | kExpect | kJson, kDevice},
     {"compare", true, kDevice | kChannel | kJson, kDevice},
+    {"station", true, kDevice | kChannel | kLog | kCount | kYes | kForce, kDevice},
+    {"diff", true, kDevice | kJson, 0},
 };
 
 const CommandRule* FindCommand(std::string_view name)
@@ -68,7 +72,7 @@ const OptionRule* FindOption(std::string_view name)
     return nullptr;
 }
 
-bool ParseDeviceNumber(std::string_view text, uint32_t& number)
+bool ParseCountingNumber(std::string_view text, uint32_t& number)
 {
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, number);
@@ -127,6 +131,8 @@ private:
             m_parsed.command = word;
         else if (m_parsed.configPath.empty())
             m_parsed.configPath = word;
+        else if (m_parsed.command == "diff" && m_parsed.otherConfigPath.empty())
+            m_parsed.otherConfigPath = word;
         else
             return "unexpected argument <" + word + ">";
         return {};
@@ -160,7 +166,7 @@ private:
     {
         switch (rule.option) {
         case kDevice:
-            if (!ParseDeviceNumber(value, m_parsed.device))
+            if (!ParseCountingNumber(value, m_parsed.device))
                 return "invalid device number <" + value + "> for " + name + " (devices are numbered from 1)";
             break;
         case kChannel:
@@ -178,6 +184,10 @@ private:
             break;
         case kLog:
             m_parsed.log = value;
+            break;
+        case kCount:
+            if (!ParseCountingNumber(value, m_parsed.count))
+                return "invalid number of modules <" + value + "> for " + name + " (1 or more)";
             break;
         case kExpect:
             m_parsed.expects.emplace_back();
@@ -208,6 +218,8 @@ std::string CheckAgainstCommand(const CommandRule& rule, unsigned given, const C
         return std::string("missing configuration file for ") + rule.name;
     if (!rule.needsConfig && !parsed.configPath.empty())
         return "unexpected argument <" + parsed.configPath + ">";
+    if (std::string_view(rule.name) == "diff" && parsed.otherConfigPath.empty())
+        return "missing second configuration file for diff";
     return {};
 }
 
@@ -230,5 +242,6 @@ std::string ParseArguments(const std::vector<std::string>& args, CliArguments& p
     parsed.json = reader.Given() & kJson;
     parsed.yes = reader.Given() & kYes;
     parsed.check = reader.Given() & kCheck;
+    parsed.force = reader.Given() & kForce;
     return CheckAgainstCommand(*rule, reader.Given(), parsed);
 }

@@ -23,9 +23,13 @@ struct CliArguments {
     bool help = false;
     double seconds = 0.0; // monitor: how long; 0 runs until interrupted
     std::string csv;      // monitor: record into this file when not empty
-    std::string log;      // monitor: record every frame in the can-utils log format when not empty
+    // monitor: record every frame in the can-utils log format; station: the station log
+    std::string log;
     bool check = false;
     std::vector<CliExpect> expects;
+    uint32_t count = 0;         // station: end after this many modules; 0 runs until interrupted
+    bool force = false;         // station: write even a module that holds the configuration
+    std::string otherConfigPath; // diff: the configuration compared with configPath
 };
 
 // Parses the arguments after the program name. Returns an empty text when they are usable,

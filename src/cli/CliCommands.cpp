@@ -5,13 +5,17 @@
 #include "CcpZelCan.h"
 #include "CliCompareReport.h"
 #include "CliDeviceReport.h"
+#include "CliDiff.h"
+#include "CliJson.h"
 #include "CliMonitor.h"
+#include "CliStation.h"
 #include "TextFormat.h"
 #include "FileTools.h"
 #include "ProgIniFile.h"
 #include "ZelStartup.h"
 
 #include <cstdio>
+#include <filesystem>
 
 // Records done of records total on one line of standard error, while it is a terminal.
 class CCliProgress {
@@ -81,6 +85,10 @@ CliExit CCliCommands::Run()
         return Monitor();
     if (command == "compare")
         return Compare();
+    if (command == "station")
+        return Station();
+    if (command == "diff")
+        return RunDiff(m_args, m_out, m_err);
     return Write();
 }
 
@@ -184,7 +192,9 @@ void CCliCommands::CloseChannel()
 CliExit CCliCommands::Identify()
 {
     const CliExit connected = Connect();
-    if (connected == CliExit::Success) {
+    if (connected == CliExit::Success && m_args.json) {
+        m_out << CliJson::Document(CliJson::Connected(m_args, *m_runDevice));
+    } else if (connected == CliExit::Success) {
         m_out << Format("Module Checksum = %u (Hex 0x%04X)\n", m_runDevice->ModuleChecksum(),
                         m_runDevice->ModuleChecksum());
         m_out << Format("Configuration Checksum = %u (Hex 0x%04X)\n", m_runDevice->ConfigurationChecksum(),
@@ -206,7 +216,7 @@ CliExit CCliCommands::Read()
         m_progress->Finish();
         if (state < 0) {
             result = Fail(CliExit::Transfer, Format("Error! Data Read %d\n", state) + m_runDevice->Text());
-        } else {
+        } else if (!m_args.json) {
             m_out << "Data Reading OK\n";
             PrintParameterState();
         }
@@ -217,7 +227,14 @@ CliExit CCliCommands::Read()
     if (m_runDevice != m_device)
         m_device->CopySettingsFrom(*m_runDevice);
     m_configuration.Renumber();
-    return SaveConfiguration(m_args.output.empty() ? m_args.configPath : m_args.output);
+    const std::string path = m_args.output.empty() ? m_args.configPath : m_args.output;
+    result = SaveConfiguration(path);
+    if (result == CliExit::Success && m_args.json) {
+        QJsonObject json = CliJson::Connected(m_args, *m_runDevice);
+        json["saved_to"] = CliJson::Text(std::filesystem::absolute(path).string());
+        m_out << CliJson::Document(json);
+    }
+    return result;
 }
 
 CliExit CCliCommands::Write()
@@ -225,16 +242,45 @@ CliExit CCliCommands::Write()
     CliExit result = Connect();
     if (result == CliExit::Success) {
         m_progress->Attach(CcpSession());
+        const uint16_t before = m_runDevice->ModuleChecksum();
+        const uint32_t start = Platform().clock->Milliseconds();
         const int state = m_runDevice->WriteModule();
+        const double seconds = (Platform().clock->Milliseconds() - start) / 1000.0;
         m_progress->Finish();
+        const std::string error = state < 0 ? m_runDevice->Text() : std::string();
         if (state < 0)
-            result = Fail(CliExit::Transfer, Format("Error! Data Write %d\n", state) + m_runDevice->Text());
+            result = Fail(CliExit::Transfer, Format("Error! Data Write %d\n", state) + error);
         else if (state == 0)
             result = CliExit::Declined;
-        else
+        else if (!m_args.json)
             m_out << "Daten Writing OK\n";
+        if (m_args.json)
+            m_out << CliJson::Document(WriteJson(before, state, error, seconds));
     }
     CloseChannel();
+    return result;
+}
+
+// The module checksum after the write is given only when it was read and matched.
+QJsonObject CCliCommands::WriteJson(uint16_t before, int state, const std::string& error, double seconds) const
+{
+    QJsonObject json = CliJson::Connected(m_args, *m_runDevice);
+    json.remove("module_checksum");
+    json["module_checksum_before"] = before;
+    const bool matched = m_runDevice->ParametersEqual();
+    json["module_checksum_after"] = matched ? QJsonValue(m_runDevice->ModuleChecksum()) : QJsonValue();
+    json["result"] = state > 0 ? "written" : state == 0 ? "declined" : "failed";
+    json["error"] = CliJson::Text(CliJson::OneLine(error));
+    json["seconds"] = seconds;
+    return json;
+}
+
+CliExit CCliCommands::Station()
+{
+    if (const CliExit loaded = LoadConfiguration(); loaded != CliExit::Success)
+        return loaded;
+    const CliExit result = RunStation(m_args, *m_runDevice, m_out, m_err);
+    CloseCanDrivers();
     return result;
 }
 
@@ -272,6 +318,7 @@ CliExit CCliCommands::SaveConfiguration(const std::string& path)
     if (saved != 1)
         return Fail(CliExit::File,
                     Format("Error at saving the configuration file <%s> - Error: %d", path.c_str(), saved));
-    m_out << "Configuration saved to <" << path << ">\n";
+    if (!m_args.json)
+        m_out << "Configuration saved to <" << path << ">\n";
     return CliExit::Success;
 }

@@ -4,6 +4,8 @@
 #include "CliExitCode.h"
 #include "ZelDevices.h"
 
+#include <QJsonObject>
+
 #include <memory>
 #include <ostream>
 
@@ -27,6 +29,7 @@ private:
     CliExit Write();
     CliExit Monitor();
     CliExit Compare();
+    CliExit Station();
 
     // Loads the configuration and selects the device given on the command line.
     CliExit LoadConfiguration();
@@ -34,6 +37,7 @@ private:
     CliExit Connect();
     CliExit SaveConfiguration(const std::string& path);
     void PrintParameterState();
+    QJsonObject WriteJson(uint16_t before, int state, const std::string& error, double seconds) const;
     void CloseChannel();
     CliExit Fail(CliExit code, const std::string& text);
 

@@ -1,6 +1,5 @@
 #include "CliCompareReport.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
@@ -20,9 +19,11 @@ Cells CellsOf(const ZelDifference& difference)
 
 } // namespace
 
-std::string DifferencesText(const std::vector<ZelDifference>& differences)
+std::string DifferencesTable(const std::vector<ZelDifference>& differences, const DifferenceSides& sides)
 {
-    std::vector<Cells> rows{{"Where", "Field", "Configuration", "Module"}};
+    if (differences.empty())
+        return {};
+    std::vector<Cells> rows{{"Where", "Field", sides.heading[0], sides.heading[1]}};
     for (const ZelDifference& difference : differences)
         rows.push_back(CellsOf(difference));
     std::array<qsizetype, 4> widths{};
@@ -31,18 +32,16 @@ std::string DifferencesText(const std::vector<ZelDifference>& differences)
             widths[column] = std::max(widths[column], row[column].size());
     }
     QString text;
-    if (!differences.empty()) {
-        for (const Cells& row : rows) {
-            QString line;
-            for (std::size_t column = 0; column < widths.size(); ++column)
-                line += row[column].leftJustified(widths[column] + 2);
-            text += line.trimmed() + QLatin1Char('\n');
-        }
+    for (const Cells& row : rows) {
+        QString line;
+        for (std::size_t column = 0; column < widths.size(); ++column)
+            line += row[column].leftJustified(widths[column] + 2);
+        text += line.trimmed() + QLatin1Char('\n');
     }
-    return text.toStdString() + DifferenceSummary(differences) + "\n";
+    return text.toStdString();
 }
 
-std::string DifferencesJson(const std::vector<ZelDifference>& differences)
+QJsonArray DifferenceList(const std::vector<ZelDifference>& differences, const DifferenceSides& sides)
 {
     QJsonArray list;
     for (const ZelDifference& difference : differences) {
@@ -50,11 +49,21 @@ std::string DifferencesJson(const std::vector<ZelDifference>& differences)
         list.append(QJsonObject{{"signal", static_cast<int>(difference.signal)},
                                 {"where", cells[0]},
                                 {"field", cells[1]},
-                                {"configuration", cells[2]},
-                                {"module", cells[3]}});
+                                {sides.key[0], cells[2]},
+                                {sides.key[1], cells[3]}});
     }
+    return list;
+}
+
+std::string DifferencesText(const std::vector<ZelDifference>& differences)
+{
+    return DifferencesTable(differences, DifferenceSides{}) + DifferenceSummary(differences) + "\n";
+}
+
+std::string DifferencesJson(const std::vector<ZelDifference>& differences)
+{
     const QJsonObject root{{"equal", differences.empty()},
                            {"summary", QString::fromStdString(DifferenceSummary(differences))},
-                           {"differences", list}};
+                           {"differences", DifferenceList(differences, DifferenceSides{})}};
     return QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString();
 }

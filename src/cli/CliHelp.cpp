@@ -5,13 +5,17 @@
 namespace {
 
 constexpr const char* kExitCodes = "Exit status:\n"
-                                   "  0  success (compare: the module holds the configuration)\n"
+                                   "  0  success (compare: the module holds the configuration; diff: the files\n"
+                                   "     are equal; station: no module failed)\n"
                                    "  1  check failed (monitor: a signal received no frame or left its range;\n"
-                                   "     compare: the module holds another configuration)\n"
+                                   "     compare: the module holds another configuration; diff: the files\n"
+                                   "     differ; station: a module failed)\n"
                                    "  2  usage error (unknown command or option, missing argument,\n"
                                    "     device number outside the configuration, --expect naming no signal)\n"
-                                   "  3  file error (configuration missing or unreadable, output not written)\n"
-                                   "  4  connection failure (channel not available, no module answers)\n"
+                                   "  3  file error (configuration missing or unreadable, output or station log\n"
+                                   "     not written)\n"
+                                   "  4  connection failure (channel not available, no module answers;\n"
+                                   "     station: the channel cannot be opened at the start)\n"
                                    "  5  transfer failure (reading or writing the module failed)\n"
                                    "  6  write declined (CAN bus load above 100 % without --yes)\n";
 
@@ -28,25 +32,32 @@ const std::map<std::string, std::string>& CommandTexts()
                  "  --json      one JSON document instead of text\n"},
         {"dbc", "Usage: zelcanconfig-cli dbc CONFIG --device N --output FILE\n"
                 "Writes the CAN database (DBC) file of device N of CONFIG to FILE.\n"},
-        {"identify", "Usage: zelcanconfig-cli identify CONFIG --device N [--channel NAME]\n"
+        {"identify", "Usage: zelcanconfig-cli identify CONFIG --device N [--channel NAME] [--json]\n"
                      "Connects to the module of device N as Connect does and prints the connection\n"
                      "result, the module and configuration checksums, \"Parameter OK\" or\n"
                      "\"Parameters are Different\" and the hardware info of the module.\n"
-                     "  --channel NAME  use this CAN channel instead of the device's, for this run only\n"},
-        {"read", "Usage: zelcanconfig-cli read CONFIG --device N [--channel NAME] [--output FILE]\n"
+                     "  --channel NAME  use this CAN channel instead of the device's, for this run only\n"
+                     "  --json          one JSON document: config, channel, device, configuration_checksum,\n"
+                     "                  module_checksum, parameters_equal, serial, firmware, hardware,\n"
+                     "                  device_type\n"},
+        {"read", "Usage: zelcanconfig-cli read CONFIG --device N [--channel NAME] [--output FILE] [--json]\n"
                  "Connects, reads the module's configuration into device N and saves the\n"
                  "configuration (with the CCP keys) to FILE, or in place when FILE is not given.\n"
                  "The file is replaced as a whole, never left half written.\n"
                  "  --channel NAME  use this CAN channel for this run only; it is not saved\n"
-                 "  --output FILE   save here instead of CONFIG\n"},
-        {"write", "Usage: zelcanconfig-cli write CONFIG --device N [--channel NAME] [--yes]\n"
+                 "  --output FILE   save here instead of CONFIG\n"
+                 "  --json          one JSON document: the fields of identify --json and saved_to\n"},
+        {"write", "Usage: zelcanconfig-cli write CONFIG --device N [--channel NAME] [--yes] [--json]\n"
                   "Connects and writes device N of CONFIG into its module. A CAN bus load above\n"
                   "100 % is refused unless --yes answers the question \"Continue Writing ?\".\n"
                   "  --channel NAME  use this CAN channel instead of the device's, for this run only\n"
-                  "  --yes           write even with a bus load above 100 %\n"},
+                  "  --yes           write even with a bus load above 100 %\n"
+                  "  --json          one JSON document: the fields of identify --json with\n"
+                  "                  module_checksum_before and module_checksum_after (null unless read\n"
+                  "                  back equal), result (written, failed, declined), error, seconds\n"},
         {"monitor", "Usage: zelcanconfig-cli monitor CONFIG --device N [--channel NAME] [--seconds S]\n"
                     "                              [--csv FILE] [--log FILE] [--check]\n"
-                    "                              [--expect NAME=LOW..HIGH]...\n"
+                    "                              [--expect NAME=LOW..HIGH]... [--json]\n"
                     "Opens the CAN channel of device N (no CCP session, as the desktop program's\n"
                     "live view), decodes the module's frames with the device's signals and prints,\n"
                     "per switched-on signal, the frames received and the last, minimum and maximum\n"
@@ -62,7 +73,10 @@ const std::map<std::string, std::string>& CommandTexts()
                     "  --check         exit 1 when a switched-on signal received no frame\n"
                     "  --expect NAME=LOW..HIGH\n"
                     "                  exit 1 unless every value of signal NAME lay within LOW..HIGH\n"
-                    "                  (repeatable); each failing signal is named with the reason\n"},
+                    "                  (repeatable); each failing signal is named with the reason\n"
+                    "  --json          at the end one JSON document instead of the table: signals\n"
+                    "                  (signal, name, unit, frames, last, min, max) and check (ok,\n"
+                    "                  failures)\n"},
         {"compare", "Usage: zelcanconfig-cli compare CONFIG --device N [--channel NAME] [--json]\n"
                     "Connects, reads the module's configuration into a copy and lists what differs\n"
                     "from device N of CONFIG, field by field: where (the configuration block or a\n"
@@ -72,6 +86,35 @@ const std::map<std::string, std::string>& CommandTexts()
                     "  --channel NAME  use this CAN channel instead of the device's, for this run only\n"
                     "  --json          one JSON document: equal, summary and the list of differences\n"
                     "                  (signal, where, field, configuration, module)\n"},
+        {"diff", "Usage: zelcanconfig-cli diff A.cfg B.cfg [--device N] [--json]\n"
+                 "Lists what differs between two configuration files, device by device (devices\n"
+                 "of the same number) and field by field as compare does: the CCP keys, the\n"
+                 "device's Name, CanChannel and FrequencyHz, the configuration block and every\n"
+                 "signal. Exits 0 when the files are equal, 1 when they differ.\n"
+                 "  --device N  only device N\n"
+                 "  --json      one JSON document: equal, a, b and per device: device, name, equal,\n"
+                 "              summary and the differences (signal, where, field, a, b)\n"},
+        {"station", "Usage: zelcanconfig-cli station CONFIG --device N [--channel NAME] [--log FILE]\n"
+                    "                              [--count K] [--yes] [--force]\n"
+                    "Programs module after module in one fixture with device N of CONFIG. Waits for\n"
+                    "a module (asks twice a second), identifies it, writes the configuration unless\n"
+                    "the module's checksum already equals the configuration's, reads the module\n"
+                    "checksum back, logs the module and prints one line:\n"
+                    "  SERIAL  TYPE  written|already  OK  SECONDS s   or   SERIAL  TYPE  FAILED: CAUSE\n"
+                    "then waits until the module is taken out. Ctrl+C or SIGTERM ends the station\n"
+                    "after the module in hand; the end prints how many were written, already held\n"
+                    "the configuration and failed. A channel that goes away is told once and\n"
+                    "waited for.\n"
+                    "  --channel NAME  use this CAN channel instead of the device's\n"
+                    "  --log FILE      append one JSON object per module (JSON Lines), on the disk\n"
+                    "                  before the module's line is printed; stations may share the\n"
+                    "                  file. Fields: time, station, channel, config, device (number,\n"
+                    "                  name), configuration_checksum, serial, firmware, hardware,\n"
+                    "                  device_type, module_checksum_before, module_checksum_after,\n"
+                    "                  result (written, already, failed), error, seconds\n"
+                    "  --count K       end after K modules\n"
+                    "  --yes           write even with a bus load above 100 %\n"
+                    "  --force         write also a module that holds the configuration already\n"},
     };
     return texts;
 }
@@ -86,11 +129,13 @@ std::string ProgramHelp()
                        "  channels                         list the CAN channels\n"
                        "  show CONFIG [--device N] [--json]  show the devices of a configuration\n"
                        "  dbc CONFIG --device N --output FILE  write the DBC file of a device\n"
-                       "  identify CONFIG --device N [--channel NAME]  connect and identify the module\n"
-                       "  read CONFIG --device N [--channel NAME] [--output FILE]  read the module\n"
-                       "  write CONFIG --device N [--channel NAME] [--yes]  write the module\n"
-                       "  monitor CONFIG --device N [--seconds S] [--csv FILE] [--check]  watch live values\n"
-                       "  compare CONFIG --device N [--channel NAME] [--json]  list what differs\n\n"
+                       "  identify CONFIG --device N [--channel NAME] [--json]  connect and identify\n"
+                       "  read CONFIG --device N [--channel NAME] [--output FILE] [--json]  read the module\n"
+                       "  write CONFIG --device N [--channel NAME] [--yes] [--json]  write the module\n"
+                       "  monitor CONFIG --device N [--seconds S] [--csv FILE] [--check] [--json]  watch live values\n"
+                       "  compare CONFIG --device N [--channel NAME] [--json]  list what differs\n"
+                       "  diff A.cfg B.cfg [--device N] [--json]  list what differs between two files\n"
+                       "  station CONFIG --device N [--log FILE] [--count K]  program module after module\n\n"
                        "\"zelcanconfig-cli COMMAND --help\" describes one command.\n"
                        "Results go to standard output, errors to standard error.\n"
                        "Environment: ZELCAN_KVASER_LIB, ZELCAN_VECTOR_LIB name the CAN driver libraries;\n"

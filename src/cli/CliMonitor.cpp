@@ -2,50 +2,21 @@
 
 #include "CanDrivers.h"
 #include "CanutilsRecorder.h"
+#include "CliInterrupt.h"
+#include "CliJson.h"
 #include "CsvRecorder.h"
 #include "Platform.h"
 #include "TextFormat.h"
 #include "ZelDevice.h"
 
+#include <QJsonArray>
+
 #include <algorithm>
-#include <csignal>
 #include <map>
 
 #include <unistd.h>
 
 namespace {
-
-volatile std::sig_atomic_t g_interrupted = 0;
-
-void OnInterrupt(int)
-{
-    g_interrupted = 1;
-}
-
-// Ctrl+C (and a polite kill) end the watch; the summary still follows.
-class CInterruptScope {
-public:
-    CInterruptScope()
-    {
-        g_interrupted = 0;
-        struct sigaction action {};
-        action.sa_handler = OnInterrupt;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &m_oldInt);
-        sigaction(SIGTERM, &action, &m_oldTerm);
-    }
-    ~CInterruptScope()
-    {
-        sigaction(SIGINT, &m_oldInt, nullptr);
-        sigaction(SIGTERM, &m_oldTerm, nullptr);
-    }
-    CInterruptScope(const CInterruptScope&) = delete;
-    CInterruptScope& operator=(const CInterruptScope&) = delete;
-
-private:
-    struct sigaction m_oldInt {};
-    struct sigaction m_oldTerm {};
-};
 
 // Frames, last, minimum and maximum value of every signal, by signal number.
 class CLiveStatistics : public ILiveFrameSink {
@@ -104,11 +75,14 @@ public:
         CloseCanDrivers();
         if (result != CliExit::Success)
             return result;
-        PrintSummary(dropped);
+        const std::vector<std::string> failures = CheckFailures();
+        if (m_args.json)
+            m_out << CliJson::Document(SummaryJson(failures, dropped));
+        else
+            PrintSummaryAndCheck(failures, dropped);
         if (m_recordingFailed)
             result = CliExit::File;
-        const bool checked = Check();
-        return result == CliExit::Success && !checked ? CliExit::CheckFailed : result;
+        return result == CliExit::Success && !failures.empty() ? CliExit::CheckFailed : result;
     }
 
 private:
@@ -132,9 +106,9 @@ private:
         IClock& clock = *Platform().clock;
         const uint32_t start = clock.Milliseconds();
         const auto limit = static_cast<uint32_t>(m_args.seconds * 1000.0);
-        const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+        const bool terminal = ::isatty(STDOUT_FILENO) == 1 && !m_args.json;
         uint32_t shownSecond = 0;
-        while (g_interrupted == 0) {
+        while (!CInterruptScope::Interrupted()) {
             if (m_device.ReceiveWaiting(kFramesPerPoll) < 0)
                 return Fail(CliExit::Connection, "CAN channel <" + m_device.CanChannel() + "> cannot be read");
             FlushRecording();
@@ -211,11 +185,11 @@ private:
         m_out.flush();
     }
 
-    // True when every check holds; each failing signal is named with its reason.
-    bool Check()
+    bool Checking() const { return m_args.check || !m_args.expects.empty(); }
+
+    // Each failing signal named with its reason; empty when every check holds.
+    std::vector<std::string> CheckFailures() const
     {
-        if (!m_args.check && m_args.expects.empty())
-            return true;
         std::vector<std::string> failures;
         if (m_args.check) {
             for (const CZelSignal* signal : SwitchedOn()) {
@@ -229,11 +203,44 @@ private:
         }
         std::sort(failures.begin(), failures.end());
         failures.erase(std::unique(failures.begin(), failures.end()), failures.end());
+        return failures;
+    }
+
+    void PrintSummaryAndCheck(const std::vector<std::string>& failures, uint64_t dropped)
+    {
+        PrintSummary(dropped);
+        if (!Checking())
+            return;
         for (const std::string& failure : failures)
             m_out << "Check failed: " << failure << '\n';
         if (failures.empty())
             m_out << "Check OK\n";
-        return failures.empty();
+    }
+
+    QJsonObject SummaryJson(const std::vector<std::string>& failures, uint64_t dropped) const
+    {
+        QJsonArray signalList;
+        for (const CZelSignal* signal : SwitchedOn()) {
+            const CLiveStatistics::Entry entry = m_statistics.Of(signal->Number());
+            const bool any = entry.frames > 0;
+            signalList.append(QJsonObject{{"signal", static_cast<qint64>(signal->Number())},
+                                          {"name", CliJson::Text(signal->Name())},
+                                          {"unit", CliJson::Text(signal->Unit())},
+                                          {"frames", static_cast<qint64>(entry.frames)},
+                                          {"last", any ? QJsonValue(entry.last) : QJsonValue()},
+                                          {"min", any ? QJsonValue(entry.min) : QJsonValue()},
+                                          {"max", any ? QJsonValue(entry.max) : QJsonValue()}});
+        }
+        QJsonObject json = CliJson::Place(m_args, m_device);
+        json["signals"] = signalList;
+        json["dropped_frames"] = static_cast<qint64>(dropped);
+        if (Checking()) {
+            QJsonArray failureList;
+            for (const std::string& failure : failures)
+                failureList.append(CliJson::Text(failure));
+            json["check"] = QJsonObject{{"ok", failures.empty()}, {"failures", failureList}};
+        }
+        return json;
     }
 
     void CheckRange(const CZelSignal& signal, const CliExpect& expect, std::vector<std::string>& failures) const

@@ -91,6 +91,8 @@ public:
     bool BusLoadKnown() const { return m_busLoadKnown; }
     // Whether a write must ask first: a bus load above 100 % or an unknown one with frames to send.
     bool BusLoadNeedsConfirmation() const;
+    // The last recalculation's task-list build: negative (its error code) when it cannot be built.
+    int TaskListResult() const { return m_taskListBuilt; }
 
     bool IsModified() const;
     void SetModified() { m_modified = true; }

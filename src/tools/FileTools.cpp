@@ -209,3 +209,17 @@ int OpenWithDesktop(const std::string& path, std::string& reason)
         return ZEL_REPORT(-2, reason);
     return 0;
 }
+
+bool WriteAll(int fd, const std::string& data)
+{
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t written = ::write(fd, data.data() + done, data.size() - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
+}

@@ -31,6 +31,10 @@ std::string JoinPath(const std::string& folder, const std::string& name, const s
 // The folder part of a path, ending in '/' ("" when the path has no folder).
 std::string ProgramDirectory(const std::string& path);
 
+// Writes all of data to the descriptor, going on after a write cut short or interrupted by a
+// signal: false when it failed (errno tells why).
+bool WriteAll(int fd, const std::string& data);
+
 // Starts argv[0] with the other elements as its arguments, never through a shell, so a path with
 // blanks or shell characters stays one argument. 0 when the process started; otherwise a report
 // line is written and a non-zero start result returned: 2 file not found, 3 path not found,

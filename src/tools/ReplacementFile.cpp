@@ -1,5 +1,7 @@
 #include "ReplacementFile.h"
 
+#include "FileTools.h"
+
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -39,20 +41,6 @@ std::string FollowLinks(std::string path)
         path = link.front() == '/' ? link : FolderOf(path) + "/" + link;
     }
     return {};
-}
-
-bool WriteAll(int fd, const std::string& data)
-{
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t written = ::write(fd, data.data() + done, data.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
 }
 
 // The process id in a temporary file's name, or 0 when the name is not one of ours.

@@ -205,7 +205,6 @@ QString CPlotWindow::RecordingText() const
 {
     return m_recordState->text();
 }
-}
 
 void CPlotWindow::ShowRecordingState()
 {

@@ -1,0 +1,323 @@
+#include "CliProcess.h"
+#include "SimBusServer.h"
+#include "SimLockedWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Python's json module on every line of the station log: per line "serial result before after
+// error", or "BAD <line>" for a line it cannot read.
+std::string PythonLogLines(const std::string& path)
+{
+    const std::string command = "/usr/bin/python3 -c \"import json,sys\n"
+                                "for line in open(sys.argv[1], encoding='utf-8'):\n"
+                                "    try:\n"
+                                "        e = json.loads(line)\n"
+                                "    except ValueError:\n"
+                                "        print('BAD', line.strip()); continue\n"
+                                "    print(e['serial'], e['result'], e['module_checksum_before'],"
+                                " e['module_checksum_after'], e['error'])\" '" + path + "'";
+    return CommandOutput(command);
+}
+
+std::size_t LineCount(const std::string& path)
+{
+    const std::string text = ReadFile(path);
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+bool IsCommand(const ZelSimLogEntry& entry, uint8_t command)
+{
+    return entry.origin == ZelSimOrigin::Tool && entry.frame.data[0] == command;
+}
+
+constexpr uint8_t kConnect = 0x01;
+constexpr uint8_t kDnload = 0x03;
+constexpr uint8_t kDnload6 = 0x23;
+
+// A production fixture: the station reaches the simulated bus as the SocketCAN interface can0,
+// served in this process, whose module the test places and takes out.
+class StationTest : public CliProcessTest {
+protected:
+    StationTest() { log = Path("station.jsonl"); }
+
+    void SetUp() override { ASSERT_TRUE(Serve()); }
+
+    // The interface comes (back); the fixture is empty.
+    bool Serve()
+    {
+        server = std::make_unique<CSimBusServer>(Path("net"), "can0", 0);
+        if (!server->Create(500000).empty())
+            return false;
+        server->StartThread();
+        world = std::make_unique<CSimLockedWorld>(CSimWorld::Instance(), server->Mutex());
+        world->RemoveModules();
+        return true;
+    }
+
+    // The adapter is unplugged.
+    void Unplug()
+    {
+        world.reset();
+        server.reset();
+    }
+
+    std::vector<std::string> StationArgs(const std::vector<std::string>& extra) const
+    {
+        std::vector<std::string> args = {"station",   config,           "--device", "1",
+                                         "--channel", "SocketCAN_can0", "--log",    log};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    }
+
+    // A module that has stored nothing yet, with its serial number, or (fresh false) the one the
+    // state file remembers.
+    ZelSimModule* Place(uint32_t serial, bool fresh = true)
+    {
+        {
+            std::lock_guard lock(server->Mutex());
+            if (fresh)
+                std::filesystem::remove(CSimWorld::Instance().StatePath());
+            ZelSimModuleSetup setup;
+            setup.serialNumber = serial;
+            CSimWorld::Instance().ClearFrameLog();
+            CSimWorld::Instance().AddModule(0, setup);
+        }
+        return world->FindModule(0, ZelSimModuleSetup{}.station);
+    }
+
+    void TakeOutNow() { world->RemoveModules(); }
+
+    // Takes the module out and waits until the station asked in vain, so the next module placed
+    // is a new one to it.
+    void TakeOut()
+    {
+        TakeOutNow();
+        world->ClearFrameLog();
+        EXPECT_TRUE(WaitFor([&] { return Sent(kConnect); }));
+    }
+
+    // Whether the tool sent a command frame of the kind since the frame log was cleared.
+    bool Sent(uint8_t command) const
+    {
+        const auto frames = world->FrameLog();
+        return std::any_of(frames.begin(), frames.end(), [&](const auto& entry) { return IsCommand(entry, command); });
+    }
+
+    template <class Condition>
+    static bool WaitFor(Condition condition)
+    {
+        for (int tries = 0; tries < 1500; ++tries) {
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
+    bool WaitForLines(std::size_t count) const
+    {
+        return WaitFor([&] { return LineCount(log) >= count; });
+    }
+
+    bool WaitForOutput(const std::string& text) const
+    {
+        return WaitFor([&] { return ReadFile(Path("stdout")).find(text) != std::string::npos; });
+    }
+
+    std::unique_ptr<CSimBusServer> server;
+    std::unique_ptr<CSimLockedWorld> world;
+    std::string log;
+};
+
+// Two fresh modules are written and logged; one that comes back with the configuration is
+// logged "already" and receives no record.
+TEST_F(StationTest, WritesNewModulesAndSkipsOneThatHoldsTheConfiguration)
+{
+    const pid_t pid = Start(StationArgs({"--count", "3"}));
+    ASSERT_NE(pid, 0);
+    ASSERT_TRUE(WaitForOutput("Waiting for a module"));
+    Place(4711);
+    ASSERT_TRUE(WaitForLines(1));
+    TakeOut();
+    Place(4712);
+    ASSERT_TRUE(WaitForLines(2));
+    const uint16_t stored = world->FindModule(0, 100)->Checksum();
+    TakeOut();
+    Place(0, false);
+    ASSERT_TRUE(WaitForLines(3));
+    const CliResult result = Finish(pid);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+
+    EXPECT_FALSE(Sent(kDnload) || Sent(kDnload6)) << "the module that held the configuration was written";
+
+    const uint16_t configuration = Loaded(config).ComputeConfigurationChecksum();
+    EXPECT_EQ(stored, configuration);
+    const std::string sum = std::to_string(configuration);
+    const std::string lines = PythonLogLines(log);
+    ASSERT_EQ(lines.substr(0, 5), "4711 ") << lines;
+    const std::size_t second = lines.find("\n4712 written ");
+    ASSERT_NE(second, std::string::npos) << lines;
+    EXPECT_EQ(lines.substr(lines.find("\n", second + 1) + 1), "4712 already " + sum + " " + sum + " \n") << lines;
+    EXPECT_NE(lines.find(" written "), std::string::npos);
+    EXPECT_NE(lines.find(" " + sum + " \n"), std::string::npos)
+        << "written modules end with the configuration's checksum";
+
+    EXPECT_NE(result.out.find("Waiting for a module on SocketCAN_can0...\n4711  K3P  written  OK  "), std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("\n4712  K3P  already  OK  "), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.substr(result.out.rfind("Written")), "Written: 2  Already: 1  Failed: 0\n");
+}
+
+// A module that refuses the write and one that cannot be identified are logged with their
+// causes; the station goes on with the next module.
+TEST_F(StationTest, LogsFailedModulesWithTheirCauseAndGoesOnWithTheNext)
+{
+    const pid_t pid = Start(StationArgs({"--count", "3"}));
+    ASSERT_NE(pid, 0);
+    ZelSimFaults refusing;
+    refusing.refuseStore = true;
+    Place(4713)->SetFaults(refusing);
+    ASSERT_TRUE(WaitForLines(1));
+    TakeOut();
+    ZelSimFaults stranger;
+    stranger.idText = "OTHER";
+    Place(4714)->SetFaults(stranger);
+    ASSERT_TRUE(WaitForLines(2));
+    TakeOut();
+    Place(4715);
+    ASSERT_TRUE(WaitForLines(3));
+    const CliResult result = Finish(pid);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+
+    const std::string lines = PythonLogLines(log);
+    EXPECT_EQ(lines.rfind("4713 failed ", 0), 0u) << lines;
+    EXPECT_NE(lines.find(" None Modul doesnt accept Write\nNone failed None None CCP Connect"), std::string::npos)
+        << "a refused write has no checksum after it, an unknown module no identity\n" << lines;
+    EXPECT_NE(lines.find("\n4715 written "), std::string::npos) << lines;
+    EXPECT_EQ(result.out.rfind("4713  K3P  FAILED: Modul doesnt accept Write\n?  ?  FAILED: CCP Connect", 0), 0u)
+        << result.out;
+    EXPECT_EQ(result.out.substr(result.out.rfind("Written")), "Written: 1  Already: 0  Failed: 2\n");
+}
+
+// --force writes also a module that holds the configuration already.
+TEST_F(StationTest, ForceWritesAModuleThatHoldsTheConfiguration)
+{
+    const pid_t first = Start(StationArgs({"--count", "1"}));
+    Place(4718);
+    EXPECT_EQ(Finish(first).exitCode, 0);
+    TakeOutNow();
+    const pid_t forced = Start(StationArgs({"--count", "1", "--force"}));
+    Place(0, false);
+    const CliResult result = Finish(forced);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("4718  K3P  written  OK"), std::string::npos) << result.out;
+    EXPECT_TRUE(Sent(kDnload));
+}
+
+// Ctrl+C ends a waiting station at once, and a station holding a module after that module.
+TEST_F(StationTest, InterruptEndsTheStationWithTheSummary)
+{
+    const pid_t waiting = Start(StationArgs({}));
+    ASSERT_NE(waiting, 0);
+    ASSERT_TRUE(WaitForOutput("Waiting for a module"));
+    ::kill(waiting, SIGINT);
+    const CliResult idle = Finish(waiting);
+    EXPECT_EQ(idle.exitCode, 0) << idle.err;
+    EXPECT_EQ(idle.out, "Waiting for a module on SocketCAN_can0...\nWritten: 0  Already: 0  Failed: 0\n");
+
+    // Interrupted while it writes, the station finishes and logs the module first.
+    const pid_t pid = Start(StationArgs({}));
+    ASSERT_NE(pid, 0);
+    ZelSimFaults slow;
+    slow.replyDelayMs = 5;
+    Place(4715)->SetFaults(slow);
+    ASSERT_TRUE(WaitFor([&] { return Sent(kDnload); }));
+    ::kill(pid, SIGINT);
+    const CliResult result = Finish(pid);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out.substr(result.out.rfind("Written")), "Written: 1  Already: 0  Failed: 0\n");
+    EXPECT_EQ(PythonLogLines(log).rfind("4715 written ", 0), 0u);
+    EXPECT_EQ(world->FindModule(0, 100)->Checksum(), Loaded(config).ComputeConfigurationChecksum());
+}
+
+// An adapter unplugged while the station waits is told once; the station goes on when it is back.
+TEST_F(StationTest, AChannelThatGoesAwayIsToldOnceAndWaitedFor)
+{
+    const pid_t pid = Start(StationArgs({"--count", "1"}));
+    ASSERT_NE(pid, 0);
+    ASSERT_TRUE(WaitForOutput("Waiting for a module"));
+    Unplug();
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(Path("stderr")).find("is not available") != std::string::npos; }));
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(Serve());
+    Place(4716);
+    const CliResult result = Finish(pid);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const std::string gone = "CAN channel <SocketCAN_can0> is not available - waiting for it...\n";
+    EXPECT_EQ(result.err, gone);
+    EXPECT_NE(result.out.find("\n4716  K3P  written  OK  "), std::string::npos) << result.out;
+}
+
+// Nothing is programmed that cannot be logged, and a station that cannot start says why.
+TEST_F(StationTest, RefusesToStartWithoutLogChannelOrUsableArguments)
+{
+    Place(4717);
+    WriteFile(Path("busy.cfg"), Configuration("SocketCAN_can0", "busy", "100000"));
+    std::string twelveBits = Configuration("SocketCAN_can0");
+    twelveBits.replace(twelveBits.find("1, 16, 1, 1"), 11, "1, 12, 1, 1");
+    WriteFile(Path("twelve.cfg"), twelveBits);
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string message;
+    } cases[] = {
+        {StationArgs({"--log", Path("missing/station.jsonl")}), 3,
+         "Station log <" + Path("missing/station.jsonl") + "> cannot be written: No such file or directory"},
+        {StationArgs({"--log", Path("home")}), 3, "cannot be written"},
+        {{"station", config, "--device", "1", "--channel", "SocketCAN_can7"}, 4,
+         "Connection Failure: \n\nCAN Channel <SocketCAN_can7> Is Not Available"},
+        {StationArgs({"--count", "0"}), 2, "invalid number of modules <0> for --count (1 or more)"},
+        {{"station", config, "--log", log}, 2, "missing --device for station"},
+        {StationArgs({"--json"}), 2, "option --json does not apply to station"},
+        {{"station", Path("busy.cfg"), "--device", "1", "--channel", "SocketCAN_can0"}, 6,
+         "CAN Bus Load > 100% ! Continue Writing ?\nNo (give --yes to answer Yes)"},
+        {{"station", Path("twelve.cfg"), "--device", "1", "--channel", "SocketCAN_can0"}, 3,
+         "Datalength invalid\nTask list cannot be built (Error -5) - the station writes no module"},
+    };
+    for (const auto& c : cases) {
+        const CliResult result = Run(c.args);
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.message << "\n" << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    }
+    const auto frames = world->FrameLog();
+    EXPECT_TRUE(frames.empty()) << frames.size() << " frames sent by stations that should not have started";
+}
+
+// Stations on fixtures of their own append to one log: every line stays whole. Each station
+// here has the simulated module of its own Kvaser stand-in.
+TEST_F(StationTest, StationsShareOneLogLineByLine)
+{
+    constexpr int kStations = 3;
+    std::vector<pid_t> stations;
+    for (int n = 0; n < kStations; ++n)
+        stations.push_back(Start({"station", config, "--device", "1", "--log", log, "--count", "1", "--force"},
+                                 std::to_string(n)));
+    for (int n = 0; n < kStations; ++n) {
+        const CliResult result = Finish(stations[n], std::to_string(n));
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+    }
+    const std::string lines = PythonLogLines(log);
+    EXPECT_EQ(lines.find("BAD"), std::string::npos) << lines;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), kStations) << lines;
+    EXPECT_EQ(lines.find(" failed "), std::string::npos) << lines;
+}
+
+} // namespace
