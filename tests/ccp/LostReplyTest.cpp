@@ -20,16 +20,6 @@ protected:
         session.SetConnectTimeout(kShortTimeoutMs);
     }
 
-    uint32_t RepliesOf(const std::function<void()>& operation)
-    {
-        bus.World().ClearFrameLog();
-        operation();
-        uint32_t replies = 0;
-        for (const ZelSimLogEntry& entry : bus.World().FrameLog())
-            replies += entry.origin == ZelSimOrigin::Module && entry.frame.id == bus.Module().Setup().dtoId ? 1 : 0;
-        return replies;
-    }
-
     // What the module keeps is what the device holds: block, signal records, frames and tasks.
     ::testing::AssertionResult ModuleHoldsTheDevice()
     {

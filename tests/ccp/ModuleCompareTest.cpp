@@ -40,17 +40,6 @@ protected:
         return differences;
     }
 
-    // CCP replies the module sends for one operation without faults; its data frames do not count.
-    uint32_t RepliesOf(const std::function<void()>& operation)
-    {
-        bus.World().ClearFrameLog();
-        operation();
-        uint32_t replies = 0;
-        for (const ZelSimLogEntry& entry : bus.World().FrameLog())
-            replies += entry.origin == ZelSimOrigin::Module && entry.frame.id == bus.Module().Setup().dtoId ? 1 : 0;
-        return replies;
-    }
-
     uint32_t ChecksumReplies()
     {
         uint16_t checksum = 0;
