@@ -6,6 +6,7 @@
 #include "CliCompareReport.h"
 #include "CliDeviceReport.h"
 #include "CliMonitor.h"
+#include "CliPrompt.h"
 #include "TextFormat.h"
 #include "FileTools.h"
 #include "ProgIniFile.h"
@@ -41,6 +42,35 @@ private:
     std::ostream& m_err;
     bool m_shown;
     bool m_pending = false;
+};
+
+// The configuration's CCP station address and identifiers, replaced by those of the command line
+// while a device connects: the session keeps what it was given, and what read saves stays the file's.
+class CCliCcpOverride {
+public:
+    explicit CCliCcpOverride(const CliArguments& args)
+        : m_address(CcpSettings().GetStationAddress()), m_croId(CcpSettings().GetCroId()),
+          m_dtoId(CcpSettings().GetDtoId())
+    {
+        CCcpSettings& settings = CcpSettings();
+        settings.SetStationAddress(args.stationAddress.value_or(m_address));
+        settings.SetCroId(args.croId.value_or(m_croId));
+        settings.SetDtoId(args.dtoId.value_or(m_dtoId));
+    }
+    ~CCliCcpOverride()
+    {
+        CCcpSettings& settings = CcpSettings();
+        settings.SetStationAddress(m_address);
+        settings.SetCroId(m_croId);
+        settings.SetDtoId(m_dtoId);
+    }
+    CCliCcpOverride(const CCliCcpOverride&) = delete;
+    CCliCcpOverride& operator=(const CCliCcpOverride&) = delete;
+
+private:
+    uint16_t m_address;
+    uint32_t m_croId;
+    uint32_t m_dtoId;
 };
 
 namespace {
@@ -87,7 +117,8 @@ CliExit CCliCommands::Run()
 CliExit CCliCommands::Fail(CliExit code, const std::string& text)
 {
     m_progress->Finish();
-    m_err << WithNewline(text);
+    const auto* prompt = dynamic_cast<const CCliPrompt*>(Platform().prompt);
+    m_err << WithNewline(prompt != nullptr ? prompt->Untold(text) : text);
     return code;
 }
 
@@ -159,7 +190,7 @@ CliExit CCliCommands::Connect()
     OpenCanDrivers();
     // A JSON document is all that standard output holds.
     const bool statusLines = !m_args.json;
-    if (m_runDevice->Connect() < 0) {
+    if (!ConnectDevice()) {
         if (statusLines)
             m_out << "CCP Connection Error\n";
         return Fail(CliExit::Connection, "Connection Failure: \n\n" + m_runDevice->Text());
@@ -167,6 +198,12 @@ CliExit CCliCommands::Connect()
     if (statusLines)
         m_out << "Connection OK\n";
     return CliExit::Success;
+}
+
+bool CCliCommands::ConnectDevice()
+{
+    const CCliCcpOverride ccp(m_args);
+    return m_runDevice->Connect() >= 0;
 }
 
 void CCliCommands::PrintParameterState()
@@ -232,7 +269,7 @@ CliExit CCliCommands::Write()
         else if (state == 0)
             result = CliExit::Declined;
         else
-            m_out << "Daten Writing OK\n";
+            m_out << "Daten Writing OK\n" << WithNewline(CcpSession().WriteNote());
     }
     CloseChannel();
     return result;

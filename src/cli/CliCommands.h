@@ -32,6 +32,8 @@ private:
     CliExit LoadConfiguration();
     CliExit SelectDevice();
     CliExit Connect();
+    // The device's Connect with the command line's CCP settings in force.
+    bool ConnectDevice();
     CliExit SaveConfiguration(const std::string& path);
     void PrintParameterState();
     void CloseChannel();

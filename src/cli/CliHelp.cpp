@@ -4,6 +4,14 @@
 
 namespace {
 
+// The options that replace the configuration's CCP settings for one run.
+#define CLI_CCP_OPTIONS_HELP                                                                   \
+    "  --address N     CCP station address of the module (1 to 2048)\n"                       \
+    "  --cro ID        CAN identifier of the commands to the module (CRO)\n"                   \
+    "  --dto ID        CAN identifier of the module's replies (DTO)\n"                         \
+    "                  These replace the configuration's values for this run only and are\n"  \
+    "                  never saved; ID is decimal or hexadecimal after 0x.\n"
+
 constexpr const char* kExitCodes = "Exit status:\n"
                                    "  0  success (compare: the module holds the configuration)\n"
                                    "  1  check failed (monitor: a signal received no frame or left its range;\n"
@@ -28,21 +36,25 @@ const std::map<std::string, std::string>& CommandTexts()
                  "  --json      one JSON document instead of text\n"},
         {"dbc", "Usage: zelcanconfig-cli dbc CONFIG --device N --output FILE\n"
                 "Writes the CAN database (DBC) file of device N of CONFIG to FILE.\n"},
-        {"identify", "Usage: zelcanconfig-cli identify CONFIG --device N [--channel NAME]\n"
+        {"identify", "Usage: zelcanconfig-cli identify CONFIG --device N [--channel NAME] [CCP options]\n"
                      "Connects to the module of device N as Connect does and prints the connection\n"
                      "result, the module and configuration checksums, \"Parameter OK\" or\n"
                      "\"Parameters are Different\" and the hardware info of the module.\n"
-                     "  --channel NAME  use this CAN channel instead of the device's, for this run only\n"},
-        {"read", "Usage: zelcanconfig-cli read CONFIG --device N [--channel NAME] [--output FILE]\n"
+                     "  --channel NAME  use this CAN channel instead of the device's, for this run only\n"
+                     CLI_CCP_OPTIONS_HELP},
+        {"read", "Usage: zelcanconfig-cli read CONFIG --device N [--channel NAME] [CCP options]\n"
+                 "                           [--output FILE]\n"
                  "Connects, reads the module's configuration into device N and saves the\n"
                  "configuration (with the CCP keys) to FILE, or in place when FILE is not given.\n"
                  "The file is replaced as a whole, never left half written.\n"
                  "  --channel NAME  use this CAN channel for this run only; it is not saved\n"
-                 "  --output FILE   save here instead of CONFIG\n"},
-        {"write", "Usage: zelcanconfig-cli write CONFIG --device N [--channel NAME] [--yes]\n"
+                 "  --output FILE   save here instead of CONFIG\n"
+                 CLI_CCP_OPTIONS_HELP},
+        {"write", "Usage: zelcanconfig-cli write CONFIG --device N [--channel NAME] [CCP options] [--yes]\n"
                   "Connects and writes device N of CONFIG into its module. A CAN bus load above\n"
                   "100 % is refused unless --yes answers the question \"Continue Writing ?\".\n"
                   "  --channel NAME  use this CAN channel instead of the device's, for this run only\n"
+                  CLI_CCP_OPTIONS_HELP
                   "  --yes           write even with a bus load above 100 %\n"},
         {"monitor", "Usage: zelcanconfig-cli monitor CONFIG --device N [--channel NAME] [--seconds S]\n"
                     "                              [--csv FILE] [--check] [--expect NAME=LOW..HIGH]...\n"
@@ -59,13 +71,14 @@ const std::map<std::string, std::string>& CommandTexts()
                     "  --expect NAME=LOW..HIGH\n"
                     "                  exit 1 unless every value of signal NAME lay within LOW..HIGH\n"
                     "                  (repeatable); each failing signal is named with the reason\n"},
-        {"compare", "Usage: zelcanconfig-cli compare CONFIG --device N [--channel NAME] [--json]\n"
+        {"compare", "Usage: zelcanconfig-cli compare CONFIG --device N [--channel NAME] [CCP options] [--json]\n"
                     "Connects, reads the module's configuration into a copy and lists what differs\n"
                     "from device N of CONFIG, field by field: where (the configuration block or a\n"
                     "signal), the field, the configuration's value and the module's value, then a\n"
                     "summary line. Neither the module nor CONFIG is changed. Exits 0 when the module\n"
                     "holds the configuration, 1 when it differs.\n"
                     "  --channel NAME  use this CAN channel instead of the device's, for this run only\n"
+                    CLI_CCP_OPTIONS_HELP
                     "  --json          one JSON document: equal, summary and the list of differences\n"
                     "                  (signal, where, field, configuration, module)\n"},
     };
