@@ -37,6 +37,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QPointer>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -54,15 +55,6 @@ namespace {
 enum TreeKind : uint32_t { kUserConfigurations = 1, kInterfaces = 2, kModels = 3, kConnectInfo = 4, kHardwareInfo = 5 };
 
 constexpr int kTagRole = Qt::UserRole;
-constexpr uint32_t kDeviceIndex = 1;
-
-constexpr uint32_t TagOf(uint32_t kind, uint32_t index = 0, uint32_t number = 0)
-{
-    return kind * 65536 + index * 256 + number;
-}
-constexpr uint32_t KindOf(uint32_t tag) { return (tag / 65536) % 256; }
-constexpr uint32_t IndexOf(uint32_t tag) { return (tag / 256) % 256; }
-constexpr uint32_t NumberOf(uint32_t tag) { return tag % 256; }
 
 uint32_t TagOfItem(const QTreeWidgetItem* item)
 {
@@ -90,7 +82,10 @@ constexpr const char* kTransferControl = "zelTransferControl";
 // transfer itself opens still takes its answer, and Escape or a transfer control stops it.
 class CInputBlocker : public QObject {
 public:
-    explicit CInputBlocker(std::function<void()> cancel) : m_cancel(std::move(cancel)) {}
+    explicit CInputBlocker(std::function<void()> cancel)
+        : m_cancel(std::move(cancel)), m_modalAtStart(QApplication::activeModalWidget())
+    {
+    }
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
@@ -99,7 +94,8 @@ protected:
             return false;
         const QWidget* modal = QApplication::activeModalWidget();
         const auto* widget = static_cast<const QWidget*>(object);
-        if (modal != nullptr)
+        // A dialog that started the transfer waits for it like the main window.
+        if (modal != nullptr && modal != m_modalAtStart)
             return !(modal == widget || modal->isAncestorOf(widget));
         if (widget->property(kTransferControl).toBool())
             return false;
@@ -110,6 +106,7 @@ protected:
 
 private:
     std::function<void()> m_cancel;
+    const QWidget* m_modalAtStart;
 
     static bool IsInput(QEvent::Type type)
     {
@@ -151,6 +148,8 @@ public:
 };
 
 // One blocking transfer: wait cursor, no user input, record progress that repaints the window.
+// Posted notifications and the plot windows' ticks, which may change the configuration or ask
+// something, wait until it ends.
 class CZelConfigView::CTransferScope {
 public:
     explicit CTransferScope(CZelConfigView& view) : m_view(view), m_blocker([&view] { view.CancelTransfer(); })
@@ -172,16 +171,26 @@ public:
             }
             return !m_view.m_cancelRequested;
         });
+        for (CPlotWindow* plot : view.findChildren<CPlotWindow*>(Qt::FindDirectChildrenOnly)) {
+            plot->HoldTicks();
+            m_heldPlots.append(plot);
+        }
         Q_EMIT m_view.TransferStarted();
         QCoreApplication::processEvents();
     }
     ~CTransferScope()
     {
+        for (const QPointer<CPlotWindow>& plot : m_heldPlots) {
+            if (plot != nullptr)
+                plot->ResumeTicks();
+        }
         CcpSession().SetRecordProgress({});
         CcpSession().SetExchangeCheck({});
         qApp->removeEventFilter(&m_blocker);
         QApplication::restoreOverrideCursor();
         m_view.m_transferRunning = false;
+        for (const auto& [code, argument] : std::exchange(m_view.m_heldNotifications, {}))
+            m_view.PostNotification(code, argument);
         Q_EMIT m_view.TransferFinished();
     }
     CTransferScope(const CTransferScope&) = delete;
@@ -191,6 +200,7 @@ private:
     CZelConfigView& m_view;
     CInputBlocker m_blocker;
     QElapsedTimer m_sinceRepaint;
+    QList<QPointer<CPlotWindow>> m_heldPlots;
 };
 
 CZelConfigView::CZelConfigView(QWidget* parent)
@@ -412,7 +422,7 @@ void CZelConfigView::InsertRoots()
     };
     for (const auto& [kind, text] : roots) {
         auto* item = new QTreeWidgetItem(m_tree, QStringList{QString::fromUtf8(text)});
-        item->setData(0, kTagRole, TagOf(kind));
+        item->setData(0, kTagRole, TreeTag::Make(kind));
         m_roots[kind - 1] = item;
     }
 }
@@ -478,7 +488,7 @@ void CZelConfigView::SelectTreeItemOfActiveDevice()
     QTreeWidgetItem* item = users->childCount() > 0 ? users->child(0) : users;
     const uint32_t selected = UserConfiguration().SelectedNumber();
     for (int n = 0; n < users->childCount(); ++n) {
-        if (NumberOf(TagOfItem(users->child(n))) == selected)
+        if (TreeTag::Number(TagOfItem(users->child(n))) == selected)
             item = users->child(n);
     }
     m_tree->setCurrentItem(item);
@@ -489,9 +499,9 @@ void CZelConfigView::SelectTreeItemOfActiveDevice()
 void CZelConfigView::OnTreeSelectionChanged()
 {
     const uint32_t tag = TagOfItem(m_tree->currentItem());
-    if (KindOf(tag) != kUserConfigurations || IndexOf(tag) != kDeviceIndex)
+    if (TreeTag::Branch(tag) != kUserConfigurations || TreeTag::Item(tag) != TreeTag::kEntry)
         return;
-    UserConfiguration().Select(NumberOf(tag));
+    UserConfiguration().Select(TreeTag::Number(tag));
     ForgetStatusOfOtherDevice();
     RefreshGrids();
 }
@@ -679,6 +689,9 @@ void CZelConfigView::TransferData(CZelDevice& device, bool write)
         TellCancelled(write);
     UserConfiguration().Renumber();
     UpdateStatus();
+    // A write that only the module's checksum confirmed says so.
+    if (write && m_dataState >= 0 && !CcpSession().WriteNote().empty())
+        Q_EMIT StatusText(Text(CcpSession().WriteNote()));
     RefreshTree();
     UpdateViews(kDeviceGrid | kSignalsGrid);
     m_pollingEnabled = true;
@@ -798,7 +811,15 @@ void CZelConfigView::CheckParametersEveryTenSeconds(bool statusTick)
 
 void CZelConfigView::PostNotification(int code, int argument)
 {
-    QMetaObject::invokeMethod(this, [this, code, argument] { OnNotification(code, argument); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, code, argument] {
+            if (m_transferRunning)
+                m_heldNotifications.emplace_back(code, argument);
+            else
+                OnNotification(code, argument);
+        },
+        Qt::QueuedConnection);
 }
 
 void CZelConfigView::OnNotification(int code, int argument)
@@ -986,7 +1007,10 @@ void CZelConfigView::OnDeviceService()
         ShowMessage("No Active Configuration Found!");
         return;
     }
-    CDlgService(this).exec();
+    CDlgService(this, [this](const std::function<void()>& transfer) {
+        CTransferScope scope(*this);
+        transfer();
+    }).exec();
     UpdateViews(kAll);
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CGridView;
@@ -207,6 +208,8 @@ private:
     uint32_t m_autostartStep = 1;
     bool m_busy = false;
     bool m_transferRunning = false;
+    // Notifications posted during a transfer: code and argument, posted again when it ends.
+    std::vector<std::pair<int, int>> m_heldNotifications;
     int m_connectionState = 0;
     // The device the status lines speak of; only compared, never used.
     const CZelDevice* m_statusDevice = nullptr;

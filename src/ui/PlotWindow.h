@@ -32,6 +32,10 @@ public:
     // "Record...": asks for the file and starts; "Stop" ends the recording.
     void OnRecord();
     void OnPause(bool paused);
+    // While a module transfer runs the window neither repaints nor flushes its recording, so
+    // nothing it might tell (a failed recording) comes in the middle of the transfer.
+    void HoldTicks();
+    void ResumeTicks();
 
 private:
     QWidget* BuildControls();
