@@ -144,8 +144,9 @@ std::string CProgIniFile::TakeValues(const CPrivateProfile& profile)
         corrected += (corrected.empty() ? "" : "; ") + text;
     };
     SetDiagnose(profile.GetInt(kSection, "Diagnose", 0) != 0);
-    const long decPlaces = profile.GetInt(kSection, "DecPlaces", 3);
-    SetDecPlaces(static_cast<uint32_t>(decPlaces));
+    // Too many places mean as many as shown; a negative count means nothing, so the default holds.
+    const long decPlaces = profile.GetInt(kSection, "DecPlaces", kDefaultDecPlaces);
+    SetDecPlaces(decPlaces < 0 ? kDefaultDecPlaces : static_cast<uint32_t>(decPlaces));
     if (decPlaces != static_cast<long>(m_decPlaces))
         correct(Format("DecPlaces=%ld is out of range, %u is used", decPlaces, m_decPlaces));
     const std::string errorText = profile.GetString(kSection, "ErrorValue", "0.0", kErrorValueBuffer);
@@ -154,7 +155,10 @@ std::string CProgIniFile::TakeValues(const CPrivateProfile& profile)
     if (!std::isfinite(errorValue))
         correct(Format("ErrorValue=%s is no finite number, %s is used", errorText.c_str(),
                        ExactDecimal(m_errorValue).c_str()));
-    SetUpdateInterval(static_cast<uint32_t>(profile.GetInt(kSection, "UpdateInterval", 10)));
+    const long interval = profile.GetInt(kSection, "UpdateInterval", kDefaultUpdateInterval);
+    SetUpdateInterval(interval > 0 ? static_cast<uint32_t>(interval) : kDefaultUpdateInterval);
+    if (interval <= 0)
+        correct(Format("UpdateInterval=%ld is no interval, %u is used", interval, m_updateInterval));
     return corrected;
 }
 

@@ -121,7 +121,7 @@ TEST_F(ProgIniFileTest, ValuesOutOfRangeOrMissing)
     const Case cases[] = {
         {"[OPTION]\nDecPlaces=25\n", 10, "0.000000"},
         {"[OPTION]\nErrorValue=abc\n", 3, "0.000000"},
-        {"[OPTION]\nDecPlaces=-1\nErrorValue=2.5volt\n", 10, "2.500000"},
+        {"[OPTION]\nDecPlaces=-1\nErrorValue=2.5volt\n", 3, "2.500000"},
     };
     for (const Case& c : cases) {
         CTempFolder::WriteFile(m_path, c.file);
@@ -191,18 +191,19 @@ TEST_F(ProgIniFileTest, DamagedFileIsToldAndKeptAndTheDefaultsStay)
 TEST_F(ProgIniFileTest, ValuesBroughtIntoRangeAreToldAndEarlierCopiesStay)
 {
     CTempFolder::WriteFile(m_path + ".damaged", "older copy");
-    const std::string content = "[OPTION]\r\nDecPlaces=-5\r\nErrorValue=nan\r\nUpdateInterval=20\r\n";
+    const std::string content = "[OPTION]\r\nDecPlaces=-5\r\nErrorValue=nan\r\nUpdateInterval=0\r\n";
     CTempFolder::WriteFile(m_path, content);
     CProgIniFile options;
     options.SetErrorValue(4.0);
     EXPECT_EQ(options.ReadOptions(m_path), 1);
-    EXPECT_EQ(options.GetDecPlaces(), 10u);
+    EXPECT_EQ(options.GetDecPlaces(), 3u);
     EXPECT_EQ(options.GetErrorValue(), 0.0);
-    EXPECT_EQ(options.GetUpdateInterval(), 20u);
+    EXPECT_EQ(options.GetUpdateInterval(), 10u);
     EXPECT_EQ(m_platform.prompt.Shown(),
               std::vector<std::string>{"Options file <" + m_path +
-                                       ">: DecPlaces=-5 is out of range, 10 is used; ErrorValue=nan is no finite "
-                                       "number, 0.000000 is used. The file as it was is kept as <" +
+                                       ">: DecPlaces=-5 is out of range, 3 is used; ErrorValue=nan is no finite "
+                                       "number, 0.000000 is used; UpdateInterval=0 is no interval, 10 is used. The "
+                                       "file as it was is kept as <" +
                                        m_path + ".damaged-2>."});
     EXPECT_EQ(CTempFolder::ReadFile(m_path + ".damaged"), "older copy");
     EXPECT_EQ(CTempFolder::ReadFile(m_path + ".damaged-2"), content);
