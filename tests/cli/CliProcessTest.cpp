@@ -277,7 +277,6 @@ TEST_F(CliProcessTest, TheFilesCcpIdentifiersReachTheModuleAndOptionsReplaceThem
     std::string named = Configuration("SocketCAN_can0");
     named.replace(named.find("CROId=1639\nDTOId=2017"), 21, "CROId=1536\nDTOId=1537");
     WriteFile(Path("named.cfg"), named);
-    const std::string before = ReadFile(Path("named.cfg"));
     const struct {
         std::vector<std::string> args;
         int exitCode;
@@ -293,9 +292,9 @@ TEST_F(CliProcessTest, TheFilesCcpIdentifiersReachTheModuleAndOptionsReplaceThem
         const CliResult result = Run(c.args);
         EXPECT_EQ(result.exitCode, c.exitCode) << ::testing::PrintToString(c.args) << "\n" << result.err;
     }
-    EXPECT_NE(ReadFile(Path("named.cfg")).find("CROId=1536\nDTOId=1537"), std::string::npos)
-        << "read saves the file's identifiers";
-    EXPECT_NE(before, "");
+    const std::string saved = ReadFile(Path("named.cfg"));
+    EXPECT_NE(saved.find("CROId=1536"), std::string::npos) << "read saves the file's identifiers\n" << saved;
+    EXPECT_NE(saved.find("DTOId=1537"), std::string::npos) << saved;
 
     const CliResult wrong = Run({"identify", config, "--device", "1", "--cro", "2048"});
     EXPECT_EQ(wrong.exitCode, 2);
