@@ -546,6 +546,7 @@ private Q_SLOTS:
             while (devices.Count() < 300)
                 devices.Add(devices.GetAt(1), CZelDevice::kUserKind);
             devices.GetAt(300)->SetDesc("the last");
+            devices.GetAt(300)->SetCanChannel("Kvaser_Virtual_1_1");
             devices.Save(path, true, CZelDevices::OtherKeys::Drop);
         }
         QVERIFY(fixture.Start({QString::fromStdString(path)}));
