@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <string_view>
 #include <filesystem>
 
 namespace {
@@ -39,6 +41,15 @@ double LeadingNumber(const std::string& text)
 
 // Larger than any options file the program writes, by far.
 constexpr std::size_t kMaxOptionsBytes = 1024 * 1024;
+// Whether the text is one number and nothing else but blanks.
+bool IsWholeNumber(const std::string& text)
+{
+    const char* start = text.c_str();
+    char* end = nullptr;
+    std::strtod(start, &end);
+    return end != start && std::string_view(end).find_first_not_of(" \t") == std::string_view::npos;
+}
+
 // Copies of damaged files get a number when an older copy is already there.
 constexpr int kMaxDamagedCopies = 100;
 
@@ -155,6 +166,8 @@ std::string CProgIniFile::TakeValues(const CPrivateProfile& profile)
     if (!std::isfinite(errorValue))
         correct(Format("ErrorValue=%s is no finite number, %s is used", errorText.c_str(),
                        ExactDecimal(m_errorValue).c_str()));
+    else if (!IsWholeNumber(errorText))
+        correct(Format("ErrorValue=%s is no number, %s is used", errorText.c_str(), ExactDecimal(m_errorValue).c_str()));
     const long interval = profile.GetInt(kSection, "UpdateInterval", kDefaultUpdateInterval);
     SetUpdateInterval(interval > 0 ? static_cast<uint32_t>(interval) : kDefaultUpdateInterval);
     if (interval <= 0)

@@ -117,20 +117,27 @@ TEST_F(ProgIniFileTest, OptionsFileThatIsALinkStaysALink)
 
 TEST_F(ProgIniFileTest, ValuesOutOfRangeOrMissing)
 {
-    struct Case { const char* file; uint32_t decPlaces; const char* errorValueWritten; };
+    // Each value not taken as it stands is named with what is used instead.
+    struct Case { const char* file; uint32_t decPlaces; const char* errorValueWritten; const char* told; };
     const Case cases[] = {
-        {"[OPTION]\nDecPlaces=25\n", 10, "0.000000"},
-        {"[OPTION]\nErrorValue=abc\n", 3, "0.000000"},
-        {"[OPTION]\nDecPlaces=-1\nErrorValue=2.5volt\n", 3, "2.500000"},
+        {"[OPTION]\nDecPlaces=25\n", 10, "0.000000", "DecPlaces=25 is out of range, 10 is used"},
+        {"[OPTION]\nErrorValue=abc\n", 3, "0.000000", "ErrorValue=abc is no number, 0.000000 is used"},
+        {"[OPTION]\nDecPlaces=-1\nErrorValue=2.5volt\n", 3, "2.500000",
+         "DecPlaces=-1 is out of range, 3 is used; ErrorValue=2.5volt is no number, 2.500000 is used"},
+        {"[OPTION]\nUpdateInterval=-3\nErrorValue= 1.5 \n", 3, "1.500000", "UpdateInterval=-3 is no interval, 10 is used"},
     };
     for (const Case& c : cases) {
         CTempFolder::WriteFile(m_path, c.file);
         CProgIniFile options;
+        const std::size_t shownBefore = m_platform.prompt.Shown().size();
         ASSERT_EQ(options.ReadOptions(m_path), 1);
         EXPECT_EQ(options.GetDecPlaces(), c.decPlaces) << c.file;
         EXPECT_NE(ReadBack(options).find(std::string("ErrorValue=") + c.errorValueWritten + "\r\n"),
                   std::string::npos)
             << c.file;
+        ASSERT_EQ(m_platform.prompt.Shown().size(), shownBefore + 1) << c.file;
+        EXPECT_EQ(m_platform.prompt.Shown().back().rfind("Options file <" + m_path + ">: " + c.told + ".", 0), 0u)
+            << m_platform.prompt.Shown().back();
     }
 }
 
