@@ -169,6 +169,11 @@ struct ForeignReplyCase {
     std::vector<std::string> before; // taken as they are: their byte 2 is not set to the counter
 };
 
+void PrintTo(const ForeignReplyCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
 class CcpMasterForeignReplyTest : public CcpMasterTest, public ::testing::WithParamInterface<ForeignReplyCase> {};
 
 TEST_P(CcpMasterForeignReplyTest, AreReadAndDroppedAndTheAnswerIsTaken)
