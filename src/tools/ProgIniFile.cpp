@@ -1,6 +1,7 @@
 #include "ProgIniFile.h"
 
 #include "FileTools.h"
+#include "GridTools.h"
 #include "NumberText.h"
 #include "Platform.h"
 #include "PrivateProfile.h"
@@ -172,6 +173,12 @@ std::string CProgIniFile::TakeValues(const CPrivateProfile& profile)
     SetUpdateInterval(interval > 0 ? static_cast<uint32_t>(interval) : kDefaultUpdateInterval);
     if (interval <= 0)
         correct(Format("UpdateInterval=%ld is no interval, %u is used", interval, m_updateInterval));
+    for (void (*define)(CGridColumnSetup&) : {DefineSignalsSetup, DefineCanIdSetup, DefineTaskListSetup}) {
+        CGridColumnSetup setup;
+        define(setup);
+        for (const std::string& fault : setup.FaultyItems(profile))
+            correct(fault);
+    }
     return corrected;
 }
 

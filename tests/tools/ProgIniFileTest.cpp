@@ -125,6 +125,12 @@ TEST_F(ProgIniFileTest, ValuesOutOfRangeOrMissing)
         {"[OPTION]\nDecPlaces=-1\nErrorValue=2.5volt\n", 3, "2.500000",
          "DecPlaces=-1 is out of range, 3 is used; ErrorValue=2.5volt is no number, 2.500000 is used"},
         {"[OPTION]\nUpdateInterval=-3\nErrorValue= 1.5 \n", 3, "1.500000", "UpdateInterval=-3 is no interval, 10 is used"},
+        {"[OPTION]\n[GRID_SIGNALS]\nItem-1=1, 50, 1, On\nItem-2=2, -5, 1, Name\nItem-3=999, 80, 1, X\nItem-4=abc\n"
+         "[GRID_TASKLIST]\nItem-1=1, 80, 7, Frame\n",
+         3, "0.000000",
+         "[GRID_SIGNALS] Item-2=2, -5, 1, Name is not used (no usable width); [GRID_SIGNALS] Item-3=999, 80, 1, X is "
+         "not used (no column of this grid); [GRID_SIGNALS] Item-4=abc is not used (too few fields); "
+         "[GRID_TASKLIST] Item-1=1, 80, 7, Frame is not used (shown is neither 0 nor 1)"},
     };
     for (const Case& c : cases) {
         CTempFolder::WriteFile(m_path, c.file);
