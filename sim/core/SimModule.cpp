@@ -118,6 +118,7 @@ void CSimModule::Restart(const SimPersisted& content)
     m_commandWord[1] = 0;
     m_connected = false;
     m_mta = Mta{};
+    m_lateReply.clear();
     m_nextCycle = SimClock::time_point{};
     m_cycle = 0;
 }
@@ -126,6 +127,7 @@ void CSimModule::SetFaults(const ZelSimFaults& faults)
 {
     m_faults = faults;
     m_repliesSinceFaults = 0;
+    m_lateReply.clear();
 }
 
 void CSimModule::Preload(const ZelSimModuleMemory& memory)
@@ -185,11 +187,20 @@ std::vector<ZelSimFrame> CSimModule::OnFrame(const ZelSimFrame& frame)
     reply.data[0] = kCommandReturn;
     reply.data[1] = injected ? m_faults.returnCode : code;
     reply.data[2] = frame.data[1];
-    if (m_faults.dropReply != 0 && m_repliesSinceFaults == m_faults.dropReply)
+    const uint32_t dropped = std::max<uint32_t>(m_faults.dropCount, 1);
+    if (m_faults.dropReply != 0 && m_repliesSinceFaults >= m_faults.dropReply
+        && m_repliesSinceFaults < m_faults.dropReply + dropped)
         return {};
     if (m_faults.silentFrom != 0 && m_repliesSinceFaults >= m_faults.silentFrom)
         return {};
-    return {reply};
+    if (m_faults.lateReply != 0 && m_repliesSinceFaults == m_faults.lateReply) {
+        m_lateReply = {reply};
+        return {};
+    }
+    std::vector<ZelSimFrame> replies = std::move(m_lateReply);
+    m_lateReply.clear();
+    replies.push_back(reply);
+    return replies;
 }
 
 bool CSimModule::InjectsReturnCode() const

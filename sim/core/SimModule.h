@@ -103,6 +103,7 @@ private:
     uint32_t m_repliesSinceFaults = 0;
     bool m_connected = false;
     Mta m_mta;
+    std::vector<ZelSimFrame> m_lateReply;
     std::string m_idText;
     SimClock::time_point m_nextCycle{};
     uint64_t m_cycle = 0;

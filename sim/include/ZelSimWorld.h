@@ -68,7 +68,9 @@ struct ZelSimFaults {
     uint32_t returnCodeFrom = 0;  // the first reply after setting the faults that carries it; 0 or 1: from the first
     uint32_t returnCodeCount = 0; // how many replies carry it; 0: all from returnCodeFrom on
     uint32_t dropReply = 0;     // the n-th reply after setting the faults is not sent; 0 drops none
+    uint32_t dropCount = 0;     // how many replies from dropReply on are not sent; 0 or 1: that one
     uint32_t silentFrom = 0;    // from the n-th reply after setting the faults on nothing is sent; 0 never
+    uint32_t lateReply = 0;     // the n-th reply after setting the faults comes only just before the next one; 0 none
 };
 
 class ZelSimModule {

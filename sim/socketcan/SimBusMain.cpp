@@ -18,6 +18,7 @@ void OnSignal(int)
 
 constexpr const char* kUsage =
     "usage: zelcan-simbus DIR IF [--bitrate=N] [--no-replies] [--reply-delay=MS] [--id-text=TEXT]\n"
+    "                            [--identifiers=CRO,DTO] [--silent-from=N]\n"
     "Serves the simulated module as SocketCAN interface IF below DIR (use it with ZELCAN_SOCKETCAN_SIM=DIR).\n"
     "The module keeps its content in ZELCAN_SIM_STATE or the user's cache folder.\n";
 
@@ -30,8 +31,19 @@ bool Option(const char* argument, const char* name, const char** value)
     return true;
 }
 
+// "CRO,DTO": the CAN identifiers the module listens and answers on.
+bool TakeIdentifiers(const char* value, ZelSimModuleSetup* setup)
+{
+    char* end = nullptr;
+    setup->croId = static_cast<uint32_t>(std::strtoul(value, &end, 10));
+    if (*end != ',')
+        return false;
+    setup->dtoId = static_cast<uint32_t>(std::strtoul(end + 1, &end, 10));
+    return *end == '\0';
+}
+
 // False for an argument that is no option of the program.
-bool TakeOption(const char* argument, uint32_t* bitrate, ZelSimFaults* faults)
+bool TakeOption(const char* argument, uint32_t* bitrate, ZelSimFaults* faults, ZelSimModuleSetup* setup)
 {
     const char* value = nullptr;
     if (std::strcmp(argument, "--no-replies") == 0)
@@ -42,6 +54,10 @@ bool TakeOption(const char* argument, uint32_t* bitrate, ZelSimFaults* faults)
         faults->replyDelayMs = static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
     else if (Option(argument, "--id-text", &value))
         faults->idText = value;
+    else if (Option(argument, "--silent-from", &value))
+        faults->silentFrom = static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
+    else if (Option(argument, "--identifiers", &value))
+        return TakeIdentifiers(value, setup);
     else
         return false;
     return true;
@@ -57,14 +73,19 @@ int main(int argc, char** argv)
     }
     uint32_t bitrate = CSimBusServer::kDefaultBitrate;
     ZelSimFaults faults;
+    ZelSimModuleSetup setup;
     for (int i = 3; i < argc; ++i) {
-        if (!TakeOption(argv[i], &bitrate, &faults) || bitrate == 0) {
+        if (!TakeOption(argv[i], &bitrate, &faults, &setup) || bitrate == 0) {
             std::fprintf(stderr, "zelcan-simbus: unknown option %s\n%s", argv[i], kUsage);
             return 2;
         }
     }
     CSimWorld& world = CSimWorld::Instance();
-    if (ZelSimModule* module = world.FindModule(0, ZelSimModuleSetup{}.station))
+    if (setup.croId != ZelSimModuleSetup{}.croId || setup.dtoId != ZelSimModuleSetup{}.dtoId) {
+        world.RemoveModules();
+        world.AddModule(0, setup);
+    }
+    if (ZelSimModule* module = world.FindModule(0, setup.station))
         module->SetFaults(faults);
     CSimBusServer server(argv[1], argv[2]);
     if (const std::string failure = server.Create(bitrate); !failure.empty()) {

@@ -16,16 +16,6 @@ namespace {
 enum TreeKind : uint32_t { kUserConfigurations = 1, kInterfaces = 2, kModels = 3, kConnectInfo = 4, kHardwareInfo = 5 };
 
 constexpr int kTagRole = Qt::UserRole;
-constexpr uint32_t kDeviceIndex = 1;
-
-constexpr uint32_t TagOf(uint32_t kind, uint32_t index = 0, uint32_t number = 0)
-{
-    return kind * 65536 + index * 256 + number;
-}
-constexpr uint32_t KindOf(uint32_t tag) { return (tag / 65536) % 256; }
-constexpr uint32_t IndexOf(uint32_t tag) { return (tag / 256) % 256; }
-constexpr uint32_t NumberOf(uint32_t tag) { return tag % 256; }
-
 uint32_t TagOfItem(const QTreeWidgetItem* item)
 {
     return item != nullptr ? item->data(0, kTagRole).toUInt() : 0;
@@ -104,7 +94,7 @@ void CDeviceTreePanel::Reset()
     };
     for (const auto& [kind, text] : roots) {
         auto* item = new QTreeWidgetItem(m_tree, QStringList{QString::fromUtf8(text)});
-        item->setData(0, kTagRole, TagOf(kind));
+        item->setData(0, kTagRole, TreeTag::Make(kind));
         m_roots[kind - 1] = item;
     }
 }
@@ -170,7 +160,7 @@ void CDeviceTreePanel::SelectItemOfActiveDevice()
     QTreeWidgetItem* item = users->childCount() > 0 ? users->child(0) : users;
     const uint32_t selected = UserConfiguration().SelectedNumber();
     for (int n = 0; n < users->childCount(); ++n) {
-        if (NumberOf(TagOfItem(users->child(n))) == selected)
+        if (TreeTag::Number(TagOfItem(users->child(n))) == selected)
             item = users->child(n);
     }
     m_tree->setCurrentItem(item);
@@ -181,8 +171,8 @@ void CDeviceTreePanel::SelectItemOfActiveDevice()
 void CDeviceTreePanel::OnSelectionChanged()
 {
     const uint32_t tag = TagOfItem(m_tree->currentItem());
-    if (KindOf(tag) != kUserConfigurations || IndexOf(tag) != kDeviceIndex)
+    if (TreeTag::Branch(tag) != kUserConfigurations || TreeTag::Item(tag) != TreeTag::kEntry)
         return;
-    UserConfiguration().Select(NumberOf(tag));
+    UserConfiguration().Select(TreeTag::Number(tag));
     Q_EMIT DeviceSelected();
 }

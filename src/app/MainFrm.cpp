@@ -310,7 +310,11 @@ void CMainFrame::ShowAtStart()
 
 void CMainFrame::SetStatusText(const QString& text)
 {
-    statusBar()->showMessage(text);
+    // Error texts end in line breaks that would only push the status line out of sight.
+    QString shown = text;
+    while (!shown.isEmpty() && shown.back().isSpace())
+        shown.chop(1);
+    statusBar()->showMessage(shown);
 }
 
 QAction* CMainFrame::FindAction(const QString& text) const

@@ -2,6 +2,7 @@
 
 #include "CcpZelCan.h"
 #include "DlgCompare.h"
+#include "PlotWindow.h"
 #include "StatusPanel.h"
 #include "ViewPrompts.h"
 #include "ZelConfigDoc.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -22,7 +24,10 @@ constexpr const char* kTransferControl = "zelTransferControl";
 // transfer itself opens still takes its answer, and Escape or a transfer control stops it.
 class CInputBlocker : public QObject {
 public:
-    explicit CInputBlocker(std::function<void()> cancel) : m_cancel(std::move(cancel)) {}
+    explicit CInputBlocker(std::function<void()> cancel)
+        : m_cancel(std::move(cancel)), m_modalAtStart(QApplication::activeModalWidget())
+    {
+    }
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
@@ -31,7 +36,8 @@ protected:
             return false;
         const QWidget* modal = QApplication::activeModalWidget();
         const auto* widget = static_cast<const QWidget*>(object);
-        if (modal != nullptr)
+        // A dialog that started the transfer waits for it like the main window.
+        if (modal != nullptr && modal != m_modalAtStart)
             return !(modal == widget || modal->isAncestorOf(widget));
         if (widget->property(kTransferControl).toBool())
             return false;
@@ -42,6 +48,7 @@ protected:
 
 private:
     std::function<void()> m_cancel;
+    const QWidget* m_modalAtStart;
 
     static bool IsInput(QEvent::Type type)
     {
@@ -69,6 +76,7 @@ private:
 } // namespace
 
 // One blocking transfer: wait cursor, no user input, record progress that repaints the window.
+// The plot windows' ticks, which may ask something, wait until it ends.
 class CModuleCommands::CTransferScope {
 public:
     explicit CTransferScope(CModuleCommands& commands)
@@ -91,11 +99,19 @@ public:
             }
             return !m_commands.m_cancelRequested;
         });
+        for (CPlotWindow* plot : commands.m_dialogParent->findChildren<CPlotWindow*>(Qt::FindDirectChildrenOnly)) {
+            plot->HoldTicks();
+            m_heldPlots.append(plot);
+        }
         Q_EMIT m_commands.TransferStarted();
         QCoreApplication::processEvents();
     }
     ~CTransferScope()
     {
+        for (const QPointer<CPlotWindow>& plot : m_heldPlots) {
+            if (plot != nullptr)
+                plot->ResumeTicks();
+        }
         CcpSession().SetRecordProgress({});
         CcpSession().SetExchangeCheck({});
         qApp->removeEventFilter(&m_blocker);
@@ -110,6 +126,7 @@ private:
     CModuleCommands& m_commands;
     CInputBlocker m_blocker;
     QElapsedTimer m_sinceRepaint;
+    QList<QPointer<CPlotWindow>> m_heldPlots;
 };
 
 CModuleCommands::CModuleCommands(CStatusPanel& status, QWidget* dialogParent)
@@ -190,8 +207,17 @@ void CModuleCommands::TransferData(CZelDevice& device, bool write)
         TellCancelled(write);
     UserConfiguration().Renumber();
     m_status.Update();
+    // A write that only the module's checksum confirmed says so.
+    if (write && status.dataState >= 0 && !CcpSession().WriteNote().empty())
+        Q_EMIT StatusText(QString::fromStdString(CcpSession().WriteNote()));
     Q_EMIT ViewsOutdated(true);
     m_pollingEnabled = true;
+}
+
+void CModuleCommands::RunInTransfer(const std::function<void()>& transfer)
+{
+    CTransferScope scope(*this);
+    transfer();
 }
 
 void CModuleCommands::Compare()

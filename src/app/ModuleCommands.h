@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class CStatusPanel;
 class CZelConfigDoc;
@@ -35,6 +36,8 @@ public:
     // Marks a control that stays usable while a transfer blocks all other input.
     static void AllowDuringTransfer(QWidget* control);
     bool TransferRunning() const { return m_transferRunning; }
+    // Runs another module exchange (the service dialog's) in the same blocking transfer scope.
+    void RunInTransfer(const std::function<void()>& transfer);
 
     // After every new or opened document: the tick polls again and counts afresh.
     void StartPolling();

@@ -80,20 +80,7 @@ bool CInstanceGuard::MoveAsideUnlessFile() const
 
 bool CInstanceGuard::LockIsBroken()
 {
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    // Readable lock information means QLockFile saw the running process it names.
-    if (m_lock.getLockInfo(&pid, &host, &application))
-        return false;
-    // Empty, garbled or unreadable: broken unless an instance holds it, which it does with an
-    // exclusive lock from the moment it creates the file until it ends.
-    const int fd = ::open(m_path.toStdString().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return errno != ENOENT;
-    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
-    ::close(fd);
-    return !held;
+    return LockFileIsAbandoned(m_path);
 }
 
 QString CInstanceGuard::DefaultPath()

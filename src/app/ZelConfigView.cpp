@@ -174,6 +174,7 @@ void CZelConfigView::WirePanels()
     connect(m_commands, &CModuleCommands::TransferStarted, this, &CZelConfigView::TransferStarted);
     connect(m_commands, &CModuleCommands::TransferProgress, this, &CZelConfigView::TransferProgress);
     connect(m_commands, &CModuleCommands::TransferFinished, this, &CZelConfigView::TransferFinished);
+    connect(m_commands, &CModuleCommands::TransferFinished, this, &CZelConfigView::PostHeldNotifications);
     connect(m_commands, &CModuleCommands::ViewsOutdated, this, &CZelConfigView::OnViewsOutdated);
 }
 
@@ -280,7 +281,23 @@ void CZelConfigView::OnTimer()
 
 void CZelConfigView::PostNotification(int code, int argument)
 {
-    QMetaObject::invokeMethod(this, [this, code, argument] { OnNotification(code, argument); }, Qt::QueuedConnection);
+    // Notifications that arrive during a transfer may change the configuration or open a window:
+    // they wait for its end.
+    QMetaObject::invokeMethod(
+        this,
+        [this, code, argument] {
+            if (m_commands->TransferRunning())
+                m_heldNotifications.emplace_back(code, argument);
+            else
+                OnNotification(code, argument);
+        },
+        Qt::QueuedConnection);
+}
+
+void CZelConfigView::PostHeldNotifications()
+{
+    for (const auto& [code, argument] : std::exchange(m_heldNotifications, {}))
+        PostNotification(code, argument);
 }
 
 void CZelConfigView::OnNotification(int code, int argument)
@@ -465,7 +482,7 @@ void CZelConfigView::OnDeviceService()
         ShowMessage("No Active Configuration Found!");
         return;
     }
-    CDlgService(this).exec();
+    CDlgService(this, [this](const std::function<void()>& transfer) { m_commands->RunInTransfer(transfer); }).exec();
     UpdateViews(kAll);
 }
 

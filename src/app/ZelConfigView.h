@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CGridView;
@@ -139,6 +140,7 @@ private:
     // The texts "What's This" shows for the grids.
     void AddHelpTexts();
     void OnNotification(int code, int argument);
+    void PostHeldNotifications();
     void OnDeviceSelected();
     void OnViewsOutdated(bool gridsToo);
     void RefreshGrids();
@@ -164,4 +166,6 @@ private:
     QTimer* m_timer = nullptr;
     // A tick that arrives while another runs (a message box of the autostart) does nothing.
     bool m_busy = false;
+    // Notifications posted during a transfer: code and argument, posted again when it ends.
+    std::vector<std::pair<int, int>> m_heldNotifications;
 };

@@ -5,11 +5,17 @@
 #include "ReportFile.h"
 #include "TextFormat.h"
 
+#include <QFile>
+#include <QLockFile>
 #include <QSettings>
 #include <QString>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,8 +29,21 @@ constexpr const char* kRecentFileKey = "Recent File List/File%d";
 constexpr const char* kGeometryKey = "MainFrame/Geometry";
 constexpr const char* kModelsFile = "Config/zelconfig_devices.ini";
 
+// A lock left beside the profile by a kill at the wrong moment would hold every write of the
+// profile until it counts as stale, half a minute later: it is taken over at once.
+void TakeOverAbandonedLock(const QString& lockPath)
+{
+    if (!QFile::exists(lockPath) || !LockFileIsAbandoned(lockPath))
+        return;
+    ZEL_REPORT(0, "Broken settings lock file taken over: " + lockPath.toStdString());
+    QFile::remove(lockPath);
+}
+
 QSettings Profile()
 {
+    const QString file =
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, kCompanyKey, kApplicationTitle).fileName();
+    TakeOverAbandonedLock(file + QStringLiteral(".lock"));
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, kCompanyKey, kApplicationTitle);
 }
 
@@ -34,6 +53,22 @@ QString RecentFileKey(int n)
 }
 
 } // namespace
+
+bool LockFileIsAbandoned(const QString& path)
+{
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (QLockFile(path).getLockInfo(&pid, &host, &application))
+        return false;
+    // A process holds its lock with an exclusive lock on the file from the moment it creates it.
+    const int fd = ::open(path.toStdString().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno != ENOENT;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+    ::close(fd);
+    return !held;
+}
 
 std::string VersionText()
 {

@@ -15,6 +15,11 @@ constexpr const char* kApplicationTitle = "ZelCanConfig";
 std::string VersionText();
 std::string RevisionText();
 
+// Whether the lock file is one that no running process holds: empty, garbled or unreadable, and
+// not locked by a process that made it. A lock that names its process is left to QLockFile,
+// which takes it over once that process is gone.
+bool LockFileIsAbandoned(const QString& path);
+
 // The per-user profile store: the user folder and the recent-file list.
 class CProfileStore {
 public:

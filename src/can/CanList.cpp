@@ -189,9 +189,7 @@ int CCanList::FillInterfaceList(ITreeSink* tree, TreeItem parent) const
 {
     if (tree == nullptr || parent == kNoTreeItem)
         return ZEL_REPORT(-1, "Null-Pointer");
-    // Tag: kind of the parent, level 1, index 0.
-    const uint32_t kind = (tree->Data(parent) >> 16) & 0xFF;
-    const uint32_t tag = kind * 65536 + 1 * 256;
+    const uint32_t tag = TreeTag::Make(TreeTag::Branch(tree->Data(parent)), TreeTag::kEntry);
     for (const auto& entry : m_entries) {
         const TreeItem item = tree->Insert(parent, entry->Name(), tag);
         const CanChannelInfo& info = entry->Channel()->Info();

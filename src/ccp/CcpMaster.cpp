@@ -32,10 +32,14 @@ uint32_t GetLittleEndian(const uint8_t* bytes, int count)
 
 // Byte positions inside the CRO and DTO.
 constexpr int kCroCode = 0;
+constexpr int kCroCounter = 1;
 constexpr int kCroParameters = 2;
 constexpr int kDtoPacketId = 0;
 constexpr int kDtoReturnCode = 1;
+constexpr int kDtoCounter = 2;
 constexpr int kDtoData = 3;
+// A flood of frames on the reply identifier must not keep the next command from going out.
+constexpr int kMaxDrainedReplies = 64;
 
 constexpr uint8_t kCommandReturnMessage = 0xFF;
 constexpr uint8_t kAcknowledge = 0x00;
@@ -99,6 +103,7 @@ int CCcpMaster::Fail(int code, std::string text)
 int CCcpMaster::SendReceive()
 {
     m_refusal.clear();
+    m_replyLost = false;
     for (int repeat = 0;; ++repeat) {
         if (m_exchangeCheck && !m_exchangeCheck()) {
             m_refusal = kCancelledText;
@@ -122,20 +127,58 @@ int CCcpMaster::Exchange()
 {
     if (m_channel == nullptr)
         return Fail(kNoChannel, "Error: Pointer pCanChannel=0\n");
+    DrainWaitingReplies();
+    m_transmit.data[kCroCounter] = m_counter++;
     if (m_channel->Write(m_croId, m_transmit.data, static_cast<uint8_t>(m_transmit.dlc),
                          static_cast<uint8_t>(m_transmit.flags), 0)
         != 0)
         return Fail(kSendFailed, Format("Error: WriteMessage: %s\n", m_channel->Take().c_str()));
-    if (m_channel->ReadSpecific(m_dtoId, m_timeout, &m_receive) != 0)
+    if (AwaitAnswer() != 1) {
+        m_replyLost = true;
         return Fail(kNoReply, Format("Error Read Message: %s", m_channel->Take().c_str()));
+    }
     return 1;
+}
+
+void CCcpMaster::DrainWaitingReplies()
+{
+    // The empty read that ends the draining leaves a text that is no failure; an earlier one stays.
+    const bool clean = !m_channel->HasError();
+    CanMessage stale;
+    for (int drained = 0; drained < kMaxDrainedReplies && m_channel->ReadSpecific(m_dtoId, 0, &stale) == 0;
+         ++drained) {
+    }
+    if (clean)
+        m_channel->Take();
+}
+
+int CCcpMaster::AwaitAnswer()
+{
+    IClock& clock = *Platform().clock;
+    const uint32_t start = clock.Milliseconds();
+    uint32_t left = m_timeout;
+    for (;;) {
+        if (m_channel->ReadSpecific(m_dtoId, left, &m_receive) != 0)
+            return kNoReply;
+        if (IsAnswer())
+            return 1;
+        const uint32_t waited = clock.Milliseconds() - start;
+        if (waited >= m_timeout) {
+            m_channel->Append(Format("no reply with counter %u within %u ms", m_transmit.data[kCroCounter], m_timeout));
+            return kNoReply;
+        }
+        left = m_timeout - waited;
+    }
+}
+
+bool CCcpMaster::IsAnswer() const
+{
+    return m_receive.data[kDtoPacketId] == kCommandReturnMessage
+        && m_receive.data[kDtoCounter] == m_transmit.data[kCroCounter];
 }
 
 int CCcpMaster::TakeReturnCode()
 {
-    // Only a command return message carries a return code; other packets are taken as before.
-    if (m_receive.data[kDtoPacketId] != kCommandReturnMessage)
-        return 1;
     const uint8_t code = m_receive.data[kDtoReturnCode];
     if (code == kAcknowledge || code == kDaqOverload)
         return 1;
@@ -182,6 +225,18 @@ int CCcpMaster::Disconnect(bool temporary)
 }
 
 int CCcpMaster::ExchangeId(char* buffer, uint32_t bufferSize, uint8_t& availability, uint8_t& protection)
+{
+    // EXCHANGE_ID points the slave's MTA at its ID text again, so a lost reply, also one of the
+    // text's UPLOADs, is asked again from the EXCHANGE_ID on.
+    for (int attempt = 0;; ++attempt) {
+        const int result = ExchangeIdOnce(buffer, bufferSize, availability, protection);
+        if (result == 1 || !m_replyLost || attempt == kLostReplyRepeats)
+            return result;
+        ZEL_REPORT(kNoReply, "EXCHANGE_ID: reply lost - asked again");
+    }
+}
+
+int CCcpMaster::ExchangeIdOnce(char* buffer, uint32_t bufferSize, uint8_t& availability, uint8_t& protection)
 {
     if (buffer == nullptr)
         return 0;

@@ -20,8 +20,10 @@ enum class CcpCommand : uint8_t {
 };
 
 // Master side of CCP for one slave on one channel: one command frame (CRO),
-// one reply frame (DTO), synchronously on the caller's thread. A reply's return code is
-// taken by its CCP 2.1 class: a busy slave is waited for and asked again, any error ends
+// one reply frame (DTO), synchronously on the caller's thread. Every CRO carries a rolling
+// command counter, and only a command return packet that echoes it answers the command: late
+// replies to earlier commands, events and data packets are read and dropped. A reply's return
+// code is taken by its CCP 2.1 class: a busy slave is waited for and asked again, any error ends
 // the command as a failure that names the code.
 class CCcpMaster : public CErrorText {
 public:
@@ -33,6 +35,8 @@ public:
     static constexpr int kCancelled = -5; // the exchange check asked to stop
     // A busy slave is asked again at most this often, each time after one reply time-out.
     static constexpr int kBusyRepeats = 2;
+    // A command whose repetition is harmless is asked again as often when its reply was lost.
+    static constexpr int kLostReplyRepeats = kBusyRepeats;
 
     // Asked before every exchange; false stops the command between two exchanges.
     using ExchangeCheck = std::function<bool()>;
@@ -66,18 +70,30 @@ public:
     // ("0x33 access denied", "cancelled"); empty otherwise.
     const std::string& Refusal() const { return m_refusal; }
     bool Cancelled() const { return m_refusal == kCancelledText; }
+    // Whether the last command failed because no reply came: the slave may have carried it out.
+    bool ReplyLost() const { return m_replyLost; }
+    // The counter the next CRO carries.
+    uint8_t NextCounter() const { return m_counter; }
     static constexpr const char* kCancelledText = "cancelled";
 
 private:
     void StartCommand(CcpCommand command);
     int Fail(int code, std::string text);
     int Exchange();
+    // Reads until a reply echoes the counter just sent or the time-out ends; 1 or kNoReply.
+    int AwaitAnswer();
+    bool IsAnswer() const;
+    // Replies that arrived after their command's time-out would otherwise meet the next command.
+    void DrainWaitingReplies();
+    int ExchangeIdOnce(char* buffer, uint32_t bufferSize, uint8_t& availability, uint8_t& protection);
     // 1 for a positive reply, 0 for a busy slave, kRefused for an error code.
     int TakeReturnCode();
 
     CanMessage m_transmit;
     CanMessage m_receive;
     bool m_connected = false;
+    bool m_replyLost = false;
+    uint8_t m_counter = 0;
     uint32_t m_dtoId = 0;
     uint32_t m_croId = 0;
     uint32_t m_timeout = kDefaultTimeout;

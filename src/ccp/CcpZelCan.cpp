@@ -150,35 +150,60 @@ bool CCcpZelCan::SetMta(const ZelMemoryArea& area, uint32_t element)
     return m_master->SetMta(ZelMemoryMap::kMta, area.extension, element);
 }
 
+// The module advances its MTA with every UPLOAD and DNLOAD, so a command whose reply was lost is
+// asked again from the SET_MTA on: the same bytes move from or to the same place once more.
+int CCcpZelCan::AtElement(const ZelMemoryArea& area, uint32_t element, int setMtaCode, const ElementStep& step)
+{
+    for (int attempt = 0;; ++attempt) {
+        StepOutcome outcome{setMtaCode, "SET_MTA failed"};
+        if (SetMta(area, element)) {
+            outcome = step();
+            if (outcome.code == 1)
+                return 1;
+        }
+        const std::string text = AreaText(outcome.step, area, element);
+        if (!m_master->ReplyLost() || attempt == CCcpMaster::kLostReplyRepeats)
+            return SESSION_FAIL(outcome.code, text);
+        Report(CCcpMaster::kNoReply, text + " - reply lost, asked again", __LINE__, __FILE__);
+    }
+}
+
+CCcpZelCan::StepOutcome CCcpZelCan::UploadStep(uint32_t size, uint8_t* into, int code)
+{
+    return {m_master->Upload(size, into) == 1 ? 1 : code, "UPLOAD failed"};
+}
+
+CCcpZelCan::StepOutcome CCcpZelCan::DownloadStep(uint32_t size, const uint8_t* bytes, int code)
+{
+    return {m_master->Download(size, bytes) == 1 ? 1 : code, "DNLOAD failed"};
+}
+
 int CCcpZelCan::Upload(const ZelMemoryArea& area, uint32_t element, uint8_t* into, const ZelStepCodes& codes)
 {
-    if (!SetMta(area, element))
-        return SESSION_FAIL(codes.setMta, AreaText("SET_MTA failed", area, element));
-    if (into == nullptr)
-        return SESSION_FAIL(codes.missing, AreaText("No record for", area, element));
-    if (m_master->Upload(area.size, into) != 1)
-        return SESSION_FAIL(codes.transfer, AreaText("UPLOAD failed", area, element));
-    return 1;
+    return AtElement(area, element, codes.setMta, [&]() -> StepOutcome {
+        if (into == nullptr)
+            return {codes.missing, "No record for"};
+        return UploadStep(area.size, into, codes.transfer);
+    });
 }
 
 int CCcpZelCan::Download(const ZelMemoryArea& area, uint32_t element, const uint8_t* bytes, const ZelStepCodes& codes)
 {
-    if (!SetMta(area, element))
-        return SESSION_FAIL(codes.setMta, AreaText("SET_MTA failed", area, element));
-    if (bytes == nullptr)
-        return SESSION_FAIL(codes.missing, AreaText("No record for", area, element));
-    if (m_master->Download(area.size, bytes) != 1)
-        return SESSION_FAIL(codes.transfer, AreaText("DNLOAD failed", area, element));
-    return 1;
+    return AtElement(area, element, codes.setMta, [&]() -> StepOutcome {
+        if (bytes == nullptr)
+            return {codes.missing, "No record for"};
+        return DownloadStep(area.size, bytes, codes.transfer);
+    });
 }
 
 int CCcpZelCan::Verify(const ZelMemoryArea& area, uint32_t element, const uint8_t* bytes, const ZelStepCodes& codes)
 {
-    if (!SetMta(area, element))
-        return SESSION_FAIL(codes.setMtaAgain, AreaText("SET_MTA failed", area, element));
     uint32_t moduleChecksum = 0;
-    if (m_master->BuildChecksum(area.size, moduleChecksum) != 1)
-        return SESSION_FAIL(codes.checksum, AreaText("BUILD_CHECKSUM failed", area, element));
+    const int built = AtElement(area, element, codes.setMtaAgain, [&]() -> StepOutcome {
+        return {m_master->BuildChecksum(area.size, moduleChecksum) == 1 ? 1 : codes.checksum, "BUILD_CHECKSUM failed"};
+    });
+    if (built != 1)
+        return built;
     const uint16_t crc = Crc16Continue(bytes, area.size);
     if (crc == 0 || crc != moduleChecksum)
         return SESSION_FAIL(codes.mismatch, AreaText("Checksum mismatch", area, element));
@@ -197,12 +222,8 @@ int CCcpZelCan::WriteCount(const ZelMemoryArea& area, uint32_t count, uint32_t l
 {
     if (count > limit)
         return SESSION_FAIL(-10, AreaText("Count above limit", area, area.address));
-    if (!SetMta(area, area.address))
-        return SESSION_FAIL(-10, AreaText("SET_MTA failed", area, area.address));
     const auto byte = static_cast<uint8_t>(count);
-    if (m_master->Download(area.size, &byte) != 1)
-        return SESSION_FAIL(-11, AreaText("DNLOAD failed", area, area.address));
-    return 1;
+    return AtElement(area, area.address, -10, [&] { return DownloadStep(area.size, &byte, -11); });
 }
 
 int CCcpZelCan::ReadModuleChecksum(uint16_t* checksum, FailureBox box)
@@ -224,11 +245,10 @@ int CCcpZelCan::ReadModuleChecksumSteps(uint16_t& checksum)
     if (Connect() != 1)
         return SESSION_FAIL(-2, "ReadModuleChecksum: connect failed");
     const ZelMemoryArea& area = ZelMemoryMap::kModuleChecksum;
-    if (!SetMta(area, area.address))
-        return SESSION_FAIL(-10, AreaText("SET_MTA failed", area, area.address));
     ByteImage<2> bytes;
-    if (m_master->Upload(area.size, bytes.Data()) != 1)
-        return SESSION_FAIL(-11, AreaText("UPLOAD failed", area, area.address));
+    if (const int result = AtElement(area, area.address, -10, [&] { return UploadStep(area.size, bytes.Data(), -11); });
+        result != 1)
+        return result;
     checksum = bytes.Get<uint16_t>(0);
     return 1;
 }
@@ -262,16 +282,18 @@ int CCcpZelCan::ReadImage(CZelModuleImage& image, const SignalCountOf& countOf)
 int CCcpZelCan::RequestHandshake(const ZelMemoryArea& area, std::size_t flag, uint32_t waitMs, int firstCode,
                                  const char* refused)
 {
+    // Asking again is harmless: a module that took the request once takes it the same way again.
+    uint8_t* request = m_header.Data() + area.address;
     m_header.Data()[flag] = 1;
-    if (!SetMta(area, area.address))
-        return SESSION_FAIL(firstCode, AreaText("SET_MTA failed", area, area.address));
-    if (m_master->Download(area.size, m_header.Data() + area.address) != 1)
-        return SESSION_FAIL(firstCode - 1, AreaText("DNLOAD failed", area, area.address));
+    if (const int result =
+            AtElement(area, area.address, firstCode, [&] { return DownloadStep(area.size, request, firstCode - 1); });
+        result != 1)
+        return result;
     Wait(waitMs);
-    if (!SetMta(area, area.address))
-        return SESSION_FAIL(firstCode - 2, AreaText("SET_MTA failed", area, area.address));
-    if (m_master->Upload(area.size, m_header.Data() + area.address) != 1)
-        return SESSION_FAIL(firstCode - 3, AreaText("UPLOAD failed", area, area.address));
+    if (const int result =
+            AtElement(area, area.address, firstCode - 2, [&] { return UploadStep(area.size, request, firstCode - 3); });
+        result != 1)
+        return result;
     if (m_header.Data()[flag] == 1) {
         ShowError(refused);
         return SESSION_FAIL(firstCode - 4, refused);
@@ -294,10 +316,10 @@ int CCcpZelCan::ReadImageSteps(CZelModuleImage& image, const SignalCountOf* coun
     if (const int result = RequestLoad(); result != 1)
         return result;
     const ZelMemoryArea& header = ZelMemoryMap::kHeader;
-    if (!SetMta(header, header.address))
-        return SESSION_FAIL(-8, AreaText("SET_MTA failed", header, header.address));
-    if (m_master->Upload(header.size, m_header.Data()) != 1)
-        return SESSION_FAIL(-9, AreaText("UPLOAD failed", header, header.address));
+    if (const int result =
+            AtElement(header, header.address, -8, [&] { return UploadStep(header.size, m_header.Data(), -9); });
+        result != 1)
+        return result;
     if (countOf == nullptr && m_device == nullptr)
         return SESSION_FAIL(-10, "ReadConfig: no device");
 
@@ -330,11 +352,34 @@ int CCcpZelCan::ReadSignals(CZelModuleImage& image, uint32_t count)
 int CCcpZelCan::WriteConfig()
 {
     ClearError();
-    const int result = WriteConfigSteps();
+    m_storeUnacknowledged = false;
+    m_writeNote.clear();
+    int result = WriteConfigSteps();
+    EndSession();
+    if (result < 0 && m_storeUnacknowledged && !Cancelled())
+        result = ConfirmStoreByChecksum(result);
     if (result < 0 && !Cancelled())
         ShowError(WithCause(Format("Error Writing Modul: %d", result), Text()));
-    EndSession();
     return result;
+}
+
+// The module may have stored the configuration and only its answer went missing; its checksum
+// over what it keeps shows whether it holds this configuration.
+int CCcpZelCan::ConfirmStoreByChecksum(int failure)
+{
+    uint16_t checksum = 0;
+    const int read = ReadModuleChecksumSteps(checksum);
+    EndSession();
+    if (read != 1)
+        return failure;
+    if (checksum != m_device->ComputeConfigurationChecksum()) {
+        Append("The module's acknowledgement of the store was lost; its checksum shows another configuration");
+        return failure;
+    }
+    ClearError();
+    m_writeNote = "The module's acknowledgement of the store was lost; its checksum shows the configuration";
+    Report(1, m_writeNote, __LINE__, __FILE__);
+    return 1;
 }
 
 int CCcpZelCan::WriteConfigSteps()
@@ -421,8 +466,10 @@ int CCcpZelCan::WriteTaskList()
 
 int CCcpZelCan::RequestStore()
 {
-    return RequestHandshake(ZelMemoryMap::kStoreRequest, ZelMemoryMap::kStoreRequestFlag,
-                            ZelMemoryMap::kStoreWaitMs, -40, "Modul doesnt accept Write");
+    const int result = RequestHandshake(ZelMemoryMap::kStoreRequest, ZelMemoryMap::kStoreRequestFlag,
+                                        ZelMemoryMap::kStoreWaitMs, -40, "Modul doesnt accept Write");
+    m_storeUnacknowledged = result != 1 && m_master->ReplyLost();
+    return result;
 }
 
 int CCcpZelCan::WriteCommand(uint16_t word)
@@ -431,6 +478,14 @@ int CCcpZelCan::WriteCommand(uint16_t word)
         return SESSION_FAIL(-1, "WriteCommand: no CCP master");
     if (word == 0)
         return SESSION_FAIL(-1, "WriteCommand: no command");
+    const int result = WriteCommandSteps(word);
+    EndSession();
+    return result;
+}
+
+// Not asked again after a lost reply: a command word may act every time it arrives.
+int CCcpZelCan::WriteCommandSteps(uint16_t word)
+{
     if (Connect() != 1)
         return SESSION_FAIL(-1, "WriteCommand: connect failed");
     const ZelMemoryArea& area = ZelMemoryMap::kCommandWord;
@@ -441,7 +496,6 @@ int CCcpZelCan::WriteCommand(uint16_t word)
     if (m_master->Download(area.size, bytes.Data()) != 1)
         return SESSION_FAIL(-3, AreaText("DNLOAD failed", area, area.address));
     m_commandWord = word;
-    EndSession();
     return 0;
 }
 
@@ -451,17 +505,22 @@ int CCcpZelCan::ReadServiceBlock()
         return SESSION_FAIL(-1, "ReadServiceBlock: no device");
     if (m_master == nullptr)
         return SESSION_FAIL(-3, "ReadServiceBlock: no CCP master");
+    const int result = ReadServiceBlockSteps();
+    EndSession();
+    return result;
+}
+
+int CCcpZelCan::ReadServiceBlockSteps()
+{
     if (Connect() != 1)
         return SESSION_FAIL(-1, "ReadServiceBlock: connect failed");
     const ZelMemoryArea& area = ZelMemoryMap::kServiceBlock;
-    if (!SetMta(area, area.address))
-        return SESSION_FAIL(-1, AreaText("SET_MTA failed", area, area.address));
     // Taken over only when complete: a half-read block must never be written back.
     ServiceParameterBlock fromModule;
-    if (m_master->Upload(area.size, fromModule.Data()) != 1)
-        return SESSION_FAIL(-1, AreaText("UPLOAD failed", area, area.address));
+    if (const int result = AtElement(area, area.address, -1, [&] { return UploadStep(area.size, fromModule.Data(), -1); });
+        result != 1)
+        return result;
     CcpSettings().ServiceBlock() = fromModule;
-    EndSession();
     return 0;
 }
 
@@ -471,14 +530,24 @@ int CCcpZelCan::WriteServiceBlock()
         return SESSION_FAIL(-1, "WriteServiceBlock: no device");
     if (m_master == nullptr)
         return SESSION_FAIL(-3, "WriteServiceBlock: no CCP master");
+    const int result = WriteServiceBlockSteps();
+    EndSession();
+    if (result != 0)
+        return result;
+    // The module takes the block over only on this command.
+    if (WriteCommand(kCommandStoreServiceBlock) != 0)
+        return SESSION_FAIL(-1, "WriteServiceBlock: store command failed");
+    return 0;
+}
+
+int CCcpZelCan::WriteServiceBlockSteps()
+{
     if (Connect() != 1)
         return SESSION_FAIL(-1, "WriteServiceBlock: connect failed");
     const ZelMemoryArea& area = ZelMemoryMap::kServiceBlock;
-    if (!SetMta(area, area.address))
-        return SESSION_FAIL(-1, AreaText("SET_MTA failed", area, area.address));
-    if (m_master->Download(area.size, CcpSettings().ServiceBlock().Data()) != 1)
-        return SESSION_FAIL(-1, AreaText("DNLOAD failed", area, area.address));
-    EndSession();
-    WriteCommand(kCommandStoreServiceBlock);
+    const uint8_t* block = CcpSettings().ServiceBlock().Data();
+    if (const int result = AtElement(area, area.address, -1, [&] { return DownloadStep(area.size, block, -1); });
+        result != 1)
+        return result;
     return 0;
 }

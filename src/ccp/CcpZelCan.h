@@ -111,6 +111,9 @@ public:
     // needed and never touched. Same steps, codes and message box as ReadConfig.
     int ReadImage(CZelModuleImage& image, const SignalCountOf& countOf);
     int WriteConfig();
+    // Set by a WriteConfig that succeeded on the module's checksum after its store acknowledgement
+    // was lost; empty otherwise.
+    const std::string& WriteNote() const { return m_writeNote; }
     int WriteCommand(uint16_t word);
     int ReadServiceBlock();
     int WriteServiceBlock();
@@ -128,11 +131,22 @@ public:
     const ByteImage<42>& ModuleHeader() const { return m_header; }
 
 private:
+    // What a step after its SET_MTA came to: 1, or the code of its failure and the step's name.
+    struct StepOutcome {
+        int code;
+        const char* step;
+    };
+    using ElementStep = std::function<StepOutcome()>;
+
     int Fail(int code, const std::string& step, int line);
     void EndSession();
     // The module's handshake wait; with an exchange check, in slices with the check between them.
     void Wait(uint32_t milliseconds);
     bool SetMta(const ZelMemoryArea& area, uint32_t element);
+    // SET_MTA to the element, then the step; a lost reply asks again from the SET_MTA on.
+    int AtElement(const ZelMemoryArea& area, uint32_t element, int setMtaCode, const ElementStep& step);
+    StepOutcome UploadStep(uint32_t size, uint8_t* into, int code);
+    StepOutcome DownloadStep(uint32_t size, const uint8_t* bytes, int code);
     // SET_MTA, then UPLOAD into a present target (null: the target is missing).
     int Upload(const ZelMemoryArea& area, uint32_t element, uint8_t* into, const ZelStepCodes& codes);
     // SET_MTA, then DNLOAD of a present source (null: the source is missing).
@@ -146,6 +160,8 @@ private:
                          const char* refused);
     int RequestLoad();
     int RequestStore();
+    // After a store whose acknowledgement stayed lost: the module's checksum decides the write.
+    int ConfirmStoreByChecksum(int failure);
     // countOf null: the bound device's signal list decides, and it must be there.
     int ReadImageSteps(CZelModuleImage& image, const SignalCountOf* countOf);
     int ReadSignals(CZelModuleImage& image, uint32_t count);
@@ -153,6 +169,9 @@ private:
     int WriteSignals();
     int WriteTaskList();
     int ReadModuleChecksumSteps(uint16_t& checksum);
+    int WriteCommandSteps(uint16_t word);
+    int ReadServiceBlockSteps();
+    int WriteServiceBlockSteps();
     void StartRecordCount(uint32_t total);
 
     uint16_t m_stationAddress = 0;
@@ -169,6 +188,8 @@ private:
     RecordProgress m_recordProgress;
     CCcpMaster::ExchangeCheck m_exchangeCheck;
     bool m_cancelled = false;
+    bool m_storeUnacknowledged = false;
+    std::string m_writeNote;
     uint32_t m_recordsDone = 0;
     uint32_t m_recordsTotal = 0;
 };

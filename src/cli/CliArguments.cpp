@@ -19,7 +19,12 @@ enum Option : unsigned {
     kLog = 512,
     kCount = 1024,
     kForce = 2048,
+    kAddress = 4096,
+    kCro = 8192,
+    kDto = 16384,
 };
+// The options of every command that talks to the module over CCP.
+constexpr unsigned kCcpOptions = kChannel | kAddress | kCro | kDto;
 
 struct OptionRule {
     const char* name;
@@ -27,11 +32,16 @@ struct OptionRule {
     bool takesValue;
 };
 
+constexpr uint32_t kMaxStationAddress = 2048;
+// CCP frames go with standard (11-bit) identifiers.
+constexpr uint32_t kMaxStandardId = 0x7FF;
+
 constexpr OptionRule kOptions[] = {
     {"--device", kDevice, true}, {"--channel", kChannel, true}, {"--output", kOutput, true},
     {"--json", kJson, false},    {"--yes", kYes, false},        {"--seconds", kSeconds, true},
     {"--csv", kCsv, true},       {"--check", kCheck, false},    {"--expect", kExpect, true},
     {"--log", kLog, true},       {"--count", kCount, true},     {"--force", kForce, false},
+    {"--address", kAddress, true}, {"--cro", kCro, true},       {"--dto", kDto, true},
 };
 
 struct CommandRule {
@@ -45,12 +55,12 @@ constexpr CommandRule kCommands[] = {
     {"channels", false, 0, 0},
     {"show", true, kDevice | kJson, 0},
     {"dbc", true, kDevice | kOutput, kDevice | kOutput},
-    {"identify", true, kDevice | kChannel | kJson, kDevice},
-    {"read", true, kDevice | kChannel | kOutput | kJson, kDevice},
-    {"write", true, kDevice | kChannel | kYes | kJson, kDevice},
+    {"identify", true, kDevice | kCcpOptions | kJson, kDevice},
+    {"read", true, kDevice | kCcpOptions | kOutput | kJson, kDevice},
+    {"write", true, kDevice | kCcpOptions | kYes | kJson, kDevice},
     {"monitor", true, kDevice | kChannel | kSeconds | kCsv | kLog | kCheck | kExpect | kJson, kDevice},
-    {"compare", true, kDevice | kChannel | kJson, kDevice},
-    {"station", true, kDevice | kChannel | kLog | kCount | kYes | kForce, kDevice},
+    {"compare", true, kDevice | kCcpOptions | kJson, kDevice},
+    {"station", true, kDevice | kCcpOptions | kLog | kCount | kYes | kForce, kDevice},
     {"diff", true, kDevice | kJson, 0},
 };
 
@@ -77,6 +87,24 @@ bool ParseCountingNumber(std::string_view text, uint32_t& number)
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, number);
     return error == std::errc() && stop == end && number >= 1;
+}
+
+// Decimal, or hexadecimal after "0x"; at least low, at most high.
+template <class Number>
+bool ParseInRange(std::string_view text, uint32_t low, uint32_t high, std::optional<Number>& number)
+{
+    int base = 10;
+    if (text.starts_with("0x") || text.starts_with("0X")) {
+        text.remove_prefix(2);
+        base = 16;
+    }
+    uint32_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value, base);
+    if (text.empty() || error != std::errc() || stop != end || value < low || value > high)
+        return false;
+    number = static_cast<Number>(value);
+    return true;
 }
 
 bool ParseNumber(std::string_view text, double& number)
@@ -188,6 +216,15 @@ private:
         case kCount:
             if (!ParseCountingNumber(value, m_parsed.count))
                 return "invalid number of modules <" + value + "> for " + name + " (1 or more)";
+            break;
+        case kAddress:
+            if (!ParseInRange(value, 1, kMaxStationAddress, m_parsed.stationAddress))
+                return "invalid station address <" + value + "> for " + name + " (1 to 2048)";
+            break;
+        case kCro:
+        case kDto:
+            if (!ParseInRange(value, 0, kMaxStandardId, rule.option == kCro ? m_parsed.croId : m_parsed.dtoId))
+                return "invalid CAN identifier <" + value + "> for " + name + " (0 to 2047, or 0x0 to 0x7FF)";
             break;
         case kExpect:
             m_parsed.expects.emplace_back();

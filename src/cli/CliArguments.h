@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ struct CliArguments {
     std::string configPath;
     uint32_t device = 0; // 1-based as in the device tree; 0 when not given
     std::string channel; // overrides the device's CanChannel for this run when not empty
+    // Override the configuration's CCP station address and identifiers for this run when set.
+    std::optional<uint16_t> stationAddress;
+    std::optional<uint32_t> croId;
+    std::optional<uint32_t> dtoId;
     std::string output;
     bool json = false;
     bool yes = false;

@@ -8,6 +8,7 @@
 #include "CliDiff.h"
 #include "CliJson.h"
 #include "CliMonitor.h"
+#include "CliPrompt.h"
 #include "CliStation.h"
 #include "TextFormat.h"
 #include "FileTools.h"
@@ -45,6 +46,35 @@ private:
     std::ostream& m_err;
     bool m_shown;
     bool m_pending = false;
+};
+
+// The configuration's CCP station address and identifiers, replaced by those of the command line
+// while a device connects: the session keeps what it was given, and what read saves stays the file's.
+class CCliCcpOverride {
+public:
+    explicit CCliCcpOverride(const CliArguments& args)
+        : m_address(CcpSettings().GetStationAddress()), m_croId(CcpSettings().GetCroId()),
+          m_dtoId(CcpSettings().GetDtoId())
+    {
+        CCcpSettings& settings = CcpSettings();
+        settings.SetStationAddress(args.stationAddress.value_or(m_address));
+        settings.SetCroId(args.croId.value_or(m_croId));
+        settings.SetDtoId(args.dtoId.value_or(m_dtoId));
+    }
+    ~CCliCcpOverride()
+    {
+        CCcpSettings& settings = CcpSettings();
+        settings.SetStationAddress(m_address);
+        settings.SetCroId(m_croId);
+        settings.SetDtoId(m_dtoId);
+    }
+    CCliCcpOverride(const CCliCcpOverride&) = delete;
+    CCliCcpOverride& operator=(const CCliCcpOverride&) = delete;
+
+private:
+    uint16_t m_address;
+    uint32_t m_croId;
+    uint32_t m_dtoId;
 };
 
 namespace {
@@ -95,7 +125,8 @@ CliExit CCliCommands::Run()
 CliExit CCliCommands::Fail(CliExit code, const std::string& text)
 {
     m_progress->Finish();
-    m_err << WithNewline(text);
+    const auto* prompt = dynamic_cast<const CCliPrompt*>(Platform().prompt);
+    m_err << WithNewline(prompt != nullptr ? prompt->Untold(text) : text);
     return code;
 }
 
@@ -167,7 +198,7 @@ CliExit CCliCommands::Connect()
     OpenCanDrivers();
     // A JSON document is all that standard output holds.
     const bool statusLines = !m_args.json;
-    if (m_runDevice->Connect() < 0) {
+    if (!ConnectDevice()) {
         if (statusLines)
             m_out << "CCP Connection Error\n";
         return Fail(CliExit::Connection, "Connection Failure: \n\n" + m_runDevice->Text());
@@ -175,6 +206,12 @@ CliExit CCliCommands::Connect()
     if (statusLines)
         m_out << "Connection OK\n";
     return CliExit::Success;
+}
+
+bool CCliCommands::ConnectDevice()
+{
+    const CCliCcpOverride ccp(m_args);
+    return m_runDevice->Connect() >= 0;
 }
 
 void CCliCommands::PrintParameterState()
@@ -253,7 +290,7 @@ CliExit CCliCommands::Write()
         else if (state == 0)
             result = CliExit::Declined;
         else if (!m_args.json)
-            m_out << "Daten Writing OK\n";
+            m_out << "Daten Writing OK\n" << WithNewline(CcpSession().WriteNote());
         if (m_args.json)
             m_out << CliJson::Document(WriteJson(before, state, error, seconds));
     }
@@ -279,6 +316,7 @@ CliExit CCliCommands::Station()
 {
     if (const CliExit loaded = LoadConfiguration(); loaded != CliExit::Success)
         return loaded;
+    const CCliCcpOverride ccp(m_args);
     const CliExit result = RunStation(m_args, *m_runDevice, m_out, m_err);
     CloseCanDrivers();
     return result;

@@ -35,6 +35,8 @@ private:
     CliExit LoadConfiguration();
     CliExit SelectDevice();
     CliExit Connect();
+    // The device's Connect with the command line's CCP settings in force.
+    bool ConnectDevice();
     CliExit SaveConfiguration(const std::string& path);
     void PrintParameterState();
     QJsonObject WriteJson(uint16_t before, int state, const std::string& error, double seconds) const;

@@ -4,6 +4,14 @@
 
 namespace {
 
+// The options that replace the configuration's CCP settings for one run.
+#define CLI_CCP_OPTIONS_HELP                                                                   \
+    "  --address N     CCP station address of the module (1 to 2048)\n"                       \
+    "  --cro ID        CAN identifier of the commands to the module (CRO)\n"                   \
+    "  --dto ID        CAN identifier of the module's replies (DTO)\n"                         \
+    "                  These replace the configuration's values for this run only and are\n"  \
+    "                  never saved; ID is decimal or hexadecimal after 0x.\n"
+
 constexpr const char* kExitCodes = "Exit status:\n"
                                    "  0  success (compare: the module holds the configuration; diff: the files\n"
                                    "     are equal; station: no module failed)\n"
@@ -32,25 +40,31 @@ const std::map<std::string, std::string>& CommandTexts()
                  "  --json      one JSON document instead of text\n"},
         {"dbc", "Usage: zelcanconfig-cli dbc CONFIG --device N --output FILE\n"
                 "Writes the CAN database (DBC) file of device N of CONFIG to FILE.\n"},
-        {"identify", "Usage: zelcanconfig-cli identify CONFIG --device N [--channel NAME] [--json]\n"
+        {"identify", "Usage: zelcanconfig-cli identify CONFIG --device N [--channel NAME] [CCP options]\n"
+                     "                               [--json]\n"
                      "Connects to the module of device N as Connect does and prints the connection\n"
                      "result, the module and configuration checksums, \"Parameter OK\" or\n"
                      "\"Parameters are Different\" and the hardware info of the module.\n"
                      "  --channel NAME  use this CAN channel instead of the device's, for this run only\n"
+                     CLI_CCP_OPTIONS_HELP
                      "  --json          one JSON document: config, channel, device, configuration_checksum,\n"
                      "                  module_checksum, parameters_equal, serial, firmware, hardware,\n"
                      "                  device_type\n"},
-        {"read", "Usage: zelcanconfig-cli read CONFIG --device N [--channel NAME] [--output FILE] [--json]\n"
+        {"read", "Usage: zelcanconfig-cli read CONFIG --device N [--channel NAME] [CCP options]\n"
+                 "                           [--output FILE] [--json]\n"
                  "Connects, reads the module's configuration into device N and saves the\n"
                  "configuration (with the CCP keys) to FILE, or in place when FILE is not given.\n"
                  "The file is replaced as a whole, never left half written.\n"
                  "  --channel NAME  use this CAN channel for this run only; it is not saved\n"
                  "  --output FILE   save here instead of CONFIG\n"
+                 CLI_CCP_OPTIONS_HELP
                  "  --json          one JSON document: the fields of identify --json and saved_to\n"},
-        {"write", "Usage: zelcanconfig-cli write CONFIG --device N [--channel NAME] [--yes] [--json]\n"
+        {"write", "Usage: zelcanconfig-cli write CONFIG --device N [--channel NAME] [CCP options] [--yes]\n"
+                  "                            [--json]\n"
                   "Connects and writes device N of CONFIG into its module. A CAN bus load above\n"
                   "100 % is refused unless --yes answers the question \"Continue Writing ?\".\n"
                   "  --channel NAME  use this CAN channel instead of the device's, for this run only\n"
+                  CLI_CCP_OPTIONS_HELP
                   "  --yes           write even with a bus load above 100 %\n"
                   "  --json          one JSON document: the fields of identify --json with\n"
                   "                  module_checksum_before and module_checksum_after (null unless read\n"
@@ -77,13 +91,14 @@ const std::map<std::string, std::string>& CommandTexts()
                     "  --json          at the end one JSON document instead of the table: signals\n"
                     "                  (signal, name, unit, frames, last, min, max) and check (ok,\n"
                     "                  failures)\n"},
-        {"compare", "Usage: zelcanconfig-cli compare CONFIG --device N [--channel NAME] [--json]\n"
+        {"compare", "Usage: zelcanconfig-cli compare CONFIG --device N [--channel NAME] [CCP options] [--json]\n"
                     "Connects, reads the module's configuration into a copy and lists what differs\n"
                     "from device N of CONFIG, field by field: where (the configuration block or a\n"
                     "signal), the field, the configuration's value and the module's value, then a\n"
                     "summary line. Neither the module nor CONFIG is changed. Exits 0 when the module\n"
                     "holds the configuration, 1 when it differs.\n"
                     "  --channel NAME  use this CAN channel instead of the device's, for this run only\n"
+                    CLI_CCP_OPTIONS_HELP
                     "  --json          one JSON document: equal, summary and the list of differences\n"
                     "                  (signal, where, field, configuration, module)\n"},
         {"diff", "Usage: zelcanconfig-cli diff A.cfg B.cfg [--device N] [--json]\n"
@@ -94,8 +109,8 @@ const std::map<std::string, std::string>& CommandTexts()
                  "  --device N  only device N\n"
                  "  --json      one JSON document: equal, a, b and per device: device, name, equal,\n"
                  "              summary and the differences (signal, where, field, a, b)\n"},
-        {"station", "Usage: zelcanconfig-cli station CONFIG --device N [--channel NAME] [--log FILE]\n"
-                    "                              [--count K] [--yes] [--force]\n"
+        {"station", "Usage: zelcanconfig-cli station CONFIG --device N [--channel NAME] [CCP options]\n"
+                    "                              [--log FILE] [--count K] [--yes] [--force]\n"
                     "Programs module after module in one fixture with device N of CONFIG. Waits for\n"
                     "a module (asks twice a second), identifies it, writes the configuration unless\n"
                     "the module's checksum already equals the configuration's, reads the module\n"
@@ -106,6 +121,7 @@ const std::map<std::string, std::string>& CommandTexts()
                     "the configuration and failed. A channel that goes away is told once and\n"
                     "waited for.\n"
                     "  --channel NAME  use this CAN channel instead of the device's\n"
+                    CLI_CCP_OPTIONS_HELP
                     "  --log FILE      append one JSON object per module (JSON Lines), on the disk\n"
                     "                  before the module's line is printed; stations may share the\n"
                     "                  file. Fields: time, station, channel, config, device (number,\n"

@@ -44,14 +44,15 @@ int CZelDevice::Connect()
         return -1;
 
     CCcpZelCan& session = CcpSession();
-    // The master is built with the identifiers the session already holds (those of the previous connect).
-    if (session.Create(m_channel) < 1)
-        return FailWith(session, session.StatusLine());
+    // The master takes its identifiers when it is built, so they are set first: the configuration's
+    // own are in force from this connect on.
     const CCcpSettings& settings = CcpSettings();
-    session.SetDevice(this);
     session.SetStationAddress(settings.GetStationAddress());
     session.SetCroId(settings.GetCroId());
     session.SetDtoId(settings.GetDtoId());
+    if (session.Create(m_channel) < 1)
+        return FailWith(session, session.StatusLine());
+    session.SetDevice(this);
     session.SetCcpName(kCcpName);
     session.SetConnectTimeout(kConnectTimeoutMs);
     // A module with another ID text leaves no error text: the status line still tells what happened.

@@ -268,9 +268,9 @@ int CZelDevices::FillSummary(ITreeSink* tree, TreeItem parent) const
 {
     if (!tree || parent == kNoTreeItem)
         return -1;
-    const uint32_t level = (tree->Data(parent) >> 16) & 0xFF;
+    const uint32_t branch = TreeTag::Branch(tree->Data(parent));
     for (const auto& device : m_devices) {
-        const uint32_t data = level * 65536 + 256 + device->Index();
+        const uint32_t data = TreeTag::Make(branch, TreeTag::kEntry, device->Index());
         const TreeItem item = tree->Insert(parent, device->Name(), data);
         const std::string lines[] = {
             "Comment = " + device->Desc(),

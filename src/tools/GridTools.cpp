@@ -36,6 +36,18 @@ long Number(const std::string& token)
     return std::strtol(token.c_str(), nullptr, 10);
 }
 
+// A whole number with nothing but blanks around it.
+bool WholeNumber(const std::string& token, long& number)
+{
+    const char* start = token.c_str();
+    char* end = nullptr;
+    number = std::strtol(start, &end, 10);
+    return end != start && std::string_view(end).find_first_not_of(" \t") == std::string_view::npos;
+}
+
+// Wider than any screen: no width a user set.
+constexpr long kMaxColumnWidth = 10000;
+
 } // namespace
 
 void CGridColumnSetup::SetGridName(std::string_view name)
@@ -218,10 +230,39 @@ int CGridColumnSetup::LoadColumns(const std::string& path)
     return 0;
 }
 
+std::string CGridColumnSetup::ItemFault(const std::string& value) const
+{
+    const std::vector<std::string> tokens = SplitAtCommas(value);
+    long id = 0;
+    long width = 0;
+    long shown = 0;
+    if (tokens.size() < kItemTokens)
+        return "too few fields";
+    if (!WholeNumber(tokens[0], id) || id < 0 || Find(static_cast<uint32_t>(id)) == 0)
+        return "no column of this grid";
+    if (!WholeNumber(tokens[1], width) || width <= 0 || width > kMaxColumnWidth)
+        return "no usable width";
+    if (!WholeNumber(tokens[2], shown) || (shown != 0 && shown != 1))
+        return "shown is neither 0 nor 1";
+    return {};
+}
+
+std::vector<std::string> CGridColumnSetup::FaultyItems(const CPrivateProfile& profile) const
+{
+    std::vector<std::string> faults;
+    for (uint32_t n = 1; n <= m_count; ++n) {
+        const std::string value = profile.GetString(m_gridName, Format("Item-%u", n), "", kItemBufferSize);
+        if (const std::string fault = value.empty() ? std::string() : ItemFault(value); !fault.empty())
+            faults.push_back(Format("[%s] Item-%u=%s is not used (%s)", m_gridName.c_str(), n, value.c_str(),
+                                    fault.c_str()));
+    }
+    return faults;
+}
+
 void CGridColumnSetup::ApplyItem(const std::string& value)
 {
     const std::vector<std::string> tokens = SplitAtCommas(value);
-    if (tokens.size() < kItemTokens)
+    if (!ItemFault(value).empty())
         return;
     const auto id = static_cast<uint32_t>(Number(tokens[0]));
     SetWidth(id, static_cast<int>(Number(tokens[1])));

@@ -3,6 +3,7 @@
 #include "ProgIniFile.h"
 
 #include <array>
+#include <vector>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -70,8 +71,14 @@ public:
     // and shown flags of the columns; labels always come from the program.
     int LoadColumns(const std::string& path);
     int WriteSetup(CPrivateProfile& profile) const override;
+    // The items of this grid's section in the options file that are not taken, each named with
+    // its value and the reason; an item not taken leaves its column as the program defines it.
+    std::vector<std::string> FaultyItems(const CPrivateProfile& profile) const;
 
 private:
+    // Why an item is not taken, empty when it is: it names a column of this grid, a positive
+    // width and 0 or 1 for shown.
+    std::string ItemFault(const std::string& value) const;
     GridColumnInfo* FindShown(uint32_t id);
     void ApplyItem(const std::string& value);
 

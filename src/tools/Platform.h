@@ -62,6 +62,20 @@ public:
 using TreeItem = std::uintptr_t;
 constexpr TreeItem kNoTreeItem = 0;
 
+// The 32-bit tag of a tree item: the branch it lies in (bits 16..23), what the item is inside
+// it (bits 12..15; kEntry for a device or an interface and its detail lines) and its number
+// (bits 0..11: a configuration holds up to 1000 devices).
+namespace TreeTag {
+constexpr uint32_t kEntry = 1;
+constexpr uint32_t Make(uint32_t branch, uint32_t item = 0, uint32_t number = 0)
+{
+    return branch << 16 | item << 12 | number;
+}
+constexpr uint32_t Branch(uint32_t tag) { return (tag >> 16) & 0xFF; }
+constexpr uint32_t Item(uint32_t tag) { return (tag >> 12) & 0xF; }
+constexpr uint32_t Number(uint32_t tag) { return tag & 0xFFF; }
+} // namespace TreeTag
+
 class ITreeSink {
 public:
     virtual ~ITreeSink() = default;

@@ -1,6 +1,7 @@
 #include "ProgIniFile.h"
 
 #include "FileTools.h"
+#include "GridTools.h"
 #include "NumberText.h"
 #include "Platform.h"
 #include "PrivateProfile.h"
@@ -11,6 +12,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <string_view>
 #include <filesystem>
 
 namespace {
@@ -39,6 +42,15 @@ double LeadingNumber(const std::string& text)
 
 // Larger than any options file the program writes, by far.
 constexpr std::size_t kMaxOptionsBytes = 1024 * 1024;
+// Whether the text is one number and nothing else but blanks.
+bool IsWholeNumber(const std::string& text)
+{
+    const char* start = text.c_str();
+    char* end = nullptr;
+    std::strtod(start, &end);
+    return end != start && std::string_view(end).find_first_not_of(" \t") == std::string_view::npos;
+}
+
 // Copies of damaged files get a number when an older copy is already there.
 constexpr int kMaxDamagedCopies = 100;
 
@@ -144,8 +156,9 @@ std::string CProgIniFile::TakeValues(const CPrivateProfile& profile)
         corrected += (corrected.empty() ? "" : "; ") + text;
     };
     SetDiagnose(profile.GetInt(kSection, "Diagnose", 0) != 0);
-    const long decPlaces = profile.GetInt(kSection, "DecPlaces", 3);
-    SetDecPlaces(static_cast<uint32_t>(decPlaces));
+    // Too many places mean as many as shown; a negative count means nothing, so the default holds.
+    const long decPlaces = profile.GetInt(kSection, "DecPlaces", kDefaultDecPlaces);
+    SetDecPlaces(decPlaces < 0 ? kDefaultDecPlaces : static_cast<uint32_t>(decPlaces));
     if (decPlaces != static_cast<long>(m_decPlaces))
         correct(Format("DecPlaces=%ld is out of range, %u is used", decPlaces, m_decPlaces));
     const std::string errorText = profile.GetString(kSection, "ErrorValue", "0.0", kErrorValueBuffer);
@@ -154,7 +167,18 @@ std::string CProgIniFile::TakeValues(const CPrivateProfile& profile)
     if (!std::isfinite(errorValue))
         correct(Format("ErrorValue=%s is no finite number, %s is used", errorText.c_str(),
                        ExactDecimal(m_errorValue).c_str()));
-    SetUpdateInterval(static_cast<uint32_t>(profile.GetInt(kSection, "UpdateInterval", 10)));
+    else if (!IsWholeNumber(errorText))
+        correct(Format("ErrorValue=%s is no number, %s is used", errorText.c_str(), ExactDecimal(m_errorValue).c_str()));
+    const long interval = profile.GetInt(kSection, "UpdateInterval", kDefaultUpdateInterval);
+    SetUpdateInterval(interval > 0 ? static_cast<uint32_t>(interval) : kDefaultUpdateInterval);
+    if (interval <= 0)
+        correct(Format("UpdateInterval=%ld is no interval, %u is used", interval, m_updateInterval));
+    for (void (*define)(CGridColumnSetup&) : {DefineSignalsSetup, DefineCanIdSetup, DefineTaskListSetup}) {
+        CGridColumnSetup setup;
+        define(setup);
+        for (const std::string& fault : setup.FaultyItems(profile))
+            correct(fault);
+    }
     return corrected;
 }
 

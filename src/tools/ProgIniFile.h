@@ -21,6 +21,8 @@ public:
     static constexpr std::size_t kPathWidth = 260;
     static constexpr std::size_t kTitleWidth = 100;
     static constexpr uint32_t kMaxDecPlaces = 10;
+    static constexpr uint32_t kDefaultDecPlaces = 3;
+    static constexpr uint32_t kDefaultUpdateInterval = 10;
 
     bool GetDiagnose() const { return m_diagnose; }
     uint32_t GetDecPlaces() const { return m_decPlaces; }

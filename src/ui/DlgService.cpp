@@ -35,13 +35,14 @@ QString VersionText(uint16_t version)
 
 } // namespace
 
-CDlgService::CDlgService(QWidget* parent)
+CDlgService::CDlgService(QWidget* parent, TransferRunner runTransfer)
     : QDialog(parent)
     , m_block(CcpSettings().ServiceBlock())
     , m_firmware(NewShownOnlyEdit(this))
     , m_hardware(NewShownOnlyEdit(this))
     , m_date(NewShownOnlyEdit(this))
     , m_deviceType(new QLineEdit(this))
+    , m_runTransfer(std::move(runTransfer))
 {
     setWindowTitle("Service Functions");
     m_firmware->setObjectName("firmwareVersion");
@@ -195,9 +196,15 @@ void CDlgService::WriteEprom()
 
     CCcpZelCan& session = CcpSession();
     session.ClearError();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const int result = session.WriteServiceBlock();
-    QApplication::restoreOverrideCursor();
+    int result = 0;
+    const auto write = [&session, &result] { result = session.WriteServiceBlock(); };
+    if (m_runTransfer) {
+        m_runTransfer(write);
+    } else {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        write();
+        QApplication::restoreOverrideCursor();
+    }
     // The session carries on after a refused command word and only its error text tells;
     // a technician must not take a failed EEPROM write for a good one.
     if (result < 0 || session.HasError())

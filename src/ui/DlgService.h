@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QCheckBox;
@@ -16,7 +17,10 @@ class ServiceParameterBlock;
 class CDlgService : public QDialog {
     Q_OBJECT
 public:
-    explicit CDlgService(QWidget* parent = nullptr);
+    // Runs a module transfer the way the main window runs its own (wait cursor, input held, Escape stops it).
+    using TransferRunner = std::function<void(const std::function<void()>& transfer)>;
+
+    explicit CDlgService(QWidget* parent = nullptr, TransferRunner runTransfer = {});
 
     // Takes the fields into the block copy and closes; a field without a number keeps it open.
     void accept() override;
@@ -49,4 +53,5 @@ private:
     QLineEdit* m_deviceType;
     std::vector<NumberField> m_numbers;
     std::vector<CheckField> m_checks;
+    TransferRunner m_runTransfer;
 };

@@ -101,6 +101,16 @@ void CPlotWindow::OnPause(bool paused)
     m_plot->SetPaused(paused);
 }
 
+void CPlotWindow::HoldTicks()
+{
+    m_timer->stop();
+}
+
+void CPlotWindow::ResumeTicks()
+{
+    m_timer->start(kRepaintMs);
+}
+
 void CPlotWindow::OnTick()
 {
     // The files get the lines at least once a second whatever the frames' own times say.

@@ -40,6 +40,10 @@ public:
     // "Record raw frames...": the same for the can-utils log.
     void OnRecordRaw();
     void OnPause(bool paused);
+    // While a module transfer runs the window neither repaints nor flushes its recording, so
+    // nothing it might tell (a failed recording) comes in the middle of the transfer.
+    void HoldTicks();
+    void ResumeTicks();
 
 protected:
     // Escape closes the window, as it closes the program's dialogs.

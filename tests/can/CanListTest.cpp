@@ -181,7 +181,7 @@ TEST(CanList, InterfaceListShowsEachChannelWithItsHardware)
         EXPECT_EQ(tree.items[i + 1].text, details[i]);
     }
     for (const auto& item : tree.items)
-        EXPECT_EQ(item.data, 2u * 65536 + 256);
+        EXPECT_EQ(item.data, TreeTag::Make(2, TreeTag::kEntry));
 }
 
 TEST(CanList, InterfaceListWithoutTreeIsReported)

@@ -31,6 +31,14 @@ std::vector<uint8_t> Counting(std::size_t size)
 
 class CcpMasterTest : public ::testing::Test {
 protected:
+    std::vector<std::string> CcpScriptSent() const
+    {
+        std::vector<std::string> frames;
+        for (std::size_t i = 0; i < channel.written.size(); ++i)
+            frames.push_back(channel.Sent(i));
+        return frames;
+    }
+
     CTestPlatform platform;
     CScriptedCanChannel channel;
     CCcpMaster master{&channel, kDto, kCro};
@@ -40,7 +48,7 @@ TEST_F(CcpMasterTest, ConnectSendsAddressOnCroAndAwaitsDto)
 {
     EXPECT_EQ(master.Connect(100, 0), 1);
     ASSERT_EQ(channel.written.size(), 1u);
-    EXPECT_EQ(channel.Sent(0), "01 00 64 00 00 00 00 00");
+    EXPECT_EQ(channel.Sent(0), "01 -- 64 00 00 00 00 00");
     EXPECT_EQ(channel.written[0].id, kCro);
     EXPECT_EQ(channel.written[0].dlc, 8);
     EXPECT_EQ(channel.written[0].flags, 0);
@@ -71,8 +79,8 @@ TEST_F(CcpMasterTest, DisconnectCarriesStationAddress39WhateverConnectUsed)
     master.Connect(0x1234, 0);
     EXPECT_EQ(master.Disconnect(false), 1);
     EXPECT_EQ(master.Disconnect(true), 1);
-    EXPECT_EQ(channel.Sent(1), "07 00 01 00 27 00 00 00");
-    EXPECT_EQ(channel.Sent(2), "07 00 00 00 27 00 00 00");
+    EXPECT_EQ(channel.Sent(1), "07 -- 01 00 27 00 00 00");
+    EXPECT_EQ(channel.Sent(2), "07 -- 00 00 27 00 00 00");
     EXPECT_FALSE(master.IsConnected());
     EXPECT_EQ(channel.resetCalls, 2);
 }
@@ -89,7 +97,7 @@ TEST_F(CcpMasterTest, FailedDisconnectKeepsConnectedFlag)
 TEST_F(CcpMasterTest, SetMtaIsLittleEndian)
 {
     EXPECT_TRUE(master.SetMta(0, 5, 0x12345678));
-    EXPECT_EQ(channel.Sent(0), "02 00 00 05 78 56 34 12");
+    EXPECT_EQ(channel.Sent(0), "02 -- 00 05 78 56 34 12");
 }
 
 // The replies a slave gives to one command, and what the master makes of them.
@@ -140,8 +148,98 @@ INSTANTIATE_TEST_SUITE_P(
         // Busy twice, then the answer: the command went three times.
         ReturnCodeCase{{"FF 00 00", "FF 10 00", "FF 11 00", "FF 00 00"}, 1, 3, ""},
         ReturnCodeCase{{"FF 00 00", "FF 12 00", "FF 12 00", "FF 12 00"}, -4, 3, "0x12 internal timeout"},
-        // A packet that is no command return message carries no return code.
+        // An event packet is no answer: the answer after it is.
         ReturnCodeCase{{"FF 00 00", "FE 33 00"}, 1, 1, ""}));
+
+TEST_F(CcpMasterTest, EveryCommandCarriesTheNextCounter)
+{
+    master.Connect(1, 0);
+    master.SetMta(0, 1, 0);
+    uint8_t bytes[12] = {};
+    master.Upload(12, bytes);
+    ASSERT_EQ(channel.written.size(), 5u);
+    for (std::size_t i = 0; i < channel.written.size(); ++i)
+        EXPECT_EQ(channel.Counter(i), i) << "frame " << i;
+    EXPECT_EQ(master.NextCounter(), 5);
+}
+
+// Frames on the reply identifier that come before the answer to the command just sent.
+struct ForeignReplyCase {
+    const char* what;
+    std::vector<std::string> before; // taken as they are: their byte 2 is not set to the counter
+};
+
+void PrintTo(const ForeignReplyCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class CcpMasterForeignReplyTest : public CcpMasterTest, public ::testing::WithParamInterface<ForeignReplyCase> {};
+
+TEST_P(CcpMasterForeignReplyTest, AreReadAndDroppedAndTheAnswerIsTaken)
+{
+    master.SetMta(0, 1, 0); // counter 0 goes; the command below carries 1
+    for (const std::string& frame : GetParam().before)
+        channel.QueueStale(frame);
+    channel.QueueReply("FF 00 00 11 22 33 44 55");
+    uint8_t bytes[5] = {};
+    EXPECT_EQ(master.Upload(5, bytes), 1) << GetParam().what;
+    EXPECT_EQ(HexText(bytes, 5), "11 22 33 44 55") << GetParam().what;
+    EXPECT_EQ(channel.written.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, CcpMasterForeignReplyTest,
+    ::testing::Values(ForeignReplyCase{"late answer to the command before", {"FF 00 00 AA AA AA AA AA"}},
+                      ForeignReplyCase{"a refusal of the command before", {"FF 33 00"}},
+                      ForeignReplyCase{"an event", {"FE 00 01 AA AA AA AA AA"}},
+                      ForeignReplyCase{"a data packet", {"00 01 01 AA AA AA AA AA"}},
+                      ForeignReplyCase{"several of them", {"FE 00 01", "FF 00 00 AA", "FF 00 FF AA", "07 01 01"}}));
+
+TEST_F(CcpMasterTest, RepliesWaitingBeforeTheCommandAreDrained)
+{
+    channel.QueueWaiting("FF 00 01 AA AA AA AA AA");
+    channel.QueueWaiting("FF 00 02 AA AA AA AA AA");
+    channel.QueueReply("FF 00 00 11 22 33 44 55");
+    uint8_t bytes[5] = {};
+    EXPECT_EQ(master.Upload(5, bytes), 1);
+    EXPECT_EQ(HexText(bytes, 5), "11 22 33 44 55");
+    EXPECT_TRUE(channel.waiting.empty());
+    EXPECT_EQ(channel.drainReads, 3);
+    EXPECT_FALSE(channel.HasError()) << "the empty read that ends the draining is no failure";
+}
+
+TEST_F(CcpMasterTest, ALateAnswerAloneIsALostReply)
+{
+    channel.QueueStale("FF 00 07");
+    channel.QueueTimeout();
+    EXPECT_EQ(master.SendReceive(), CCcpMaster::kNoReply);
+    EXPECT_TRUE(master.ReplyLost());
+    EXPECT_EQ(master.SendReceive(), 1);
+    EXPECT_FALSE(master.ReplyLost());
+}
+
+TEST_F(CcpMasterTest, ALostReplyDuringExchangeIdAsksFromTheExchangeIdOn)
+{
+    channel.QueueAcks(1);
+    channel.QueueReply("FF 00 00 07 00 00 00 00");
+    channel.QueueReply("FF 00 00 5A 45 4C 5F 43");
+    channel.QueueTimeout();
+    QueueIdText(channel, "ZEL_CAN");
+    EXPECT_EQ(master.ConnectAndIdentify(100, "ZEL_CAN", 10), 1);
+    EXPECT_EQ(CcpScriptSent(), (std::vector<std::string>{"01 -- 64 00 00 00 00 00", "17 -- 00 00 00 00 00 00",
+                                                         "04 -- 05 00 00 00 00 00", "04 -- 02 00 00 00 00 00",
+                                                         "17 -- 00 00 00 00 00 00", "04 -- 05 00 00 00 00 00",
+                                                         "04 -- 02 00 00 00 00 00"}));
+
+    // Asked again as often as a busy slave, then the step fails.
+    channel.written.clear();
+    channel.QueueAcks(1);
+    for (int attempt = 0; attempt <= CCcpMaster::kLostReplyRepeats; ++attempt)
+        channel.QueueTimeout();
+    EXPECT_EQ(master.ConnectAndIdentify(100, "ZEL_CAN", 10), -2);
+    EXPECT_EQ(channel.written.size(), 1u + CCcpMaster::kLostReplyRepeats + 1);
+}
 
 TEST_F(CcpMasterTest, BusySlaveIsWaitedForOneReplyTimeout)
 {
@@ -182,9 +280,9 @@ TEST_F(CcpMasterTest, UploadOf12BytesGoesAs5And5And2)
     std::vector<uint8_t> data(13, 0xAA);
     EXPECT_EQ(master.Upload(12, data.data()), 1);
     ASSERT_EQ(channel.written.size(), 3u);
-    EXPECT_EQ(channel.Sent(0), "04 00 05 00 00 00 00 00");
-    EXPECT_EQ(channel.Sent(1), "04 00 05 00 00 00 00 00");
-    EXPECT_EQ(channel.Sent(2), "04 00 02 00 00 00 00 00");
+    EXPECT_EQ(channel.Sent(0), "04 -- 05 00 00 00 00 00");
+    EXPECT_EQ(channel.Sent(1), "04 -- 05 00 00 00 00 00");
+    EXPECT_EQ(channel.Sent(2), "04 -- 02 00 00 00 00 00");
     EXPECT_EQ(HexText(data.data(), 13), "01 02 03 04 05 06 07 08 09 0A 0B 0C AA");
 }
 
@@ -223,16 +321,16 @@ TEST_P(CcpMasterDownloadTest, ChunksAsDnload6ThenOneShortDnload)
     ASSERT_EQ(channel.written.size(), param.frames.size());
     for (std::size_t i = 0; i < param.frames.size(); ++i) {
         const std::size_t meaningful = (param.frames[i].size() + 1) / 3;
-        EXPECT_EQ(HexText(channel.written[i].data.data(), meaningful), param.frames[i]) << "frame " << i;
+        EXPECT_EQ(channel.Sent(i).substr(0, 3 * meaningful - 1), param.frames[i]) << "frame " << i;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, CcpMasterDownloadTest,
-                         ::testing::Values(DownloadCase{6, {"23 00 01 02 03 04 05 06"}},
-                                           DownloadCase{7, {"23 00 01 02 03 04 05 06", "03 00 01 07"}},
-                                           DownloadCase{5, {"03 00 05 01 02 03 04 05"}},
-                                           DownloadCase{13, {"23 00 01 02 03 04 05 06", "23 00 07 08 09 0A 0B 0C",
-                                                             "03 00 01 0D"}}));
+                         ::testing::Values(DownloadCase{6, {"23 -- 01 02 03 04 05 06"}},
+                                           DownloadCase{7, {"23 -- 01 02 03 04 05 06", "03 -- 01 07"}},
+                                           DownloadCase{5, {"03 -- 05 01 02 03 04 05"}},
+                                           DownloadCase{13, {"23 -- 01 02 03 04 05 06", "23 -- 07 08 09 0A 0B 0C",
+                                                             "03 -- 01 0D"}}));
 
 TEST_F(CcpMasterTest, DownloadOf83BytesIsThirteenDnload6AndOneDnloadOf5)
 {
@@ -244,11 +342,9 @@ TEST_F(CcpMasterTest, DownloadOf83BytesIsThirteenDnload6AndOneDnloadOf5)
         EXPECT_EQ(channel.written[i].data[0], 0x23);
         received.insert(received.end(), channel.written[i].data.begin() + 2, channel.written[i].data.end());
     }
-    EXPECT_EQ(HexText(channel.written[13].data.data(), 3), "03 00 05");
+    EXPECT_EQ(channel.Sent(13).substr(0, 8), "03 -- 05");
     received.insert(received.end(), channel.written[13].data.begin() + 3, channel.written[13].data.end());
     EXPECT_EQ(received, source);
-    for (const auto& frame : channel.written)
-        EXPECT_EQ(frame.data[1], 0);
 }
 
 TEST_F(CcpMasterTest, FailedDownloadStopsAtThatFrame)
@@ -268,7 +364,7 @@ TEST_F(CcpMasterTest, ExchangeIdRefusesAnIdThatFillsTheBuffer)
     uint8_t protection = 0;
     EXPECT_EQ(master.ExchangeId(buffer, sizeof buffer, availability, protection), 0);
     ASSERT_EQ(channel.written.size(), 1u);
-    EXPECT_EQ(channel.Sent(0), "17 00 00 00 00 00 00 00");
+    EXPECT_EQ(channel.Sent(0), "17 -- 00 00 00 00 00 00");
 }
 
 TEST_F(CcpMasterTest, ExchangeIdUploadsTheTextAndTerminatesIt)
@@ -283,8 +379,8 @@ TEST_F(CcpMasterTest, ExchangeIdUploadsTheTextAndTerminatesIt)
     EXPECT_EQ(availability, 3);
     EXPECT_EQ(protection, 1);
     ASSERT_EQ(channel.written.size(), 3u);
-    EXPECT_EQ(channel.Sent(1), "04 00 05 00 00 00 00 00");
-    EXPECT_EQ(channel.Sent(2), "04 00 02 00 00 00 00 00");
+    EXPECT_EQ(channel.Sent(1), "04 -- 05 00 00 00 00 00");
+    EXPECT_EQ(channel.Sent(2), "04 -- 02 00 00 00 00 00");
 }
 
 struct ChecksumCase {
@@ -299,7 +395,7 @@ TEST_P(CcpMasterChecksumTest, ReadsAsManyBytesAsTheSlaveReports)
     channel.QueueReply(GetParam().reply);
     uint32_t checksum = 0;
     EXPECT_EQ(master.BuildChecksum(83, checksum), 1);
-    EXPECT_EQ(channel.Sent(0), "0E 00 53 00 00 00 00 00");
+    EXPECT_EQ(channel.Sent(0), "0E -- 53 00 00 00 00 00");
     EXPECT_EQ(checksum, GetParam().checksum);
 }
 
@@ -366,7 +462,8 @@ TEST_F(CcpMasterTest, ConnectAndIdentifyReportsAFailedExchangeId)
 {
     channel.QueueAcks(1);
     channel.QueueReply("FF 00 00 07 00 00 00 00");
-    channel.QueueTimeout();
+    for (int attempt = 0; attempt <= CCcpMaster::kLostReplyRepeats; ++attempt)
+        channel.QueueTimeout();
     EXPECT_EQ(master.ConnectAndIdentify(100, "ZEL_CAN", 10), -2);
     EXPECT_EQ(master.Take(), "Error CCP ExchangeId: Name= Ret=0\n\n");
     EXPECT_NE(platform.report.Line().find("(-2) - Datei: CcpMaster"), std::string::npos);

@@ -20,6 +20,6 @@ int DownloadFrames(std::size_t size);
 // Frames sent from index on, as hex text.
 std::vector<std::string> SentFrom(const CScriptedCanChannel& channel, std::size_t first);
 
-constexpr const char* kDisconnect = "07 00 01 00 27 00 00 00";
+constexpr const char* kDisconnect = "07 -- 01 00 27 00 00 00";
 
 } // namespace CcpScript

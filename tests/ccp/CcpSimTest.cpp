@@ -13,17 +13,17 @@
 
 namespace {
 
-constexpr const char* kDisconnect = "07 00 01 00 27 00 00 00";
+constexpr const char* kDisconnect = "07 -- 01 00 27 00 00 00";
 
 std::string Hex(const ZelSimFrame& frame)
 {
-    return HexText(frame.data, 8);
+    return CommandHex(frame.data);
 }
 
 std::string SetMtaHex(uint8_t extension, uint8_t address)
 {
     const uint8_t bytes[8] = {0x02, 0, 0, extension, address, 0, 0, 0};
-    return HexText(bytes, 8);
+    return CommandHex(bytes);
 }
 
 long CountFrames(const std::vector<ZelSimFrame>& frames, const std::string& hex)
@@ -238,8 +238,8 @@ TEST_P(CcpSimTest, ServiceBlockIsFollowedByCommandWord3InASecondConnection)
         if (Hex(frame) == SetMtaHex(6, 1) || Hex(frame) == SetMtaHex(13, 0))
             sessions.push_back(Hex(frame));
     }
-    EXPECT_EQ(sessions, (std::vector<std::string>{"01 00 64 00 00 00 00 00", SetMtaHex(13, 0), kDisconnect,
-                                                  "01 00 64 00 00 00 00 00", SetMtaHex(6, 1), kDisconnect}));
+    EXPECT_EQ(sessions, (std::vector<std::string>{"01 -- 64 00 00 00 00 00", SetMtaHex(13, 0), kDisconnect,
+                                                  "01 -- 64 00 00 00 00 00", SetMtaHex(6, 1), kDisconnect}));
 
     settings.ServiceBlock().Clear();
     ASSERT_EQ(session.ReadServiceBlock(), 0);
@@ -397,18 +397,20 @@ TEST_P(CcpSimTest, FramesOnTheWireFollowTheMastersChunking)
     ASSERT_NE(block, frames.end());
     for (int i = 1; i <= 13; ++i)
         EXPECT_EQ(block[i].data[0], 0x23) << "frame " << i;
-    EXPECT_EQ(HexText(block[14].data, 3), "03 00 05");
+    EXPECT_EQ(Hex(block[14]).substr(0, 8), "03 -- 05");
     EXPECT_EQ(Hex(block[15]), SetMtaHex(4, 0));
 
+    // Each command carries the next counter; the module's echo pairs its reply with it.
+    uint8_t counter = frames.front().data[1];
     for (const auto& frame : frames) {
-        EXPECT_EQ(frame.data[1], 0) << Hex(frame);
+        EXPECT_EQ(frame.data[1], counter++) << Hex(frame);
         EXPECT_EQ(frame.id, 1639u);
         EXPECT_EQ(frame.dlc, 8);
         if (frame.data[0] == 0x07) {
             EXPECT_EQ(HexText(frame.data + 4, 2), "27 00");
         }
     }
-    EXPECT_EQ(Hex(frames.front()), "01 00 64 00 00 00 00 00");
+    EXPECT_EQ(Hex(frames.front()), "01 -- 64 00 00 00 00 00");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryAdapter, CcpSimTest,

@@ -100,7 +100,7 @@ TEST_F(CcpZelCanTest, ConnectIdentifiesTheModuleWithTheConnectTimeout)
     CcpScript::Identify(channel);
     EXPECT_EQ(session.Connect(), 1);
     EXPECT_TRUE(session.IsConnected());
-    EXPECT_EQ(channel.Sent(0), "01 00 64 00 00 00 00 00");
+    EXPECT_EQ(channel.Sent(0), "01 -- 64 00 00 00 00 00");
     EXPECT_EQ(channel.timeouts.front(), 100u);
     EXPECT_EQ(session.StatusLine(), "CCP Connect - DudaZiv - Timeout=100 Result=1\n");
 }
@@ -131,18 +131,36 @@ TEST_F(CcpZelCanTest, WriteCommandSendsTheWordAndEndsTheSession)
     CcpScript::Identify(channel);
     EXPECT_EQ(session.WriteCommand(0x1234), 0);
     EXPECT_EQ(CcpScript::SentFrom(channel, kIdentifyFrames),
-              (std::vector<std::string>{"02 00 00 06 01 00 00 00", "03 00 02 34 12 00 00 00", kDisconnect}));
+              (std::vector<std::string>{"02 -- 00 06 01 00 00 00", "03 -- 02 34 12 00 00 00", kDisconnect}));
     EXPECT_EQ(session.CommandWord(), 0x1234);
 }
 
-TEST_F(CcpZelCanTest, FailedWriteCommandSendsNoDisconnect)
+TEST_F(CcpZelCanTest, AFailedCommandWordIsNotAskedAgainAndEndsTheSession)
 {
     Bind();
     CcpScript::Identify(channel);
     channel.QueueAcks(1);
     channel.QueueTimeout();
     EXPECT_EQ(session.WriteCommand(3), -3);
-    EXPECT_EQ(channel.written.size(), kIdentifyFrames + 2);
+    EXPECT_EQ(CcpScript::SentFrom(channel, kIdentifyFrames),
+              (std::vector<std::string>{"02 -- 00 06 01 00 00 00", "03 -- 02 03 00 00 00 00", kDisconnect}));
+}
+
+TEST_F(CcpZelCanTest, ALostReplyAsksAgainFromTheSetMtaOn)
+{
+    Bind();
+    CcpScript::Identify(channel);
+    channel.QueueAcks(1);
+    channel.QueueTimeout();
+    channel.QueueAcks(1);
+    channel.QueueReply("FF 00 00 34 12 00 00 00");
+    uint16_t checksum = 0;
+    EXPECT_EQ(session.ReadModuleChecksum(&checksum), 1);
+    EXPECT_EQ(checksum, 0x1234);
+    EXPECT_EQ(CcpScript::SentFrom(channel, kIdentifyFrames),
+              (std::vector<std::string>{"02 -- 00 09 01 00 00 00", "04 -- 02 00 00 00 00 00", "02 -- 00 09 01 00 00 00",
+                                        "04 -- 02 00 00 00 00 00", kDisconnect}));
+    EXPECT_NE(platform.report.Line().find("reply lost, asked again"), std::string::npos) << platform.report.Line();
 }
 
 TEST_F(CcpZelCanTest, RefusedLoadIsOneRequestOneWaitOneReread)
@@ -154,8 +172,8 @@ TEST_F(CcpZelCanTest, RefusedLoadIsOneRequestOneWaitOneReread)
     channel.QueueReply("FF 00 00 01 00 00 00 00");
     EXPECT_EQ(session.ReadConfig(), -7);
     EXPECT_EQ(CcpScript::SentFrom(channel, kIdentifyFrames),
-              (std::vector<std::string>{"02 00 00 01 02 00 00 00", "03 00 02 01 00 00 00 00",
-                                        "02 00 00 01 02 00 00 00", "04 00 02 00 00 00 00 00", kDisconnect}));
+              (std::vector<std::string>{"02 -- 00 01 02 00 00 00", "03 -- 02 01 00 00 00 00",
+                                        "02 -- 00 01 02 00 00 00", "04 -- 02 00 00 00 00 00", kDisconnect}));
     EXPECT_EQ(platform.clock.Sleeps(), std::vector<uint32_t>{100});
     EXPECT_EQ(platform.prompt.Shown(),
               (std::vector<std::string>{"Modul doesnt accept Read!", "Error Reading Modul Config: -7\n\nModul doesnt accept Read!"}));
@@ -175,7 +193,7 @@ TEST_F(CcpZelCanTest, ReadModuleChecksumIsLittleEndianAndEndsTheSession)
     EXPECT_EQ(session.ReadModuleChecksum(&checksum), 1);
     EXPECT_EQ(checksum, 0x1234);
     EXPECT_EQ(CcpScript::SentFrom(channel, kIdentifyFrames),
-              (std::vector<std::string>{"02 00 00 09 01 00 00 00", "04 00 02 00 00 00 00 00", kDisconnect}));
+              (std::vector<std::string>{"02 -- 00 09 01 00 00 00", "04 -- 02 00 00 00 00 00", kDisconnect}));
 }
 
 TEST_F(CcpZelCanTest, ReadModuleChecksumOfASilentModuleShowsTheCode)
@@ -230,8 +248,8 @@ TEST_F(CcpZelCanTest, WriteWith33SignalsStopsAfterTheVerifiedBlock)
     EXPECT_EQ(session.WriteConfig(), -10);
     const auto sent = CcpScript::SentFrom(channel, kIdentifyFrames);
     ASSERT_EQ(sent.size(), 1u + 14 + 2 + 1);
-    EXPECT_EQ(sent[15], "02 00 00 04 00 00 00 00");
-    EXPECT_EQ(sent[16], "0E 00 53 00 00 00 00 00");
+    EXPECT_EQ(sent[15], "02 -- 00 04 00 00 00 00");
+    EXPECT_EQ(sent[16], "0E -- 53 00 00 00 00 00");
     EXPECT_EQ(sent[17], kDisconnect);
     EXPECT_EQ(platform.prompt.Shown(), std::vector<std::string>{"Error Writing Modul: -10\n\nCount above limit (Ext=9 Adr=2)"});
 }
@@ -248,20 +266,24 @@ TEST_F(CcpZelCanTest, ServiceBlockNeedsADeviceAndAFailedReadKeepsTheCopy)
     CcpScript::Identify(channel);
     channel.QueueAcks(1);
     CcpScript::UploadData(channel, std::vector<uint8_t>(20, 0x55));
-    channel.QueueTimeout();
+    channel.QueueReply("FF 32 00");
     EXPECT_EQ(session.ReadServiceBlock(), -1);
     EXPECT_EQ(settings.ServiceBlock(), before);
+    EXPECT_EQ(channel.Sent(channel.written.size() - 1), kDisconnect);
 }
 
-TEST_F(CcpZelCanTest, FailedServiceBlockDownloadSendsNoCommandWord)
+TEST_F(CcpZelCanTest, FailedServiceBlockDownloadEndsTheSessionAndSendsNoCommandWord)
 {
     Bind();
     session.SetDevice(&device);
     CcpScript::Identify(channel);
     channel.QueueAcks(2);
-    channel.QueueTimeout();
+    channel.QueueReply("FF 32 00");
     EXPECT_EQ(session.WriteServiceBlock(), -1);
-    EXPECT_EQ(channel.written.size(), kIdentifyFrames + 3);
+    const auto sent = CcpScript::SentFrom(channel, kIdentifyFrames);
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[0], "02 -- 00 0D 00 00 00 00");
+    EXPECT_EQ(sent[3], kDisconnect);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // A device's module operations end to end: channel list, Kvaser adapter, stand-in CANlib, simulated module.
 #include "SimDeviceTest.h"
+#include "TempFolder.h"
 #include "ZelDevices.h"
 
 namespace {
@@ -67,14 +68,44 @@ TEST_F(DeviceModuleTest, ASilentModuleLeavesTheTimeOutText)
         << device.Text();
 }
 
-TEST_F(DeviceModuleTest, ChangedIdentifiersTakeEffectOnTheConnectAfterTheNext)
+TEST_F(DeviceModuleTest, ChangedIdentifiersTakeEffectOnTheNextConnect)
 {
     ASSERT_EQ(device.Connect(), 1) << device.Text();
     settings.SetCroId(1640);
-    // Built with the identifiers of the previous connect, so the module still hears it.
+    EXPECT_EQ(device.Connect(), -1) << "the module does not listen on 1640";
+    EXPECT_EQ(session.Master()->CroId(), 1640u);
+    settings.SetCroId(1639);
     EXPECT_EQ(device.Connect(), 1) << device.Text();
-    EXPECT_EQ(session.CroId(), 1640u);
-    EXPECT_EQ(device.Connect(), -1);
+}
+
+// A module listening on other identifiers, named by the configuration file: the first connect
+// after opening the file reaches it.
+TEST_F(DeviceModuleTest, TheFilesIdentifiersReachTheModuleOnTheFirstConnect)
+{
+    ZelSimModuleSetup setup;
+    setup.croId = 1536;
+    setup.dtoId = 1537;
+    bus.World().RemoveModules();
+    ASSERT_NE(bus.World().AddModule(CSimBus::kChannel, setup), nullptr);
+    CTempFolder folder;
+    const std::string path = folder.Path("other-ids.cfg");
+    device.SetName("Module at 1536");
+    {
+        CZelDevices saved;
+        saved.Add(&device, CZelDevice::kUserKind);
+        settings.SetCroId(1536);
+        settings.SetDtoId(1537);
+        ASSERT_EQ(saved.Save(path, true), 1);
+    }
+    settings.SetDefaults();
+
+    CZelDevices opened;
+    ASSERT_EQ(opened.Load(path, CZelDevice::kUserKind, true), 0) << opened.Text();
+    opened.GetAt(1)->SetCanChannel(bus.Channel()->Name());
+    EXPECT_EQ(opened.GetAt(1)->Connect(), 1) << opened.GetAt(1)->Text();
+    EXPECT_EQ(session.Master()->CroId(), 1536u);
+    EXPECT_EQ(session.Master()->DtoId(), 1537u);
+    opened.GetAt(1)->CloseChannel();
 }
 
 TEST_F(DeviceModuleTest, AnOverloadedBusAsksAndADeclineSendsNothing)

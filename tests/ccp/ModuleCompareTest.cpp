@@ -40,17 +40,6 @@ protected:
         return differences;
     }
 
-    // CCP replies the module sends for one operation without faults; its data frames do not count.
-    uint32_t RepliesOf(const std::function<void()>& operation)
-    {
-        bus.World().ClearFrameLog();
-        operation();
-        uint32_t replies = 0;
-        for (const ZelSimLogEntry& entry : bus.World().FrameLog())
-            replies += entry.origin == ZelSimOrigin::Module && entry.frame.id == bus.Module().Setup().dtoId ? 1 : 0;
-        return replies;
-    }
-
     uint32_t ChecksumReplies()
     {
         uint16_t checksum = 0;
@@ -175,7 +164,7 @@ TEST_F(ModuleCompareTest, ACompareLeavesTheDeviceAndItsModifiedStateAsTheyWere)
     EXPECT_EQ(StateOf(device), before);
 }
 
-// A dropped reply anywhere in a Read, from CONNECT to the module checksum after the records.
+// A module falling silent anywhere in a Read, from CONNECT to the module checksum after the records.
 TEST_F(ModuleCompareTest, AFailedReadLeavesTheDeviceByteForByteAsItWas)
 {
     const uint32_t imageReplies = RepliesOf([this] { Compare(); });
@@ -188,7 +177,7 @@ TEST_F(ModuleCompareTest, AFailedReadLeavesTheDeviceByteForByteAsItWas)
     const uint32_t checksumUpload = imageReplies + checksumReplies - 1;
     for (const uint32_t drop : {1u, 5u, 9u, imageReplies / 2, lastRecordChecksum, checksumUpload}) {
         ZelSimFaults faults;
-        faults.dropReply = drop;
+        faults.silentFrom = drop;
         SetFaults(faults);
         EXPECT_EQ(device.ReadModule(), -1) << "reply " << drop;
         EXPECT_EQ(StateOf(device), before) << "reply " << drop;
@@ -221,15 +210,18 @@ TEST_F(ModuleCompareTest, AfterAFailedWriteTheModuleStillTellsTheParameterState)
     device.Signals().GetAt(1)->SetComment("second");
     const std::size_t shownBefore = platform.prompt.Shown().size();
 
-    // The store acknowledgement lost: the module stored, and says so through its checksum.
-    // Its reply comes before the write's DISCONNECT and the replies of the checksum read.
+    // The store acknowledgement lost, also each time it is asked again: the module stored, and
+    // says so through its checksum. Its reply comes before the write's DISCONNECT and the replies
+    // of the checksum read.
     ZelSimFaults faults;
     faults.dropReply = writeReplies - ChecksumReplies() - 1;
+    faults.dropCount = 1 + CCcpMaster::kLostReplyRepeats;
     SetFaults(faults);
-    EXPECT_EQ(device.WriteModule(), -1);
-    EXPECT_NE(device.Text().find("UPLOAD failed (Ext=1 Adr=3)"), std::string::npos) << device.Text();
+    EXPECT_EQ(device.WriteModule(), 1) << device.Text();
+    EXPECT_NE(session.WriteNote().find("acknowledgement of the store was lost"), std::string::npos);
     EXPECT_EQ(bus.Module().Checksum(), device.ConfigurationChecksum());
     EXPECT_TRUE(device.ParametersEqual());
+    EXPECT_EQ(platform.prompt.Shown().size(), shownBefore);
 
     // A module gone silent: one message for the Write, none for the checksum it cannot give.
     faults = {};
@@ -238,7 +230,7 @@ TEST_F(ModuleCompareTest, AfterAFailedWriteTheModuleStillTellsTheParameterState)
     device.Signals().GetAt(1)->SetComment("third");
     EXPECT_EQ(device.WriteModule(), -1);
     EXPECT_FALSE(device.ParametersEqual());
-    ASSERT_EQ(platform.prompt.Shown().size(), shownBefore + 2);
+    ASSERT_EQ(platform.prompt.Shown().size(), shownBefore + 1);
     EXPECT_EQ(platform.prompt.Shown().back().rfind("Error Writing Modul: ", 0), 0u);
     EXPECT_EQ(device.Text().find("Checksum"), std::string::npos) << device.Text();
 }

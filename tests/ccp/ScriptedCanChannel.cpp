@@ -37,19 +37,37 @@ int CScriptedCanChannel::Write(uint32_t id, const uint8_t* data, uint8_t dlc, ui
     return 0;
 }
 
+std::string CommandHex(const uint8_t* bytes)
+{
+    std::string text = HexText(bytes, 8);
+    text.replace(3, 2, "--");
+    return text;
+}
+
 int CScriptedCanChannel::ReadSpecific(uint32_t id, uint32_t timeoutMs, CanMessage* out)
 {
-    readIds.push_back(id);
-    timeouts.push_back(timeoutMs);
+    std::deque<Reply>& queue = timeoutMs == 0 ? waiting : replies;
+    if (timeoutMs == 0) {
+        ++drainReads;
+        if (queue.empty()) {
+            Append("no frame waiting");
+            return -1;
+        }
+    } else {
+        readIds.push_back(id);
+        timeouts.push_back(timeoutMs);
+    }
     Reply reply;
-    if (!replies.empty()) {
-        reply = replies.front();
-        replies.pop_front();
+    if (!queue.empty()) {
+        reply = queue.front();
+        queue.pop_front();
     }
     if (reply.result != 0) {
         Append("no frame");
         return reply.result;
     }
+    if (reply.echoesCounter && !written.empty())
+        reply.data[2] = written.back().data[1];
     out->dlc = 8;
     std::memcpy(out->data, reply.data.data(), 8);
     return 0;

@@ -11,14 +11,20 @@
 // "07 00 01 00 27 00 00 00": frames in tests read like the wire.
 std::string HexText(const uint8_t* bytes, std::size_t count);
 std::array<uint8_t, 8> FrameFromHex(const std::string& hex);
+// A command frame's 8 bytes as hex text; its counter byte, which rolls with every command,
+// reads "--" ("07 -- 01 00 27 00 00 00").
+std::string CommandHex(const uint8_t* bytes);
 
 // A channel that records every frame written and answers each with the next queued
-// reply; with nothing queued it answers a positive acknowledge (FF 00 00 ...).
+// reply; with nothing queued it answers a positive acknowledge (FF 00 cc ...). Like a slave,
+// a reply echoes the counter of the last command in its byte 2, unless it is queued as stale.
+// A read that does not wait (time-out 0) finds only the replies queued as waiting.
 class CScriptedCanChannel : public CCanChannel {
 public:
     struct Reply {
         int result = 0;
         std::array<uint8_t, 8> data{0xFF};
+        bool echoesCounter = true;
     };
 
     int Write(uint32_t id, const uint8_t* data, uint8_t dlc, uint8_t flags, uint32_t waitMs) override;
@@ -29,8 +35,13 @@ public:
     void QueueReply(const std::string& hex) { replies.push_back({0, FrameFromHex(hex)}); }
     void QueueTimeout() { replies.push_back({-1, {}}); }
     void QueueAcks(int count);
-    // The data bytes of written frame i as hex text.
-    std::string Sent(std::size_t i) const { return HexText(written.at(i).data.data(), 8); }
+    // A reply to an earlier command: taken as it is, without the current counter.
+    void QueueStale(const std::string& hex) { replies.push_back({0, FrameFromHex(hex), false}); }
+    // A reply already on the bus before the next command goes out.
+    void QueueWaiting(const std::string& hex) { waiting.push_back({0, FrameFromHex(hex), false}); }
+    // The data bytes of written frame i as CommandHex text.
+    std::string Sent(std::size_t i) const { return CommandHex(written.at(i).data.data()); }
+    uint8_t Counter(std::size_t i) const { return written.at(i).data[1]; }
 
     struct Written {
         uint32_t id;
@@ -40,6 +51,8 @@ public:
     };
     std::vector<Written> written;
     std::deque<Reply> replies;
+    std::deque<Reply> waiting;
+    int drainReads = 0;
     std::vector<uint32_t> readIds;
     std::vector<uint32_t> timeouts;
     int writeResult = 0;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 // A user device with six signals on the simulated module's channel, not yet connected, with
 // the program-wide settings, channel list and CCP session of its own.
 class SimDeviceTest : public ::testing::Test {
@@ -18,6 +20,17 @@ protected:
         ASSERT_EQ(bus.Failure(), "");
         FillDevice(device, 6, 3);
         device.SetCanChannel(bus.Channel()->Name());
+    }
+
+    // CCP replies the module sends for one operation; its data frames do not count.
+    uint32_t RepliesOf(const std::function<void()>& operation)
+    {
+        bus.World().ClearFrameLog();
+        operation();
+        uint32_t replies = 0;
+        for (const ZelSimLogEntry& entry : bus.World().FrameLog())
+            replies += entry.origin == ZelSimOrigin::Module && entry.frame.id == bus.Module().Setup().dtoId ? 1 : 0;
+        return replies;
     }
 
     CTestPlatform platform;

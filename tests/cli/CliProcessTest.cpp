@@ -164,6 +164,55 @@ TEST_F(CliProcessTest, ChannelsIdentifyReadAndWriteRunOverASocketCanInterface)
         << gone.err;
 }
 
+// A module on other CCP identifiers: those of the configuration file reach it, and the options
+// replace them for one run without changing the file.
+TEST_F(CliProcessTest, TheFilesCcpIdentifiersReachTheModuleAndOptionsReplaceThemForOneRun)
+{
+    CSimBusProcess bus(ZELCAN_SIMBUS, Path("net"), Path("socketcan.state"), "--identifiers=1536,1537");
+    ASSERT_TRUE(bus.Serving());
+    std::string named = Configuration("SocketCAN_can0");
+    named.replace(named.find("CROId=1639\nDTOId=2017"), 21, "CROId=1536\nDTOId=1537");
+    WriteFile(Path("named.cfg"), named);
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+    } cases[] = {
+        {{"identify", Path("named.cfg"), "--device", "1"}, 0},
+        {{"write", Path("named.cfg"), "--device", "1"}, 0},
+        {{"identify", config, "--device", "1", "--channel", "SocketCAN_can0"}, 4},
+        {{"identify", config, "--device", "1", "--channel", "SocketCAN_can0", "--cro", "1536", "--dto", "0x601"}, 0},
+        {{"read", Path("named.cfg"), "--device", "1", "--address", "100", "--cro", "1536", "--dto", "1537"}, 0},
+        {{"identify", Path("named.cfg"), "--device", "1", "--address", "7"}, 4},
+    };
+    for (const auto& c : cases) {
+        const CliResult result = Run(c.args);
+        EXPECT_EQ(result.exitCode, c.exitCode) << ::testing::PrintToString(c.args) << "\n" << result.err;
+    }
+    const std::string saved = ReadFile(Path("named.cfg"));
+    EXPECT_NE(saved.find("CROId=1536"), std::string::npos) << "read saves the file's identifiers\n" << saved;
+    EXPECT_NE(saved.find("DTOId=1537"), std::string::npos) << saved;
+
+    const CliResult wrong = Run({"identify", config, "--device", "1", "--cro", "2048"});
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_NE(wrong.err.find("invalid CAN identifier <2048> for --cro"), std::string::npos) << wrong.err;
+}
+
+// The message box of a failed step names the cause; the closing line does not repeat it.
+TEST_F(CliProcessTest, AFailuresCauseIsPrintedOnce)
+{
+    // Silent from the SET_MTA of the module checksum, after the identification's four replies and
+    // the four of the checksum read's own identification.
+    CSimBusProcess bus(ZELCAN_SIMBUS, Path("net"), Path("socketcan.state"), "--silent-from=9");
+    ASSERT_TRUE(bus.Serving());
+    const CliResult result = Run({"identify", config, "--device", "1", "--channel", "SocketCAN_can0"});
+    EXPECT_EQ(result.exitCode, 4);
+    const std::string cause = "SET_MTA failed (Ext=9 Adr=1)";
+    const std::size_t first = result.err.find(cause);
+    ASSERT_NE(first, std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find(cause, first + 1), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("Connection Failure:"), std::string::npos) << result.err;
+}
+
 TEST_F(CliProcessTest, ASocketCanInterfaceAtAnotherRateFailsWithTheCommandThatFixesIt)
 {
     CSimBusProcess bus(ZELCAN_SIMBUS, Path("net"), Path("socketcan.state"), "--bitrate=250000");

@@ -159,7 +159,7 @@ private Q_SLOTS:
         QCOMPARE(ActiveDevice().Signals().GetAt(1)->Comment(), std::string());
     }
 
-    // A dropped reply anywhere in a Read, from CONNECT to the module checksum after the records.
+    // A module falling silent anywhere in a Read, from CONNECT to the module checksum after the records.
     void aFailedReadLeavesTheConfigurationAsItWas()
     {
         CConnectedProgram program;
@@ -177,7 +177,7 @@ private Q_SLOTS:
 
         for (const uint32_t drop : {1u, imageReplies / 2, imageReplies - 1, imageReplies + checksumReplies - 1}) {
             ZelSimFaults faults;
-            faults.dropReply = drop;
+            faults.silentFrom = drop;
             Module().SetFaults(faults);
             program.fixture.prompt.QueueAnswer(PromptAnswer::No);
             QTest::mouseClick(view.ReadButton(), Qt::LeftButton);

@@ -5,6 +5,7 @@
 #include "PrivateProfile.h"
 #include "QtPrompt.h"
 #include "SimBusProcess.h"
+#include "ZelStartup.h"
 #include "ZelConfigDoc.h"
 #include "ZelConfigView.h"
 #include "ZelGridBase.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QFile>
@@ -176,6 +178,30 @@ private Q_SLOTS:
             QCOMPARE(ReadFile(lock + ".moved-" + std::to_string(::getpid()) + "-1/kept"), std::string("something"));
         // The lock now belongs to this run: another start is refused.
         QVERIFY(CInstanceGuard().AnotherInstanceRuns());
+    }
+
+    // A kill at the wrong moment may leave an empty lock beside the per-user settings; the start
+    // takes it over instead of waiting half a minute for it before it records the recent file.
+    void aZeroByteSettingsLockDoesNotHoldTheStart()
+    {
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        const std::string path = fixture.WriteConfiguration("bench.cfg", "bench");
+        const QString lock =
+            QSettings(QSettings::NativeFormat, QSettings::UserScope, kCompanyKey, kApplicationTitle).fileName()
+            + QStringLiteral(".lock");
+        QDir().mkpath(QFileInfo(lock).absolutePath());
+        std::ofstream(lock.toStdString()).flush();
+        QVERIFY(QFileInfo(lock).exists());
+
+        QElapsedTimer started;
+        started.start();
+        QVERIFY(fixture.Start({QString::fromStdString(path)}));
+        // A hang guard, not a speed target: a lock waited for takes more than thirty seconds.
+        QVERIFY2(started.elapsed() < 10000, qPrintable(QString::number(started.elapsed())));
+        const std::vector<std::string> recent = CProfileStore().RecentFiles();
+        QVERIFY(!recent.empty());
+        QCOMPARE(recent.front(), path);
     }
 
     void aStartWithoutAVendorLibraryShowsNoBox_data()
@@ -431,18 +457,36 @@ private Q_SLOTS:
         slow.replyDelayMs = 40;
         CAppFixture::World().FindModule(0, 100)->SetFaults(slow);
 
+        // A notification posted during the transfer (here one that refills the tree) waits for its end.
+        bool inTransfer = false;
+        connect(&view, &CZelConfigView::TransferStarted, &view, [&inTransfer] { inTransfer = true; });
+        connect(&view, &CZelConfigView::TransferFinished, &view, [&inTransfer] { inTransfer = false; });
+        int treeFills = 0;
+        bool filledDuringTransfer = false;
+        connect(view.Tree()->model(), &QAbstractItemModel::rowsInserted, &view, [&] {
+            ++treeFills;
+            filledDuringTransfer = filledDuringTransfer || inTransfer;
+        });
+
         // Seen from inside the Connect, once the window had its first repaint.
         QString statusDuringConnect;
         bool waitCursor = false;
+        bool postedInTransfer = false;
         QTimer::singleShot(100, &frame, [&] {
             statusDuringConnect = frame.statusBar()->currentMessage();
             waitCursor = QApplication::overrideCursor() != nullptr
                 && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            postedInTransfer = inTransfer;
+            view.PostNotification(CZelConfigView::kRefreshTree, 0);
         });
         view.OnConnect();
         QCOMPARE(statusDuringConnect, QStringLiteral("Connecting..."));
         QVERIFY(waitCursor);
         QCOMPARE(view.ConnectionText(), QStringLiteral("Connection OK"));
+        QVERIFY(postedInTransfer);
+        QVERIFY(!filledDuringTransfer);
+        const int fillsAfterConnect = treeFills;
+        QTRY_VERIFY(treeFills > fillsAfterConnect);
 
         // Escape during a Write, the Cancel button during a Read.
         const std::size_t shownBefore = fixture.prompt.Shown().size();
@@ -464,6 +508,57 @@ private Q_SLOTS:
         QCOMPARE(LastShown(fixture.prompt), std::string("Read cancelled - the configuration is unchanged."));
         QVERIFY(!frame.CancelButton()->isVisible());
         QVERIFY(!CAppFixture::World().FindModule(0, 100)->InSession());
+    }
+
+    void theFirstConnectUsesTheIdentifiersOfTheOpenedFile()
+    {
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        const std::string path = fixture.WriteConfiguration("other-ids.cfg", "other ids");
+        {
+            CZelDevices devices;
+            CCcpSettings& settings = CcpSettings();
+            devices.Load(path, CZelDevice::kUserKind, true);
+            settings.SetCroId(1536);
+            settings.SetDtoId(1537);
+            devices.Save(path, true, CZelDevices::OtherKeys::Drop);
+            settings.SetDefaults();
+        }
+        ZelSimModuleSetup setup;
+        setup.croId = 1536;
+        setup.dtoId = 1537;
+        CAppFixture::World().RemoveModules();
+        QVERIFY(CAppFixture::World().AddModule(0, setup) != nullptr);
+        QVERIFY(fixture.Start({QString::fromStdString(path)}));
+        CZelConfigView& view = *fixture.app->MainFrame()->View();
+        view.OnConnect();
+        QCOMPARE(view.ConnectionText(), QStringLiteral("Connection OK"));
+    }
+
+    void device300Of300IsSelectedFromTheTreeAndConnects()
+    {
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        const std::string path = fixture.WriteConfiguration("many.cfg", "first");
+        {
+            CZelDevices devices;
+            devices.Load(path, CZelDevice::kUserKind, true);
+            while (devices.Count() < 300)
+                devices.Add(devices.GetAt(1), CZelDevice::kUserKind);
+            devices.GetAt(300)->SetDesc("the last");
+            devices.GetAt(300)->SetCanChannel("Kvaser_Virtual_1_1");
+            devices.Save(path, true, CZelDevices::OtherKeys::Drop);
+        }
+        QVERIFY(fixture.Start({QString::fromStdString(path)}));
+        CZelConfigView& view = *fixture.app->MainFrame()->View();
+        QTreeWidgetItem* users = view.Tree()->topLevelItem(0);
+        QCOMPARE(users->childCount(), 300);
+        view.Tree()->setCurrentItem(users->child(299));
+        QCOMPARE(UserConfiguration().SelectedNumber(), 300u);
+        QCOMPARE(UserConfiguration().Selected()->Desc(), std::string("the last"));
+        view.OnConnect();
+        QCOMPARE(view.ConnectionText(), QStringLiteral("Connection OK"));
+        QCOMPARE(UserConfiguration().SelectedNumber(), 300u);
     }
 
     void aFailedConnectShowsWhyAndKeepsPollingOff()

@@ -215,7 +215,7 @@ TEST_F(DeviceCollection, SummaryItemsAndData)
     ASSERT_EQ(8u, tree.items.size());
     for (std::size_t i = 0; i < 8; ++i) {
         EXPECT_EQ(texts[i], tree.items[i].text);
-        EXPECT_EQ(3u * 65536 + 256 + 1, tree.items[i].data);
+        EXPECT_EQ(TreeTag::Make(3, TreeTag::kEntry, 1), tree.items[i].data);
         EXPECT_EQ(i == 0 ? 7u : 1001u, tree.items[i].parent);
     }
 }

@@ -117,20 +117,33 @@ TEST_F(ProgIniFileTest, OptionsFileThatIsALinkStaysALink)
 
 TEST_F(ProgIniFileTest, ValuesOutOfRangeOrMissing)
 {
-    struct Case { const char* file; uint32_t decPlaces; const char* errorValueWritten; };
+    // Each value not taken as it stands is named with what is used instead.
+    struct Case { const char* file; uint32_t decPlaces; const char* errorValueWritten; const char* told; };
     const Case cases[] = {
-        {"[OPTION]\nDecPlaces=25\n", 10, "0.000000"},
-        {"[OPTION]\nErrorValue=abc\n", 3, "0.000000"},
-        {"[OPTION]\nDecPlaces=-1\nErrorValue=2.5volt\n", 10, "2.500000"},
+        {"[OPTION]\nDecPlaces=25\n", 10, "0.000000", "DecPlaces=25 is out of range, 10 is used"},
+        {"[OPTION]\nErrorValue=abc\n", 3, "0.000000", "ErrorValue=abc is no number, 0.000000 is used"},
+        {"[OPTION]\nDecPlaces=-1\nErrorValue=2.5volt\n", 3, "2.500000",
+         "DecPlaces=-1 is out of range, 3 is used; ErrorValue=2.5volt is no number, 2.500000 is used"},
+        {"[OPTION]\nUpdateInterval=-3\nErrorValue= 1.5 \n", 3, "1.500000", "UpdateInterval=-3 is no interval, 10 is used"},
+        {"[OPTION]\n[GRID_SIGNALS]\nItem-1=1, 50, 1, On\nItem-2=2, -5, 1, Name\nItem-3=999, 80, 1, X\nItem-4=abc\n"
+         "[GRID_TASKLIST]\nItem-1=1, 80, 7, Frame\n",
+         3, "0.000000",
+         "[GRID_SIGNALS] Item-2=2, -5, 1, Name is not used (no usable width); [GRID_SIGNALS] Item-3=999, 80, 1, X is "
+         "not used (no column of this grid); [GRID_SIGNALS] Item-4=abc is not used (too few fields); "
+         "[GRID_TASKLIST] Item-1=1, 80, 7, Frame is not used (shown is neither 0 nor 1)"},
     };
     for (const Case& c : cases) {
         CTempFolder::WriteFile(m_path, c.file);
         CProgIniFile options;
+        const std::size_t shownBefore = m_platform.prompt.Shown().size();
         ASSERT_EQ(options.ReadOptions(m_path), 1);
         EXPECT_EQ(options.GetDecPlaces(), c.decPlaces) << c.file;
         EXPECT_NE(ReadBack(options).find(std::string("ErrorValue=") + c.errorValueWritten + "\r\n"),
                   std::string::npos)
             << c.file;
+        ASSERT_EQ(m_platform.prompt.Shown().size(), shownBefore + 1) << c.file;
+        EXPECT_EQ(m_platform.prompt.Shown().back().rfind("Options file <" + m_path + ">: " + c.told + ".", 0), 0u)
+            << m_platform.prompt.Shown().back();
     }
 }
 
@@ -191,18 +204,19 @@ TEST_F(ProgIniFileTest, DamagedFileIsToldAndKeptAndTheDefaultsStay)
 TEST_F(ProgIniFileTest, ValuesBroughtIntoRangeAreToldAndEarlierCopiesStay)
 {
     CTempFolder::WriteFile(m_path + ".damaged", "older copy");
-    const std::string content = "[OPTION]\r\nDecPlaces=-5\r\nErrorValue=nan\r\nUpdateInterval=20\r\n";
+    const std::string content = "[OPTION]\r\nDecPlaces=-5\r\nErrorValue=nan\r\nUpdateInterval=0\r\n";
     CTempFolder::WriteFile(m_path, content);
     CProgIniFile options;
     options.SetErrorValue(4.0);
     EXPECT_EQ(options.ReadOptions(m_path), 1);
-    EXPECT_EQ(options.GetDecPlaces(), 10u);
+    EXPECT_EQ(options.GetDecPlaces(), 3u);
     EXPECT_EQ(options.GetErrorValue(), 0.0);
-    EXPECT_EQ(options.GetUpdateInterval(), 20u);
+    EXPECT_EQ(options.GetUpdateInterval(), 10u);
     EXPECT_EQ(m_platform.prompt.Shown(),
               std::vector<std::string>{"Options file <" + m_path +
-                                       ">: DecPlaces=-5 is out of range, 10 is used; ErrorValue=nan is no finite "
-                                       "number, 0.000000 is used. The file as it was is kept as <" +
+                                       ">: DecPlaces=-5 is out of range, 3 is used; ErrorValue=nan is no finite "
+                                       "number, 0.000000 is used; UpdateInterval=0 is no interval, 10 is used. The "
+                                       "file as it was is kept as <" +
                                        m_path + ".damaged-2>."});
     EXPECT_EQ(CTempFolder::ReadFile(m_path + ".damaged"), "older copy");
     EXPECT_EQ(CTempFolder::ReadFile(m_path + ".damaged-2"), content);

@@ -1,0 +1,146 @@
+// Lost and late replies, and failed steps, against the simulated module.
+#include "SimDeviceTest.h"
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace {
+
+constexpr uint32_t kShortTimeoutMs = 20;
+
+// A device of one signal on one frame, connected; replies are waited for only briefly.
+class LostReplyTest : public SimDeviceTest {
+protected:
+    void SetUp() override
+    {
+        SimDeviceTest::SetUp();
+        FillDevice(device, 1, 1);
+        ASSERT_EQ(device.Connect(), 1) << device.Text();
+        session.SetConnectTimeout(kShortTimeoutMs);
+    }
+
+    // What the module keeps is what the device holds: block, signal records, frames and tasks.
+    ::testing::AssertionResult ModuleHoldsTheDevice()
+    {
+        const ZelSimModuleMemory& stored = bus.Module().Stored();
+        if (!std::equal(stored.block.begin(), stored.block.end(), device.ConfigBlock().Data()))
+            return ::testing::AssertionFailure() << "configuration block";
+        const CZelSignalRecord& signal = device.Signals().GetAt(1)->Record();
+        if (stored.signalCount != 1 || !std::equal(stored.signals[0].begin(), stored.signals[0].end(), signal.Data()))
+            return ::testing::AssertionFailure() << "signal record";
+        const auto frame = device.TaskList()->GetFrame(1)->Record();
+        if (stored.frameCount != 1 || !std::equal(stored.frames[0].begin(), stored.frames[0].end(), frame.Data()))
+            return ::testing::AssertionFailure() << "CAN frame";
+        const CZelTask& task = *device.TaskList()->GetEntry(1);
+        if (stored.taskCount != 1 || !std::equal(stored.tasks[0].begin(), stored.tasks[0].end(), task.Data()))
+            return ::testing::AssertionFailure() << "task entry";
+        return ::testing::AssertionSuccess();
+    }
+
+    // Each reply of a write, then of a read, in turn faulted as the fault says; every transfer
+    // must then still succeed with the right data. Only a lost CONNECT answer fails the step.
+    void EveryReplyOfAWriteAndARead(const std::function<void(ZelSimFaults&, uint32_t reply)>& fault)
+    {
+        const uint32_t writeReplies = RepliesOf([this] { ASSERT_EQ(session.WriteConfig(), 1); });
+        for (uint32_t n = 1; n <= writeReplies; ++n) {
+            device.SetDesc("write " + std::to_string(n));
+            ZelSimFaults faults;
+            fault(faults, n);
+            bus.Module().SetFaults(faults);
+            const int written = session.WriteConfig();
+            if (n == 1) {
+                EXPECT_EQ(written, -1);
+                continue;
+            }
+            EXPECT_EQ(written, 1) << "reply " << n << ": " << session.Text();
+            EXPECT_TRUE(ModuleHoldsTheDevice()) << "reply " << n;
+        }
+        bus.Module().SetFaults({});
+        ASSERT_EQ(session.WriteConfig(), 1);
+        const uint16_t moduleChecksum = bus.Module().Checksum();
+        const uint32_t readReplies = RepliesOf([this] { ASSERT_EQ(session.ReadConfig(), 1); });
+        for (uint32_t n = 2; n <= readReplies; ++n) {
+            device.SetDesc("changed");
+            device.Signals().GetAt(1)->SetName("changed");
+            ZelSimFaults faults;
+            fault(faults, n);
+            bus.Module().SetFaults(faults);
+            EXPECT_EQ(session.ReadConfig(), 1) << "reply " << n << ": " << session.Text();
+            EXPECT_EQ(device.ComputeConfigurationChecksum(), moduleChecksum) << "reply " << n;
+        }
+    }
+};
+
+TEST_F(LostReplyTest, ALateReplyIsNeverTakenAsTheAnswerOfTheNextCommand)
+{
+    EveryReplyOfAWriteAndARead([](ZelSimFaults& faults, uint32_t n) { faults.lateReply = n; });
+}
+
+TEST_F(LostReplyTest, ADroppedReplyIsAskedAgainAndNothingLandsInAWrongPlace)
+{
+    EveryReplyOfAWriteAndARead([](ZelSimFaults& faults, uint32_t n) { faults.dropReply = n; });
+}
+
+// The reply that a failing step gets, counted from the CONNECT of the operation.
+constexpr uint32_t kFirstStepReply = 6; // CONNECT, EXCHANGE_ID, two UPLOADs of the ID, SET_MTA
+
+TEST_F(LostReplyTest, EveryFailedPathEndsTheSessionAndTheModuleSendsItsFramesAgain)
+{
+    ASSERT_EQ(session.WriteConfig(), 1);
+    const struct {
+        const char* what;
+        std::function<int()> operation;
+    } cases[] = {
+        {"service block read", [this] { return session.ReadServiceBlock(); }},
+        {"service block write", [this] { return session.WriteServiceBlock(); }},
+        {"command word", [this] { return session.WriteCommand(5); }},
+    };
+    for (const auto& c : cases) {
+        ZelSimFaults faults;
+        faults.returnCode = 0x32;
+        faults.returnCodeFrom = kFirstStepReply;
+        faults.returnCodeCount = 1;
+        bus.Module().SetFaults(faults);
+        EXPECT_LT(c.operation(), 0) << c.what;
+        EXPECT_FALSE(bus.Module().InSession()) << c.what;
+        EXPECT_FALSE(session.IsConnected()) << c.what;
+
+        bus.Channel()->FlushReceive();
+        CanRxFrame frame;
+        int received = -1;
+        for (int wait = 0; wait < 100 && received != 0; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            received = bus.Channel()->Read(&frame);
+        }
+        EXPECT_EQ(received, 0) << c.what << ": no measurement frame";
+    }
+}
+
+TEST_F(LostReplyTest, AStoreWhoseAcknowledgementStaysLostIsDecidedByTheModuleChecksum)
+{
+    const uint32_t writeReplies = RepliesOf([this] { ASSERT_EQ(session.WriteConfig(), 1); });
+    // The store request's DNLOAD is the fourth reply from the end: SET_MTA, UPLOAD and DISCONNECT follow.
+    ZelSimFaults faults;
+    faults.dropReply = writeReplies - 3;
+    faults.dropCount = 1 + CCcpMaster::kLostReplyRepeats;
+    device.SetDesc("stored all the same");
+    bus.Module().SetFaults(faults);
+    EXPECT_EQ(session.WriteConfig(), 1) << session.Text();
+    EXPECT_EQ(session.WriteNote(),
+              "The module's acknowledgement of the store was lost; its checksum shows the configuration");
+    EXPECT_TRUE(ModuleHoldsTheDevice());
+    EXPECT_TRUE(platform.prompt.Shown().empty());
+
+    // A module that refuses the store and whose acknowledgement is lost: the checksum shows the old one.
+    faults.refuseStore = true;
+    device.SetDesc("never stored");
+    bus.Module().SetFaults(faults);
+    EXPECT_EQ(session.WriteConfig(), -40);
+    EXPECT_EQ(session.WriteNote(), "");
+    ASSERT_EQ(platform.prompt.Shown().size(), 1u);
+    EXPECT_NE(platform.prompt.Shown()[0].find("its checksum shows another configuration"), std::string::npos)
+        << platform.prompt.Shown()[0];
+}
+
+} // namespace
