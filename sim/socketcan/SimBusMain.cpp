@@ -1,4 +1,5 @@
-// zelcan-simbus DIR IF: serves the simulated Zel module on a SocketCAN stand-in interface.
+// zelcan-simbus DIR IF: serves the simulated Zel module on a SocketCAN stand-in interface;
+// zelcan-simbus --interface IF: puts it on a real CAN interface such as vcan0.
 #include "SimBusServer.h"
 
 #include <csignal>
@@ -17,8 +18,11 @@ void OnSignal(int)
 }
 
 constexpr const char* kUsage =
-    "usage: zelcan-simbus DIR IF [--bitrate=N] [--no-replies] [--reply-delay=MS] [--id-text=TEXT]\n"
-    "Serves the simulated module as SocketCAN interface IF below DIR (use it with ZELCAN_SOCKETCAN_SIM=DIR).\n"
+    "usage: zelcan-simbus DIR IF [--bitrate=N] [OPTION...]\n"
+    "       zelcan-simbus --interface IF [OPTION...]\n"
+    "Serves the simulated module as SocketCAN interface IF below DIR (use it with ZELCAN_SOCKETCAN_SIM=DIR),\n"
+    "or on the real CAN interface IF (for example vcan0).\n"
+    "Options: --no-replies --reply-delay=MS --id-text=TEXT\n"
     "The module keeps its content in ZELCAN_SIM_STATE or the user's cache folder.\n";
 
 bool Option(const char* argument, const char* name, const char** value)
@@ -51,7 +55,8 @@ bool TakeOption(const char* argument, uint32_t* bitrate, ZelSimFaults* faults)
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
+    const bool onInterface = argc >= 3 && std::strcmp(argv[1], "--interface") == 0;
+    if (argc < 3 || (onInterface && argv[2][0] == '\0')) {
         std::fputs(kUsage, stderr);
         return 2;
     }
@@ -66,16 +71,24 @@ int main(int argc, char** argv)
     CSimWorld& world = CSimWorld::Instance();
     if (ZelSimModule* module = world.FindModule(0, ZelSimModuleSetup{}.station))
         module->SetFaults(faults);
-    CSimBusServer server(argv[1], argv[2]);
-    if (const std::string failure = server.Create(bitrate); !failure.empty()) {
+    CSimBusServer server(onInterface ? "" : argv[1], argv[2]);
+    const std::string failure = onInterface ? server.CreateOnInterface() : server.Create(bitrate);
+    if (!failure.empty()) {
         std::fprintf(stderr, "zelcan-simbus: %s\n", failure.c_str());
         return 1;
     }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
-    std::printf("zelcan-simbus: serving %s/%s at %u bit/s\n", argv[1], argv[2], static_cast<unsigned>(bitrate));
+    if (onInterface)
+        std::printf("zelcan-simbus: serving the module on %s\n", argv[2]);
+    else
+        std::printf("zelcan-simbus: serving %s/%s at %u bit/s\n", argv[1], argv[2], static_cast<unsigned>(bitrate));
     std::fflush(stdout);
-    while (g_stop == 0)
+    while (g_stop == 0 && server.Serving())
         server.Serve(100);
+    if (g_stop == 0) {
+        std::fprintf(stderr, "zelcan-simbus: the interface %s has gone\n", argv[2]);
+        return 1;
+    }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <linux/can.h>
 #include <linux/can/error.h>
+#include <net/if.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -71,6 +72,24 @@ std::string CSimBusServer::Create(uint32_t bitsPerSecond)
     return {};
 }
 
+std::string CSimBusServer::CreateOnInterface()
+{
+    const int fd = socket(PF_CAN, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, CAN_RAW);
+    if (fd < 0)
+        return std::string("cannot open a CAN socket: ") + std::strerror(errno);
+    sockaddr_can address{};
+    address.can_family = AF_CAN;
+    address.can_ifindex = static_cast<int>(if_nametoindex(m_interface.c_str()));
+    if (address.can_ifindex == 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        const int error = address.can_ifindex == 0 ? ENODEV : errno;
+        close(fd);
+        return "cannot use the CAN interface " + m_interface + ": " + std::strerror(error);
+    }
+    std::lock_guard lock(m_mutex);
+    AddClient(fd);
+    return {};
+}
+
 void CSimBusServer::StartThread()
 {
     m_thread = std::thread([this] {
@@ -99,15 +118,20 @@ void CSimBusServer::Serve(int timeoutMs)
 
 void CSimBusServer::Accept()
 {
-    CSimWorld& world = CSimWorld::Instance();
     for (;;) {
         const int fd = accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0)
             return;
-        const int port = world.OpenPort(m_channel);
-        world.SetPortActive(port, true);
-        m_clients.push_back({fd, port});
+        AddClient(fd);
     }
+}
+
+void CSimBusServer::AddClient(int fd)
+{
+    CSimWorld& world = CSimWorld::Instance();
+    const int port = world.OpenPort(m_channel);
+    world.SetPortActive(port, true);
+    m_clients.push_back({fd, port});
 }
 
 bool CSimBusServer::ReadClient(const Client& client)
@@ -116,8 +140,9 @@ bool CSimBusServer::ReadClient(const Client& client)
     for (;;) {
         can_frame frame{};
         const ssize_t size = recv(client.fd, &frame, sizeof frame, MSG_DONTWAIT);
+        // A real interface taken down comes back with "ip link set up"; only a deleted one is gone.
         if (size < 0)
-            return errno == EAGAIN || errno == EWOULDBLOCK;
+            return errno == EAGAIN || errno == EWOULDBLOCK || errno == ENETDOWN;
         if (size == 0)
             return false;
         // Only whole frames are frames; error frames come from controllers, never from nodes.

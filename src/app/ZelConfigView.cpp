@@ -603,6 +603,15 @@ void CZelConfigView::ClearStatus(const CZelDevice* device)
     UpdateStatus();
 }
 
+void CZelConfigView::ForgetLostConnection(const CZelDevice& device)
+{
+    const std::string lost = device.LostChannelText();
+    if (m_connectionState != 1 || lost.empty())
+        return;
+    ClearStatus(&device);
+    Q_EMIT StatusText(Text(lost));
+}
+
 QString CZelConfigView::ConnectionText() const { return m_connectionLine->text(); }
 QString CZelConfigView::ParameterText() const { return m_parameterLine->text(); }
 QString CZelConfigView::DataText() const { return m_dataLine->text(); }
@@ -748,6 +757,7 @@ void CZelConfigView::OnTimer()
         m_live->Follow(device);
         if (device->Receive() == 1)
             m_signalsGrid->RefreshValues();
+        ForgetLostConnection(*device);
         CheckParametersEveryTenSeconds(statusTick);
     }
     m_busy = false;

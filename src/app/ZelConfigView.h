@@ -158,6 +158,9 @@ private:
     // channel closed (a new configuration, another CAN channel), brings back the not-connected texts.
     void ForgetStatusOfOtherDevice();
     void ClearStatus(const CZelDevice* device);
+    // After a live read that found the interface down or gone: the status lines start over
+    // and the status bar says why.
+    void ForgetLostConnection(const CZelDevice& device);
     void RunAutostartStep();
     void CheckParametersEveryTenSeconds(bool statusTick);
     void RefreshGrids();

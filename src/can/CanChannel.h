@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 // One CCP command or reply frame.
 struct CanMessage {
@@ -72,6 +73,10 @@ public:
     virtual int FlushReceive();
     // The unit of the time stamps Read gives: ticks per second (milliseconds unless the driver says otherwise).
     virtual uint32_t TimeStampTicksPerSecond() const { return 1000; }
+    // What the driver knows of the bus or interface that makes writes and reads fail right now
+    // (bus off, error-passive, no acknowledgement, interface down or gone, transmit queue full);
+    // empty while it knows of nothing wrong.
+    virtual std::string FaultCause() const { return {}; }
 
     const char* Name() const { return m_name; }
     int BaudrateCode() const { return m_baudrateCode; }

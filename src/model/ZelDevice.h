@@ -135,6 +135,9 @@ public:
     int CloseChannel();
     // Decodes up to 10 waiting frames into the signals; -1 without channel, 0 when not bus-on, else 1.
     int Receive();
+    // The driver's text when the live reading found the started channel's interface down or
+    // gone; empty while the channel works.
+    std::string LostChannelText() const;
     // Decodes every waiting frame without dropping any (up to maxFrames): the number decoded,
     // -1 without channel or when the channel cannot be read.
     int ReceiveWaiting(uint32_t maxFrames);
