@@ -22,7 +22,7 @@ constexpr const char* kUsage =
     "       zelcan-simbus --interface IF [OPTION...]\n"
     "Serves the simulated module as SocketCAN interface IF below DIR (use it with ZELCAN_SOCKETCAN_SIM=DIR),\n"
     "or on the real CAN interface IF (for example vcan0).\n"
-    "Options: --no-replies --reply-delay=MS --id-text=TEXT\n"
+    "Options: --no-replies --reply-delay=MS --id-text=TEXT --frequency=HZ (the module's sampling rate)\n"
     "The module keeps its content in ZELCAN_SIM_STATE or the user's cache folder.\n";
 
 bool Option(const char* argument, const char* name, const char** value)
@@ -35,7 +35,7 @@ bool Option(const char* argument, const char* name, const char** value)
 }
 
 // False for an argument that is no option of the program.
-bool TakeOption(const char* argument, uint32_t* bitrate, ZelSimFaults* faults)
+bool TakeOption(const char* argument, uint32_t* bitrate, uint32_t* frequency, ZelSimFaults* faults)
 {
     const char* value = nullptr;
     if (std::strcmp(argument, "--no-replies") == 0)
@@ -46,6 +46,8 @@ bool TakeOption(const char* argument, uint32_t* bitrate, ZelSimFaults* faults)
         faults->replyDelayMs = static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
     else if (Option(argument, "--id-text", &value))
         faults->idText = value;
+    else if (Option(argument, "--frequency", &value))
+        *frequency = static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
     else
         return false;
     return true;
@@ -61,16 +63,20 @@ int main(int argc, char** argv)
         return 2;
     }
     uint32_t bitrate = CSimBusServer::kDefaultBitrate;
+    uint32_t frequency = 0;
     ZelSimFaults faults;
     for (int i = 3; i < argc; ++i) {
-        if (!TakeOption(argv[i], &bitrate, &faults) || bitrate == 0) {
+        if (!TakeOption(argv[i], &bitrate, &frequency, &faults) || bitrate == 0) {
             std::fprintf(stderr, "zelcan-simbus: unknown option %s\n%s", argv[i], kUsage);
             return 2;
         }
     }
     CSimWorld& world = CSimWorld::Instance();
-    if (ZelSimModule* module = world.FindModule(0, ZelSimModuleSetup{}.station))
+    if (ZelSimModule* module = world.FindModule(0, ZelSimModuleSetup{}.station)) {
         module->SetFaults(faults);
+        if (frequency > 0)
+            module->SetFrequency(frequency);
+    }
     CSimBusServer server(onInterface ? "" : argv[1], argv[2]);
     const std::string failure = onInterface ? server.CreateOnInterface() : server.Create(bitrate);
     if (!failure.empty()) {

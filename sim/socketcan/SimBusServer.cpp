@@ -19,6 +19,7 @@ namespace {
 // The module's measurement frames fall due in between, so the bus is looked at this often.
 constexpr int kPumpMs = 1;
 constexpr int kBacklog = 8;
+constexpr int kMaxFramesPerPass = 256;
 
 bool WriteText(const std::filesystem::path& file, const std::string& text)
 {
@@ -160,8 +161,10 @@ void CSimBusServer::Forward()
 {
     CSimWorld& world = CSimWorld::Instance();
     for (const Client& client : m_clients) {
+        // The module makes its measurement frames by the clock: on a machine slower than that,
+        // an unbounded loop would never come back to read the tool's commands.
         SimReceived received;
-        while (world.Receive(client.port, &received))
+        for (int sent = 0; sent < kMaxFramesPerPass && world.Receive(client.port, &received); ++sent)
             SendFrame(client.fd, received.frame.id, received.frame.dlc, received.frame.data);
     }
 }

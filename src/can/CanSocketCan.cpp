@@ -146,6 +146,9 @@ int CCanSocketCanChannel::Start(uint32_t bitsPerSecond)
     // An open socket on an interface taken down or deleted since is opened anew.
     if (m_initialized != 0 && m_lost.empty() && LinkStillUp())
         return 1;
+    // The loss was told where it was noticed; this start tells only its own failure.
+    if (!m_lost.empty())
+        ClearError();
     Stop();
     if (bitsPerSecond > 0)
         SetBaudrate(bitsPerSecond);

@@ -48,7 +48,9 @@ TEST_P(KernelFaultTest, EndsInBoundedTimeWithTheStepAndItsCause)
     CKernelRig rig;
     ASSERT_TRUE(rig.StartModule("vcan0", c.moduleOptions));
     const std::string config = rig.Configuration("SocketCAN_vcan0");
-    ASSERT_EQ(Shell(std::string("true && ") + c.before), 0);
+    if (*c.before != '\0') {
+        ASSERT_EQ(Shell(c.before), 0);
+    }
 
     const auto started = std::chrono::steady_clock::now();
     const pid_t cli = rig.StartCli({c.command, config, "--device", "1"});

@@ -116,7 +116,8 @@ ProgramRun CKernelRig::RunCli(const std::vector<std::string>& args, const std::v
 bool CKernelRig::StartModule(const std::string& interfaceName, const std::vector<std::string>& options)
 {
     StopModule();
-    std::vector<std::string> command = {ZELCAN_SIMBUS, "--interface", interfaceName};
+    // A slow sampling rate: user-mode Linux on a busy machine cannot carry the demo's thousands of frames a second.
+    std::vector<std::string> command = {ZELCAN_SIMBUS, "--interface", interfaceName, "--frequency=10"};
     command.insert(command.end(), options.begin(), options.end());
     m_module = Spawn(command, {"ZELCAN_SIM_STATE=" + Path("module.state")}, Path("module.out"), Path("module.err"));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -143,7 +143,7 @@ struct SlcanCase {
     bool unprivileged;
     uint32_t deviceRate;
     int exitCode;
-    const char* commands; // what the adapter hears while the program runs
+    const char* commands; // the last commands the adapter hears from the program; "": no bit rate
     const char* message;  // a regular expression for the program's output; IF stands for the interface
 };
 
@@ -182,7 +182,13 @@ TEST_P(KernelSlcanTest, TheProgramSetsTheRateOrSaysHow)
                                       c.unprivileged ? nobody : std::vector<std::string>{});
 
     EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
-    EXPECT_EQ(adapter.TakeCommands(), c.commands);
+    // Only the commands at the end are the program's: the start at another rate may still finish before.
+    const std::string commands = adapter.TakeCommands();
+    if (*c.commands == '\0') {
+        EXPECT_EQ(commands.find('S'), std::string::npos) << commands;
+    } else {
+        EXPECT_TRUE(commands.ends_with(c.commands)) << commands;
+    }
     const std::string expected = std::regex_replace(c.message, std::regex("IF"), name);
     EXPECT_NE((run.out + run.err).find(expected), std::string::npos) << run.out << run.err;
     if (c.exitCode == 0) {

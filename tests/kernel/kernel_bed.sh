@@ -30,6 +30,7 @@ case $mode in
     echo $? >"$results/$name.status"
     echo "$name: exit $(cat "$results/$name.status") after $(($(date +%s) - started)) s"
   done
+  exit 0
   ;;
 --result)
   if [ -e "$results/skipped" ]; then
