@@ -77,8 +77,11 @@ int CCanSocketCanChannel::FailSocket(int error, const char* action, int result)
         return result;
     }
     // A lost interface stays lost until the next Start: live reading stops, transfers tell why.
+    // A deleted interface goes down first.
+    SocketCanLink link;
+    const bool down = error == ENETDOWN && m_driver.Kernel().ReadLink(m_interface, &link) == 0;
     const char* during = m_inTransfer ? " during the transfer" : "";
-    m_lost = error == ENETDOWN
+    m_lost = down
         ? Format("SocketCAN %s went down%s: check it with: ip -details link show %s", name, during, name)
         : Format("SocketCAN %s has disappeared%s: check the adapter and its cable", name, during);
     m_busOn = 0;

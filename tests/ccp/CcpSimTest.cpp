@@ -411,6 +411,32 @@ TEST_P(CcpSimTest, FramesOnTheWireFollowTheMastersChunking)
     EXPECT_EQ(Hex(frames.front()), "01 00 64 00 00 00 00 00");
 }
 
+// What the driver knows of the bus follows the failed step. The Kvaser stand-in reports the
+// channel's bus-off state through canReadStatus.
+TEST(CcpSimKvaser, ABusOffChannelIsNamedAfterTheFailedStep)
+{
+    CTestPlatform platform;
+    CCcpSettings settings;
+    ProgramWide<CCcpSettings>::Scope settingsScope{settings};
+    CSimBus bus(SimVendor::Kvaser);
+    ASSERT_EQ(bus.Failure(), "");
+    CCcpZelCan session;
+    CZelDevice device{1, CZelDevice::kUserKind};
+    ASSERT_EQ(BindSession(session, bus, device), 1);
+    ASSERT_EQ(session.Connect(), 1);
+    bus.World().SetBusOff(CSimBus::kChannel, true);
+
+    uint16_t checksum = 0;
+    EXPECT_EQ(session.ReadModuleChecksum(&checksum, CCcpZelCan::FailureBox::Quiet), -2);
+    const std::string cause = "Kvaser CAN Channel Kvaser_Virtual_1_1: bus off - the controller stopped after too "
+                              "many errors (wrong bit rate, wiring or termination?)";
+    EXPECT_EQ(session.Take(), "Error CCP Connect - Timeout Reading from Device - " + cause +
+                                  "\n\nReadModuleChecksum: connect failed - " + cause + "\n");
+
+    bus.World().SetBusOff(CSimBus::kChannel, false);
+    EXPECT_EQ(bus.Channel()->FaultCause(), "") << "back on the bus";
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryAdapter, CcpSimTest,
                          ::testing::Values(SimVendor::Kvaser, SimVendor::Vector, SimVendor::SocketCan),
                          [](const ::testing::TestParamInfo<SimVendor>& info) { return VendorName(info.param); });

@@ -4,8 +4,41 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/can.h>
+#include <linux/can/raw.h>
+#include <net/if.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <regex>
-#include <thread>
+
+namespace {
+
+constexpr canid_t kCommandId = 1639;
+constexpr uint8_t kDnload6 = 0x23;
+
+// Waits on vcan0 for the first DNLOAD_6 of the program: its write has begun.
+bool WriteHasBegun()
+{
+    const int fd = socket(PF_CAN, SOCK_RAW, CAN_RAW);
+    sockaddr_can address{};
+    address.can_family = AF_CAN;
+    address.can_ifindex = static_cast<int>(if_nametoindex("vcan0"));
+    const can_filter commands{kCommandId, CAN_SFF_MASK | CAN_EFF_FLAG | CAN_RTR_FLAG};
+    setsockopt(fd, SOL_CAN_RAW, CAN_RAW_FILTER, &commands, sizeof commands);
+    bool begun = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (can_frame frame{}; begun && frame.data[0] != kDnload6;) {
+        pollfd waiting{fd, POLLIN, 0};
+        begun = std::chrono::steady_clock::now() < deadline && poll(&waiting, 1, 1000) >= 0 &&
+                ((waiting.revents & POLLIN) == 0 || read(fd, &frame, sizeof frame) == sizeof frame);
+    }
+    close(fd);
+    return begun;
+}
+
+} // namespace
 
 namespace {
 
@@ -55,8 +88,8 @@ TEST_P(KernelFaultTest, EndsInBoundedTimeWithTheStepAndItsCause)
     const auto started = std::chrono::steady_clock::now();
     const pid_t cli = rig.StartCli({c.command, config, "--device", "1"});
     if (*c.during != '\0') {
-        std::this_thread::sleep_for(600ms);
-        ASSERT_EQ(Shell(c.during), 0);
+        EXPECT_TRUE(WriteHasBegun());
+        EXPECT_EQ(Shell(c.during), 0);
     }
     const ProgramRun run = rig.Finish(cli, started);
 
