@@ -1,6 +1,7 @@
 #include "CcpSettings.h"
 #include "SimBusProcess.h"
 #include "SimLibrary.h"
+#include "SpawnArguments.h"
 #include "TestPlatform.h"
 #include "ZelDevices.h"
 
@@ -57,15 +58,6 @@ std::string Configuration(const std::string& channel, const std::string& desc = 
            "[DEVICE_2]\nName=Spare\nDesc=no signals\nCanChannel=Kvaser_Virtual_1_2\nNumSignals=0\n";
 }
 
-std::vector<char*> Pointers(std::vector<std::string>& texts)
-{
-    std::vector<char*> pointers;
-    for (std::string& text : texts)
-        pointers.push_back(text.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
 // A test folder with its own home, profile and simulated module state; runs the program in it.
 class CliProcessTest : public ::testing::Test {
 protected:
@@ -95,8 +87,8 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 1, Path("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, Path("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         pid_t pid = 0;
-        const int started = posix_spawn(&pid, ZELCAN_CLI, &actions, nullptr, Pointers(args).data(),
-                                        Pointers(environment).data());
+        const int started = posix_spawn(&pid, ZELCAN_CLI, &actions, nullptr, SpawnPointers(args).data(),
+                                        SpawnPointers(environment).data());
         posix_spawn_file_actions_destroy(&actions);
         return started == 0 ? pid : 0;
     }

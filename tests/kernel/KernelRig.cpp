@@ -1,5 +1,7 @@
 #include "KernelRig.h"
 
+#include "SpawnArguments.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -22,15 +24,6 @@ std::string ReadFile(const std::filesystem::path& path)
     return text.str();
 }
 
-std::vector<char*> Pointers(std::vector<std::string>& texts)
-{
-    std::vector<char*> pointers;
-    for (std::string& text : texts)
-        pointers.push_back(text.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
 pid_t Spawn(std::vector<std::string> args, std::vector<std::string> environment, const std::string& out,
             const std::string& err)
 {
@@ -41,7 +34,8 @@ pid_t Spawn(std::vector<std::string> args, std::vector<std::string> environment,
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     pid_t pid = 0;
     const int started =
-        posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, Pointers(args).data(), Pointers(environment).data());
+        posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, SpawnPointers(args).data(),
+                     SpawnPointers(environment).data());
     posix_spawn_file_actions_destroy(&actions);
     return started == 0 ? pid : 0;
 }
