@@ -374,7 +374,8 @@ CANLIB_SIM_EXPORT canStatus canReadStatus(canHandle handle, unsigned long* flags
         return canERR_INVHANDLE;
     if (flags == nullptr)
         return canERR_PARAM;
-    *flags = World().IsPortActive(handle) ? canSTAT_ERROR_ACTIVE : canSTAT_BUS_OFF;
+    const bool onBus = World().IsPortActive(handle) && !World().IsBusOff(World().PortChannel(handle));
+    *flags = onBus ? canSTAT_ERROR_ACTIVE : canSTAT_BUS_OFF;
     return canOK;
 }
 

@@ -26,6 +26,7 @@ void CSimWorld::Reset()
 {
     m_state = CSimStateFile(CSimStateFile::DefaultPath());
     m_ports.clear();
+    m_busOff.clear();
     m_log.clear();
     m_modules.clear();
     m_transceivers.assign(kDefaultChannels, kDefaultTransceiver);
@@ -196,12 +197,22 @@ void CSimWorld::Deliver(int channel, int fromPort, const ZelSimFrame& frame, Sim
     }
 }
 
+void CSimWorld::SetBusOff(int channel, bool off)
+{
+    if (off)
+        m_busOff.insert(channel);
+    else
+        m_busOff.erase(channel);
+}
+
 bool CSimWorld::Transmit(int port, const ZelSimFrame& frame)
 {
     Port* from = FindPort(port);
     if (from == nullptr || !from->active || frame.dlc > 8)
         return false;
     const int channel = from->channel;
+    if (IsBusOff(channel))
+        return true;
     Log(channel, ZelSimOrigin::Tool, frame);
     const SimClock::time_point now = SimClock::now();
     Deliver(channel, port, frame, now);

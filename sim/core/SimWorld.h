@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,8 @@ public:
     ZelSimModule* AddModule(int channel, const ZelSimModuleSetup& setup) override;
     ZelSimModule* FindModule(int channel, uint16_t station) override;
     bool Inject(int channel, const ZelSimFrame& frame) override;
+    void SetBusOff(int channel, bool off) override;
+    bool IsBusOff(int channel) const override { return m_busOff.count(channel) != 0; }
     std::vector<ZelSimLogEntry> FrameLog() const override;
     void ClearFrameLog() override { m_log.clear(); }
 
@@ -99,6 +102,7 @@ private:
     std::vector<uint32_t> m_transceivers;
     std::vector<std::unique_ptr<CSimModule>> m_modules;
     std::map<int, Port> m_ports;
+    std::set<int> m_busOff;
     int m_nextPort = 0;
     std::deque<ZelSimLogEntry> m_log;
 };

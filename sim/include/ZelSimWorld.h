@@ -119,6 +119,10 @@ public:
 
     // A frame sent by some other node on the bus.
     virtual bool Inject(int channel, const ZelSimFrame& frame) = 0;
+    // The tool's controller on the channel went bus off: its frames reach nobody, and the
+    // stand-ins report the state. Reset ends it.
+    virtual void SetBusOff(int channel, bool off) = 0;
+    virtual bool IsBusOff(int channel) const = 0;
     virtual std::vector<ZelSimLogEntry> FrameLog() const = 0;
     virtual void ClearFrameLog() = 0;
 

@@ -2,6 +2,7 @@
 
 #include <linux/can.h>
 #include <linux/can/error.h>
+#include <net/if.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -21,6 +22,7 @@ constexpr int kBacklog = 8;
 // What a client's socket holds: a whole 100 ms tick of a busy 1 Mbit/s bus, as the adapter asks
 // the kernel for (a packet costs about 1 KiB of buffer).
 constexpr int kClientBufferBytes = 2000 * 1024;
+constexpr int kMaxFramesPerPass = 256;
 
 bool WriteText(const std::filesystem::path& file, const std::string& text)
 {
@@ -74,6 +76,24 @@ std::string CSimBusServer::Create(uint32_t bitsPerSecond)
     return {};
 }
 
+std::string CSimBusServer::CreateOnInterface()
+{
+    const int fd = socket(PF_CAN, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, CAN_RAW);
+    if (fd < 0)
+        return std::string("cannot open a CAN socket: ") + std::strerror(errno);
+    sockaddr_can address{};
+    address.can_family = AF_CAN;
+    address.can_ifindex = static_cast<int>(if_nametoindex(m_interface.c_str()));
+    if (address.can_ifindex == 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        const int error = address.can_ifindex == 0 ? ENODEV : errno;
+        close(fd);
+        return "cannot use the CAN interface " + m_interface + ": " + std::strerror(error);
+    }
+    std::lock_guard lock(m_mutex);
+    AddClient(fd);
+    return {};
+}
+
 void CSimBusServer::StartThread()
 {
     m_thread = std::thread([this] {
@@ -102,7 +122,6 @@ void CSimBusServer::Serve(int timeoutMs)
 
 void CSimBusServer::Accept()
 {
-    CSimWorld& world = CSimWorld::Instance();
     for (;;) {
         const int fd = accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0)
@@ -112,7 +131,18 @@ void CSimBusServer::Accept()
         const int port = world.OpenPort(m_channel);
         world.SetPortActive(port, true);
         m_clients.push_back({fd, port});
+        AddClient(fd);
     }
+}
+
+void CSimBusServer::AddClient(int fd)
+{
+    if (setsockopt(fd, SOL_SOCKET, SO_SNDBUFFORCE, &kClientBufferBytes, sizeof kClientBufferBytes) != 0)
+        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kClientBufferBytes, sizeof kClientBufferBytes);
+    CSimWorld& world = CSimWorld::Instance();
+    const int port = world.OpenPort(m_channel);
+    world.SetPortActive(port, true);
+    m_clients.push_back({fd, port});
 }
 
 bool CSimBusServer::ReadClient(const Client& client)
@@ -121,8 +151,9 @@ bool CSimBusServer::ReadClient(const Client& client)
     for (;;) {
         can_frame frame{};
         const ssize_t size = recv(client.fd, &frame, sizeof frame, MSG_DONTWAIT);
+        // A real interface taken down comes back with "ip link set up"; only a deleted one is gone.
         if (size < 0)
-            return errno == EAGAIN || errno == EWOULDBLOCK;
+            return errno == EAGAIN || errno == EWOULDBLOCK || errno == ENETDOWN;
         if (size == 0)
             return false;
         // Only whole frames are frames; error frames come from controllers, never from nodes.
@@ -140,12 +171,16 @@ void CSimBusServer::Forward()
 {
     CSimWorld& world = CSimWorld::Instance();
     for (Client& client : m_clients) {
+        // Only the stand-in's own clients hear of frames lost on their full socket; a real
+        // interface's controller tells its own.
         if (client.overflowUntold)
             client.overflowUntold = !SendOverflowFrame(client.fd);
+        // The module makes its measurement frames by the clock: on a machine slower than that,
+        // an unbounded loop would never come back to read the tool's commands.
         SimReceived received;
-        while (world.Receive(client.port, &received)) {
+        for (int sent = 0; sent < kMaxFramesPerPass && world.Receive(client.port, &received); ++sent) {
             if (!SendFrame(client.fd, received.frame.id, received.frame.dlc, received.frame.data))
-                client.overflowUntold = true;
+                client.overflowUntold = m_listener >= 0;
         }
     }
 }

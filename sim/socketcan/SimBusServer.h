@@ -12,6 +12,8 @@
 // Serves one channel of the simulated world as a SocketCAN stand-in interface:
 // DIR/<if>/{type,operstate,bitrate} and the SOCK_SEQPACKET socket DIR/<if>/bus, on which
 // every packet is one 16-byte struct can_frame. Each connected client is one node on the bus.
+// Or puts the module on a real CAN interface (vcan0, can0) through a CAN_RAW socket, which
+// carries the same 16-byte frames.
 class ZELSIM_API CSimBusServer {
 public:
     static constexpr uint32_t kDefaultBitrate = 500000;
@@ -24,6 +26,11 @@ public:
 
     // Creates the entry (up, at the rate) and listens; an empty text, else what failed.
     std::string Create(uint32_t bitsPerSecond = kDefaultBitrate);
+    // Binds a CAN_RAW socket to the real interface named at construction (the folder is not
+    // used); an empty text, else what failed.
+    std::string CreateOnInterface();
+    // False once a real interface has been deleted: nothing is left to serve.
+    bool Serving() const { return m_listener >= 0 || !m_clients.empty(); }
     // Waits at most the time for traffic, then carries frames both ways once.
     void Serve(int timeoutMs);
     // Serves on a thread of its own until destroyed; world access then holds Mutex().
@@ -41,6 +48,7 @@ private:
     };
 
     void Accept();
+    void AddClient(int fd);
     // False when the client has gone.
     bool ReadClient(const Client& client);
     void Forward();

@@ -84,6 +84,8 @@ public:
     {
         return UnderLock(m_mutex, [&] { return m_world.Inject(channel, frame); });
     }
+    void SetBusOff(int channel, bool off) override { UnderLock(m_mutex, [&] { m_world.SetBusOff(channel, off); }); }
+    bool IsBusOff(int channel) const override { return UnderLock(m_mutex, [&] { return m_world.IsBusOff(channel); }); }
     std::vector<ZelSimLogEntry> FrameLog() const override { return UnderLock(m_mutex, [&] { return m_world.FrameLog(); }); }
     void ClearFrameLog() override { UnderLock(m_mutex, [&] { m_world.ClearFrameLog(); }); }
 

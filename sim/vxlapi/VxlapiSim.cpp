@@ -509,6 +509,9 @@ XL_SIM_EXPORT XLstatus xlCanTransmit(XLportHandle handle, XLaccess access, unsig
         return VectorXl::kInvalidAccess;
     const XLevent* events = static_cast<const XLevent*>(messages);
     const int bus = World().PortChannel(port->worldPort);
+    // Nothing acknowledges a controller that is bus off: its transmit queue stays full.
+    if (World().IsBusOff(bus))
+        return VectorXl::kQueueIsFull;
     unsigned sent = 0;
     for (; sent < *messageCount; ++sent) {
         const XLevent& event = events[sent];

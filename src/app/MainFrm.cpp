@@ -308,13 +308,29 @@ void CMainFrame::ShowAtStart()
         showMaximized();
 }
 
+namespace {
+
+QString StatusLine(const QString& text)
+{
+    // The status bar shows one line: the texts of a multi-line message stand apart by " - ",
+    // a heading that ends with a colon is followed by a blank.
+    QString line;
+    for (const QString& part : text.split(QLatin1Char('\n'))) {
+        const QString trimmed = part.trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        if (!line.isEmpty())
+            line += line.endsWith(QLatin1Char(':')) ? QStringLiteral(" ") : QStringLiteral(" - ");
+        line += trimmed;
+    }
+    return line;
+}
+
+} // namespace
+
 void CMainFrame::SetStatusText(const QString& text)
 {
-    // Error texts end in line breaks that would only push the status line out of sight.
-    QString shown = text;
-    while (!shown.isEmpty() && shown.back().isSpace())
-        shown.chop(1);
-    statusBar()->showMessage(shown);
+    statusBar()->showMessage(StatusLine(text));
 }
 
 QAction* CMainFrame::FindAction(const QString& text) const

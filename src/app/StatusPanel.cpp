@@ -128,6 +128,15 @@ void CStatusPanel::Clear(const CZelDevice* device)
     Update();
 }
 
+void CStatusPanel::ForgetLostConnection(const CZelDevice& device)
+{
+    const std::string lost = device.LostChannelText();
+    if (m_status.connectionState != 1 || lost.empty())
+        return;
+    Clear(&device);
+    Q_EMIT StatusText(QString::fromStdString(lost));
+}
+
 QString CStatusPanel::ConnectionText() const { return m_connectionLine->text(); }
 QString CStatusPanel::ParameterText() const { return m_parameterLine->text(); }
 QString CStatusPanel::DataText() const { return m_dataLine->text(); }

@@ -39,6 +39,9 @@ public:
     // channel closed (a new configuration, another CAN channel), brings back the not-connected texts.
     void ForgetOtherDevice(const CZelDevice* selected);
     void Clear(const CZelDevice* device);
+    // After a live read that found the interface down or gone: the lines start over and the
+    // status bar says why.
+    void ForgetLostConnection(const CZelDevice& device);
 
     QString ConnectionText() const;
     QString ParameterText() const;

@@ -274,6 +274,7 @@ void CZelConfigView::OnTimer()
     CZelDevice* device = UserConfiguration().Selected();
     if (m_commands->PollingOn() && !CcpSession().IsConnected() && device != nullptr) {
         m_liveFeed->Tick(*device);
+        m_statusPanel->ForgetLostConnection(*device);
         m_commands->CheckParametersEveryTenSeconds(statusTick);
     }
     m_busy = false;

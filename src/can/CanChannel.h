@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 // One CCP command or reply frame.
 struct CanMessage {
@@ -75,6 +76,10 @@ public:
     // Received frames the driver lost since the channel was created because its receive queue
     // was full (at least one per overrun the driver reports).
     uint64_t LostFrames() const { return m_lostFrames; }
+    // What the driver knows of the bus or interface that makes writes and reads fail right now
+    // (bus off, error-passive, no acknowledgement, interface down or gone, transmit queue full);
+    // empty while it knows of nothing wrong.
+    virtual std::string FaultCause() const { return {}; }
 
     const char* Name() const { return m_name; }
     int BaudrateCode() const { return m_baudrateCode; }

@@ -49,6 +49,10 @@ enum ChannelDataItem {
 constexpr int kOpenExclusive = 8;
 constexpr unsigned kOutputNormal = 4;
 constexpr unsigned kIoFlushReceive = 10;
+// canReadStatus flags and the write status of a full transmit buffer.
+constexpr unsigned long kStatusErrorPassive = 0x0001;
+constexpr unsigned long kStatusBusOff = 0x0002;
+constexpr int kTransmitBufferOverflow = -13;
 constexpr unsigned kIoFlushTransmit = 11;
 constexpr unsigned kIoClearErrorCounters = 5;
 // Message flags of a received frame: the hardware's or the driver's queue overflowed before it.
@@ -374,9 +378,9 @@ int CCanKvaserChannel::Write(uint32_t id, const uint8_t* data, uint8_t dlc, uint
     const KvaserApi& api = *m_driver.Api();
     uint8_t frame[8] = {};
     std::memcpy(frame, data, dlc);
-    if (waitMs > 0)
-        return api.canWriteWait(m_handle, static_cast<long>(id), frame, dlc, flags, waitMs);
-    return api.canWrite(m_handle, static_cast<long>(id), frame, dlc, flags);
+    m_lastWriteStatus = waitMs > 0 ? api.canWriteWait(m_handle, static_cast<long>(id), frame, dlc, flags, waitMs)
+                                   : api.canWrite(m_handle, static_cast<long>(id), frame, dlc, flags);
+    return m_lastWriteStatus;
 }
 
 int CCanKvaserChannel::ReadSpecific(uint32_t id, uint32_t timeoutMs, CanMessage* out)
@@ -436,6 +440,27 @@ int CCanKvaserChannel::ReadStatus(uint32_t* statusFlags)
     if (statusFlags != nullptr)
         *statusFlags = static_cast<uint32_t>(flags);
     return status;
+}
+
+std::string CCanKvaserChannel::FaultCause() const
+{
+    unsigned long flags = 0;
+    const KvaserApi* api = m_driver.Api();
+    if (api == nullptr || m_handle < 0 || m_initialized == 0 || api->canReadStatus(m_handle, &flags) != 0)
+        return {};
+    if ((flags & kStatusBusOff) != 0)
+        return Format("Kvaser CAN Channel %s: bus off - the controller stopped after too many errors (wrong bit "
+                      "rate, wiring or termination?)",
+                      m_name);
+    if ((flags & kStatusErrorPassive) != 0)
+        return Format("Kvaser CAN Channel %s: controller error-passive - frames keep failing on the bus (wrong bit "
+                      "rate, wiring or termination?)",
+                      m_name);
+    if (m_lastWriteStatus == kTransmitBufferOverflow)
+        return Format("Kvaser CAN Channel %s: the transmit buffer is full - no node acknowledges the frames (module "
+                      "unpowered, wrong bit rate or missing termination?)",
+                      m_name);
+    return {};
 }
 
 int CCanKvaserChannel::FlushReceive()

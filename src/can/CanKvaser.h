@@ -92,6 +92,7 @@ public:
     int ReadStatus(uint32_t* statusFlags) override;
     int Read(CanRxFrame* out) override;
     int FlushReceive() override;
+    std::string FaultCause() const override;
 
     uint32_t OutputMode() const { return m_outputMode; }
 
@@ -104,4 +105,5 @@ private:
 
     CCanKvaserDriver& m_driver;
     uint32_t m_outputMode = 0;
+    int m_lastWriteStatus = 0;
 };

@@ -94,9 +94,13 @@ int CCanSocketCanChannel::FailSocket(int error, const char* action, int result)
         return result;
     }
     // A lost interface stays lost until the next Start: live reading stops, transfers tell why.
-    m_lost = error == ENETDOWN
-        ? Format("SocketCAN %s went down during the transfer: check it with: ip -details link show %s", name, name)
-        : Format("SocketCAN %s has disappeared during the transfer: check the adapter and its cable", name);
+    // A deleted interface goes down first.
+    SocketCanLink link;
+    const bool down = error == ENETDOWN && m_driver.Kernel().ReadLink(m_interface, &link) == 0;
+    const char* during = m_inTransfer ? " during the transfer" : "";
+    m_lost = down
+        ? Format("SocketCAN %s went down%s: check it with: ip -details link show %s", name, during, name)
+        : Format("SocketCAN %s has disappeared%s: check the adapter and its cable", name, during);
     m_busOn = 0;
     Append(m_lost);
     return result;
@@ -115,23 +119,56 @@ int CCanSocketCanChannel::PrepareBitrate(uint32_t bitsPerSecond)
     const bool rateFits = link.bitsPerSecond == 0 || link.bitsPerSecond == bitsPerSecond;
     if (link.up && rateFits)
         return 0;
-    if (kernel.SetBitrate(m_interface, bitsPerSecond) == 0)
+    const int error = kernel.SetBitrate(m_interface, bitsPerSecond);
+    if (error == 0)
         return 0;
-    const unsigned needed = bitsPerSecond;
-    if (!link.up)
-        Append(Format("SocketCAN %s is down, the device needs %u bit/s: sudo ip link set %s up type can bitrate %u",
-                      name, needed, name, needed));
-    else
-        Append(Format("SocketCAN %s runs at %u bit/s, the device needs %u: sudo ip link set %s down; sudo ip link set "
-                      "%s up type can bitrate %u",
-                      name, static_cast<unsigned>(link.bitsPerSecond), needed, name, name, needed));
+    Append(BitrateRefusal(link, bitsPerSecond, error));
     return -5;
+}
+
+std::string CCanSocketCanChannel::BitrateRefusal(const SocketCanLink& link, uint32_t needed, int error) const
+{
+    const char* name = m_interface.c_str();
+    const unsigned rate = needed;
+    if ((error == EPERM || error == EACCES) && !link.up)
+        return Format("SocketCAN %s is down, the device needs %u bit/s: sudo ip link set %s up type can bitrate %u",
+                      name, rate, name, rate);
+    if (error == EPERM || error == EACCES)
+        return Format("SocketCAN %s runs at %u bit/s, the device needs %u: sudo ip link set %s down; sudo ip link "
+                      "set %s up type can bitrate %u",
+                      name, static_cast<unsigned>(link.bitsPerSecond), rate, name, name, rate);
+    if (error == EINVAL || error == ERANGE || error == EOPNOTSUPP) {
+        std::string offered;
+        for (const uint32_t each : m_driver.Kernel().OfferedBitrates(m_interface))
+            offered += (offered.empty() ? "" : ", ") + std::to_string(each);
+        if (!offered.empty())
+            return Format("SocketCAN %s does not offer the %u bit/s the device needs; it offers %s bit/s", name, rate,
+                          offered.c_str());
+        return Format("SocketCAN %s does not take the %u bit/s the device needs (%s); its limits: ip -details link "
+                      "show %s",
+                      name, rate, std::strerror(error), name);
+    }
+    if (error == EBUSY)
+        return Format("SocketCAN %s is busy and keeps its bit rate: end the program that holds it, then connect "
+                      "again",
+                      name);
+    return Format("SocketCAN %s cannot start at %u bit/s: %s", name, rate, std::strerror(error));
+}
+
+bool CCanSocketCanChannel::LinkStillUp() const
+{
+    SocketCanLink link;
+    return m_driver.Kernel().ReadLink(m_interface, &link) == 0 && link.up;
 }
 
 int CCanSocketCanChannel::Start(uint32_t bitsPerSecond)
 {
-    if (m_initialized != 0 && m_lost.empty())
+    // An open socket on an interface taken down or deleted since is opened anew.
+    if (m_initialized != 0 && m_lost.empty() && LinkStillUp())
         return 1;
+    // The loss was told where it was noticed; this start tells only its own failure.
+    if (!m_lost.empty())
+        ClearError();
     Stop();
     if (bitsPerSecond > 0)
         SetBaudrate(bitsPerSecond);
@@ -158,6 +195,7 @@ int CCanSocketCanChannel::Start(uint32_t bitsPerSecond)
     m_started = 1;
     m_status = 0;
     m_busError.clear();
+    m_queueFull.clear();
     m_startTime = Clock::now();
     m_startWallTime = std::chrono::system_clock::now();
     ResetAcceptance();
@@ -184,6 +222,7 @@ int CCanSocketCanChannel::RefuseLost()
 
 int CCanSocketCanChannel::Write(uint32_t id, const uint8_t* data, uint8_t dlc, uint8_t, uint32_t waitMs)
 {
+    m_inTransfer = true;
     if (!m_lost.empty())
         return RefuseLost();
     if (const int refused = RefuseWrite(IsReady(), data, dlc); refused != 0)
@@ -200,16 +239,19 @@ int CCanSocketCanChannel::Write(uint32_t id, const uint8_t* data, uint8_t dlc, u
     const Clock::time_point deadline =
         Clock::now() + std::chrono::milliseconds(waitMs > 0 ? waitMs : kDefaultWriteWaitMs);
     for (;;) {
-        if (send(m_handle, &frame, sizeof frame, MSG_DONTWAIT | MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof frame))
+        if (send(m_handle, &frame, sizeof frame, MSG_DONTWAIT | MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof frame)) {
+            m_queueFull.clear();
             return 0;
+        }
         const int error = errno;
         if (error != ENOBUFS && error != EAGAIN)
             return FailSocket(error, "write", -5);
         const int left = MillisecondsLeft(deadline);
         if (left == 0) {
-            Append(Format("SocketCAN %s: the transmit queue stays full - no node acknowledges the frames (module "
-                          "unpowered, wrong bit rate or missing termination?)",
-                          m_interface.c_str()));
+            m_queueFull = Format("SocketCAN %s: the transmit queue stays full - no node acknowledges the frames "
+                                 "(module unpowered, wrong bit rate or missing termination?)",
+                                 m_interface.c_str());
+            Append(m_queueFull);
             return -6;
         }
         // A stand-in bus wakes the writer when its server reads; the kernel's device queue does not.
@@ -323,6 +365,7 @@ bool CCanSocketCanChannel::TakeControlData(msghdr& header, uint32_t* arrivedMs)
 
 int CCanSocketCanChannel::ReadSpecific(uint32_t id, uint32_t timeoutMs, CanMessage* out)
 {
+    m_inTransfer = true;
     if (!m_lost.empty())
         return RefuseLost();
     if (!IsReady() || out == nullptr)
@@ -362,6 +405,7 @@ int CCanSocketCanChannel::ReadSpecific(uint32_t id, uint32_t timeoutMs, CanMessa
 
 int CCanSocketCanChannel::Read(CanRxFrame* out)
 {
+    m_inTransfer = false;
     if (!IsReady() || out == nullptr)
         return -1;
     switch (ReceiveOne(out)) {
@@ -395,6 +439,10 @@ int CCanSocketCanChannel::SetAcceptance(uint32_t code, uint32_t mask)
     // Standard data frames only, like the adapter's own check.
     const can_filter filter{m_acceptanceCode, m_acceptanceMask | CAN_EFF_FLAG | CAN_RTR_FLAG};
     setsockopt(m_handle, SOL_CAN_RAW, CAN_RAW_FILTER, &filter, sizeof filter);
+    // The filter holds for frames still to come; those queued before it, perhaps a full receive
+    // buffer of measurement frames on which the next reply would be dropped, go now.
+    if (IsReady())
+        FlushReceive();
     return 0;
 }
 
@@ -412,6 +460,13 @@ int CCanSocketCanChannel::FlushReceive()
     while (received == Received::Frame || received == Received::Error)
         received = ReceiveOne(&frame);
     return received == Received::Empty ? 1 : -1;
+}
+
+std::string CCanSocketCanChannel::FaultCause() const
+{
+    if (!m_lost.empty())
+        return m_lost;
+    return m_busError.empty() ? m_queueFull : m_busError;
 }
 
 uint32_t CCanSocketCanChannel::Milliseconds() const

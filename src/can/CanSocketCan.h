@@ -52,6 +52,7 @@ public:
     int ResetAcceptance() override;
     int SetAcceptance(uint32_t code, uint32_t mask) override;
     int FlushReceive() override;
+    std::string FaultCause() const override;
 
     const std::string& InterfaceName() const { return m_interface; }
     // The text of the last error frame; empty while the bus is fine.
@@ -61,7 +62,10 @@ private:
     enum class Received { Frame, Error, Empty, Lost };
 
     bool IsReady() const { return m_handle >= 0 && m_busOn != 0; }
+    bool LinkStillUp() const;
     int PrepareBitrate(uint32_t bitsPerSecond);
+    // Why the kernel refused to set the rate, with what to do.
+    std::string BitrateRefusal(const SocketCanLink& link, uint32_t needed, int error) const;
     // One packet from the socket: a data frame the acceptance lets through, an error frame
     // (already taken into the status), nothing waiting, or the interface lost (text appended).
     Received ReceiveOne(CanRxFrame* frame);
@@ -82,8 +86,13 @@ private:
     uint32_t m_acceptanceMask = 0;
     uint32_t m_status = 0;
     std::string m_busError;
-    // Why the interface was lost during a transfer; empty while it works.
+    // Why the interface was lost; empty while it works.
     std::string m_lost;
+    // Set by the CCP calls (Write, ReadSpecific), cleared by the live Read: whether a loss
+    // happened during a transfer.
+    bool m_inTransfer = false;
+    // Why the last write found the transmit queue full; cleared by the next frame that goes out.
+    std::string m_queueFull;
     std::chrono::steady_clock::time_point m_startTime;
     // The kernel stamps arriving frames with the wall clock.
     std::chrono::system_clock::time_point m_startWallTime;

@@ -1,8 +1,8 @@
 #include "CanSocketCanKernel.h"
 
-#include <libsocketcan.h>
+#include "CanNetlink.h"
+
 #include <linux/can.h>
-#include <linux/can/netlink.h>
 #include <net/if.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -44,23 +44,17 @@ public:
     {
         if (const int result = ReadLinkFiles(kSysClassNet, name, link); result != 0)
             return result;
-        // Virtual buses have no bit timing; they run at whatever the device needs.
-        can_bittiming timing{};
-        if (can_get_bittiming(name.c_str(), &timing) == 0)
-            link->bitsPerSecond = timing.bitrate;
-        int state = 0;
-        if (can_get_state(name.c_str(), &state) == 0 && state == CAN_STATE_STOPPED)
-            link->up = false;
-        return 0;
+        return CanNetlink::ReadLink(name, link);
     }
 
     int SetBitrate(const std::string& name, uint32_t bitsPerSecond) override
     {
-        // libsocketcan reports a refusal as -1 without a reliable errno; the usual reason is the privilege.
-        if (can_do_stop(name.c_str()) != 0 || can_set_bitrate(name.c_str(), bitsPerSecond) != 0 ||
-            can_do_start(name.c_str()) != 0)
-            return EPERM;
-        return 0;
+        return CanNetlink::SetBitrate(name, bitsPerSecond);
+    }
+
+    std::vector<uint32_t> OfferedBitrates(const std::string& name) const override
+    {
+        return CanNetlink::OfferedBitrates(name);
     }
 
     int OpenSocket(const std::string& name, int* fd) override
@@ -101,9 +95,21 @@ public:
         // The tests run as root, who may write anything: the mode bits carry the privilege.
         if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
             return EPERM;
+        const std::vector<uint32_t> offered = OfferedBitrates(name);
+        if (!offered.empty() && std::find(offered.begin(), offered.end(), bitsPerSecond) == offered.end())
+            return EINVAL;
         if (!WriteText(entry / "bitrate", std::to_string(bitsPerSecond)) || !WriteText(entry / "operstate", "up"))
             return EIO;
         return 0;
+    }
+
+    std::vector<uint32_t> OfferedBitrates(const std::string& name) const override
+    {
+        std::vector<uint32_t> rates;
+        std::ifstream in(std::filesystem::path(m_folder) / name / "bitrate_const");
+        for (uint32_t rate = 0; in >> rate;)
+            rates.push_back(rate);
+        return rates;
     }
 
     int OpenSocket(const std::string& name, int* fd) override

@@ -321,6 +321,15 @@ int CCanVectorChannel::Write(uint32_t id, const uint8_t* data, uint8_t dlc, uint
     return status;
 }
 
+std::string CCanVectorChannel::FaultCause() const
+{
+    if (!m_transmitted || m_transmitStatus != VectorXl::kQueueIsFull)
+        return {};
+    return Format("Vector CAN Channel %s: the transmit queue is full - no node acknowledges the frames (module "
+                  "unpowered, wrong bit rate or missing termination?)",
+                  m_name);
+}
+
 std::string CCanVectorChannel::TransmitReport() const
 {
     if (!m_transmitted)

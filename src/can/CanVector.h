@@ -112,6 +112,7 @@ public:
     int ResetAcceptance() override;
     int SetAcceptance(uint32_t code, uint32_t mask) override;
     int FlushReceive() override;
+    std::string FaultCause() const override;
     // The driver stamps events in nanoseconds.
     uint32_t TimeStampTicksPerSecond() const override { return 1000000000; }
 

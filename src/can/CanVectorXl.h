@@ -141,6 +141,7 @@ namespace VectorXl {
 
 constexpr XLstatus kSuccess = 0;
 constexpr XLstatus kQueueIsEmpty = 10;
+constexpr XLstatus kQueueIsFull = 11;
 constexpr XLstatus kWrongParameter = 101;
 constexpr XLstatus kInvalidAccess = 112;
 constexpr XLstatus kInvalidPort = 118;

@@ -51,11 +51,18 @@ CCcpZelCan::~CCcpZelCan()
     Release();
 }
 
+std::string CCcpZelCan::WithFaultCause(const std::string& step) const
+{
+    const std::string cause = m_channel != nullptr ? m_channel->FaultCause() : std::string();
+    return cause.empty() ? step : step + " - " + cause;
+}
+
 int CCcpZelCan::Fail(int code, const std::string& step, int line)
 {
-    // A module that refused the command, or a stop by the user, is named after the step.
-    const std::string text =
-        m_master != nullptr && !m_master->Refusal().empty() ? step + " - " + m_master->Refusal() : step;
+    // A module that refused the command, or a stop by the user, is named after the step; else
+    // what the driver knows of the bus.
+    const std::string text = m_master != nullptr && !m_master->Refusal().empty() ? step + " - " + m_master->Refusal()
+                                                                                : WithFaultCause(step);
     m_cancelled = m_cancelled || (m_master != nullptr && m_master->Cancelled());
     Append(text);
     Report(code, text, line, __FILE__);
@@ -139,8 +146,11 @@ int CCcpZelCan::Connect()
     // Every operation starts here.
     const int result = m_master->ConnectAndIdentify(m_stationAddress, m_ccpName, m_connectTimeout);
     m_cancelled = m_master->Cancelled();
-    if (result < 0)
-        Append(m_master->FirstText());
+    if (result < 0) {
+        const std::string failure = m_master->FirstText();
+        const std::size_t end = failure.find_last_not_of('\n') + 1;
+        Append(WithFaultCause(failure.substr(0, end)) + failure.substr(end));
+    }
     m_statusLine = Format("CCP Connect - DudaZiv - Timeout=%u Result=%d\n", m_connectTimeout, result);
     return result;
 }

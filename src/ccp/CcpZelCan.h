@@ -139,6 +139,8 @@ private:
     using ElementStep = std::function<StepOutcome()>;
 
     int Fail(int code, const std::string& step, int line);
+    // The step's own text, then the cause the channel's driver knows of, if any.
+    std::string WithFaultCause(const std::string& step) const;
     void EndSession();
     // The module's handshake wait; with an exchange check, in slices with the check between them.
     void Wait(uint32_t milliseconds);

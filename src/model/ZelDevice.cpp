@@ -303,6 +303,14 @@ void CZelDevice::SetLiveSink(ILiveFrameSink* sink)
     m_frameClock.Reset();
 }
 
+std::string CZelDevice::LostChannelText() const
+{
+    // A channel started and no longer bus-on has lost its interface under the live reading.
+    if (m_channel == nullptr || !m_channel->IsStarted() || m_channel->IsBusOn())
+        return {};
+    return m_channel->FaultCause();
+}
+
 int CZelDevice::Receive(uint32_t budgetMs)
 {
     // Bounds one call when frames arrive as fast as they are read; what is left stays queued.

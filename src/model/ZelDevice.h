@@ -146,6 +146,9 @@ public:
     uint64_t DroppedFrames() const;
     // Frames read and decoded by Receive since the channel was opened.
     uint64_t DecodedFrames() const { return m_decodedFrames; }
+    // The driver's text when the live reading found the started channel's interface down or
+    // gone; empty while the channel works.
+    std::string LostChannelText() const;
     // Decodes every waiting frame without dropping any (up to maxFrames): the number decoded,
     // -1 without channel or when the channel cannot be read.
     int ReceiveWaiting(uint32_t maxFrames);

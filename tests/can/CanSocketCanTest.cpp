@@ -91,6 +91,13 @@ protected:
 
     void ServerSends(const Packet& packet) { ASSERT_EQ(send(m_peer, packet.data(), packet.size(), 0), 16); }
 
+    // One packet off the bus, if one is waiting.
+    bool ServerTakes()
+    {
+        Packet packet{};
+        return recv(m_peer, packet.data(), packet.size(), MSG_DONTWAIT) == 16;
+    }
+
     Packet ServerReceives()
     {
         Packet packet{};
@@ -135,7 +142,8 @@ struct BitrateCase {
     uint32_t bitrate;
     bool writable;
     int started;
-    const char* text; // the error text, or the bit rate file afterwards
+    const char* text;          // the error text, or the bit rate file afterwards
+    const char* offered = ""; // the fixed rates of the device, if any
 };
 
 class SocketCanBitrateTest : public SocketCanTest, public ::testing::WithParamInterface<BitrateCase> {};
@@ -146,6 +154,8 @@ TEST_P(SocketCanBitrateTest, UsesSetsOrNamesTheCommand)
     AddInterface("can0", "280", c.state, c.bitrate);
     if (!c.writable)
         chmod(folder.Path("can0/bitrate").c_str(), 0444);
+    if (*c.offered != '\0')
+        WriteText(folder.Path("can0/bitrate_const"), c.offered);
     driver.Open(list);
     CCanChannel* channel = list.FindChannel("SocketCAN_can0");
 
@@ -170,7 +180,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "ip link set can0 up type can bitrate 500000"},
         BitrateCase{"down", 500000, false, -5,
                     "SocketCAN can0 is down, the device needs 500000 bit/s: sudo ip link set can0 up type can "
-                    "bitrate 500000"}));
+                    "bitrate 500000"},
+        BitrateCase{"up", 250000, true, 1, "500000", "250000 500000"},
+        BitrateCase{"up", 250000, true, -5,
+                    "SocketCAN can0 does not offer the 500000 bit/s the device needs; it offers 125000, 250000 bit/s",
+                    "125000 250000"}));
 
 TEST_F(SocketCanTest, AnAbsentInterfaceOrBusFailsToStartWithItsText)
 {
@@ -239,8 +253,14 @@ TEST_F(SocketCanTest, AServerThatStopsReadingFailsTheWriteAfterItsWaitTime)
     }
     EXPECT_EQ(result, -6);
     EXPECT_GE(failedAfter, std::chrono::milliseconds(kWaitMs)) << "retried until the wait was over";
-    EXPECT_EQ(channel.FirstText(), "SocketCAN can0: the transmit queue stays full - no node acknowledges the frames "
-                              "(module unpowered, wrong bit rate or missing termination?)");
+    constexpr const char* kQueueFull = "SocketCAN can0: the transmit queue stays full - no node acknowledges the "
+                                       "frames (module unpowered, wrong bit rate or missing termination?)";
+    EXPECT_EQ(channel.FirstText(), kQueueFull);
+    EXPECT_EQ(channel.FaultCause(), kQueueFull);
+    while (ServerTakes()) {
+    }
+    EXPECT_EQ(channel.Write(0x667, data, 8, 0, kWaitMs), 0);
+    EXPECT_EQ(channel.FaultCause(), "") << "the queue has room again";
 }
 
 TEST_F(SocketCanTest, AModuleThatNeverAnswersEndsTheReadWithItsText)
@@ -269,6 +289,8 @@ TEST_P(SocketCanErrorFrameTest, BecomesTheStatusAndTheErrorText)
     CanMessage reply;
     EXPECT_EQ(channel.ReadSpecific(kDto, 20, &reply), c.readResult);
     EXPECT_EQ(channel.FirstText(), c.text);
+    EXPECT_NE(std::string(c.text).find(channel.FaultCause()), std::string::npos) << channel.FaultCause();
+    EXPECT_NE(channel.FaultCause(), "");
     uint32_t status = 0;
     EXPECT_EQ(channel.ReadStatus(&status), 0);
     EXPECT_EQ(status, c.status);
@@ -314,6 +336,7 @@ TEST_F(SocketCanTest, AnInterfaceThatVanishesEndsTheTransferWithItsText)
     CanMessage reply;
     EXPECT_EQ(channel.ReadSpecific(kDto, 1000, &reply), -1);
     EXPECT_EQ(channel.FirstText(), kVanished);
+    EXPECT_EQ(channel.FaultCause(), kVanished);
     channel.ClearError();
     const uint8_t data[8] = {};
     EXPECT_LT(channel.Write(0x667, data, 8, 0, 1000), 0);
@@ -325,6 +348,26 @@ TEST_F(SocketCanTest, AnInterfaceThatVanishesEndsTheTransferWithItsText)
     EXPECT_EQ(channel.Text(), "");
     EXPECT_EQ(channel.Start(500000), -4) << "started again only where the interface is back";
     EXPECT_EQ(channel.Stop(), 1);
+}
+
+TEST_F(SocketCanTest, AnInterfaceLostUnderTheLiveReadingSaysSoWithoutATransfer)
+{
+    CCanChannel& channel = Started();
+    CanRxFrame frame;
+    EXPECT_EQ(channel.Read(&frame), -2);
+    ServerVanishes();
+    EXPECT_EQ(channel.Read(&frame), -1);
+    EXPECT_FALSE(channel.IsBusOn());
+    EXPECT_TRUE(channel.IsStarted());
+    EXPECT_EQ(channel.FaultCause(), "SocketCAN can0 has disappeared: check the adapter and its cable");
+}
+
+TEST_F(SocketCanTest, StartingAgainOnAnInterfaceTakenDownMeanwhileBringsItUp)
+{
+    CCanChannel& channel = Started();
+    WriteText(folder.Path("can0/operstate"), "down");
+    EXPECT_EQ(channel.Start(500000), 1) << channel.Text();
+    EXPECT_EQ(ReadText(folder.Path("can0/operstate")), "up");
 }
 
 } // namespace

@@ -413,6 +413,52 @@ TEST_P(CcpSimTest, FramesOnTheWireFollowTheMastersChunking)
     EXPECT_EQ(Hex(frames.front()), "01 -- 64 00 00 00 00 00");
 }
 
+// What the driver knows of the bus follows the failed step: a channel put bus off in the world
+// reads as bus off through canReadStatus (Kvaser) and keeps the transmit queue full (Vector).
+struct BusOffCase {
+    SimVendor vendor;
+    const char* connectStep;
+    const char* cause;
+};
+
+class CcpSimBusOffTest : public ::testing::TestWithParam<BusOffCase> {};
+
+TEST_P(CcpSimBusOffTest, TheCauseFollowsTheFailedStep)
+{
+    const BusOffCase& c = GetParam();
+    CTestPlatform platform;
+    CCcpSettings settings;
+    ProgramWide<CCcpSettings>::Scope settingsScope{settings};
+    CSimBus bus(c.vendor);
+    ASSERT_EQ(bus.Failure(), "");
+    CCcpZelCan session;
+    CZelDevice device{1, CZelDevice::kUserKind};
+    ASSERT_EQ(BindSession(session, bus, device), 1);
+    ASSERT_EQ(session.Connect(), 1);
+    bus.World().SetBusOff(CSimBus::kChannel, true);
+
+    uint16_t checksum = 0;
+    EXPECT_EQ(session.ReadModuleChecksum(&checksum, CCcpZelCan::FailureBox::Quiet), -2);
+    const std::string cause = c.cause;
+    EXPECT_EQ(session.Take(), std::string(c.connectStep) + " - " + cause +
+                                  "\n\nReadModuleChecksum: connect failed - " + cause + "\n");
+
+    bus.World().SetBusOff(CSimBus::kChannel, false);
+    EXPECT_EQ(session.Connect(), 1);
+    EXPECT_EQ(bus.Channel()->FaultCause(), "") << "back on the bus";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CcpSimBusOffTest,
+    ::testing::Values(
+        BusOffCase{SimVendor::Kvaser, "Error CCP Connect - Timeout Reading from Device",
+                   "Kvaser CAN Channel Kvaser_Virtual_1_1: bus off - the controller stopped after too many errors "
+                   "(wrong bit rate, wiring or termination?)"},
+        BusOffCase{SimVendor::Vector, "Error CCP Connect - Write Error",
+                   "Vector CAN Channel Vector_CANCASEXL_1_1: the transmit queue is full - no node acknowledges the "
+                   "frames (module unpowered, wrong bit rate or missing termination?)"}),
+    [](const ::testing::TestParamInfo<BusOffCase>& info) { return VendorName(info.param.vendor); });
+
 INSTANTIATE_TEST_SUITE_P(EveryAdapter, CcpSimTest,
                          ::testing::Values(SimVendor::Kvaser, SimVendor::Vector, SimVendor::SocketCan),
                          [](const ::testing::TestParamInfo<SimVendor>& info) { return VendorName(info.param); });

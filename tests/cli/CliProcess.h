@@ -2,6 +2,7 @@
 
 #include "CcpSettings.h"
 #include "SimLibrary.h"
+#include "SpawnArguments.h"
 #include "TestPlatform.h"
 #include "ZelDevices.h"
 
@@ -51,15 +52,6 @@ inline std::string Configuration(const std::string& channel, const std::string& 
            "[DEVICE_2]\nName=Spare\nDesc=no signals\nCanChannel=Kvaser_Virtual_1_2\nNumSignals=0\n";
 }
 
-inline std::vector<char*> Pointers(std::vector<std::string>& texts)
-{
-    std::vector<char*> pointers;
-    for (std::string& text : texts)
-        pointers.push_back(text.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
 // What the command (run by the shell) prints on standard output.
 inline std::string CommandOutput(const std::string& command)
 {
@@ -104,8 +96,8 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 1, Path(name + "stdout").c_str(), create, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, Path(name + "stderr").c_str(), create, 0600);
         pid_t pid = 0;
-        const int started = posix_spawn(&pid, ZELCAN_CLI, &actions, nullptr, Pointers(args).data(),
-                                        Pointers(environment).data());
+        const int started = posix_spawn(&pid, ZELCAN_CLI, &actions, nullptr, SpawnPointers(args).data(),
+                                        SpawnPointers(environment).data());
         posix_spawn_file_actions_destroy(&actions);
         return started == 0 ? pid : 0;
     }

@@ -406,7 +406,7 @@ private Q_SLOTS:
         QVERIFY(summary.contains(QStringLiteral("Comment = written")));
     }
 
-    void connectReadAndWriteOverASocketCanInterfaceWithLiveValues()
+    void connectReadAndWriteOverASocketCanInterfaceWithLiveValuesUntilTheBusGoes()
     {
         QTemporaryDir net;
         CSimBusProcess bus(ZELCAN_SIMBUS, net.path().toStdString(), net.filePath("sim.state").toStdString());
@@ -443,6 +443,25 @@ private Q_SLOTS:
             view.OnTimer();
         }
         QVERIFY2(state.data().toInt() > 0, qPrintable(state.data().toString()));
+
+        // The bus goes away under the live reading: the status lines start over at once.
+        bus.Stop();
+        for (int tick = 0; tick < 5 && view.ConnectionText() != QStringLiteral("No Conection"); ++tick)
+            view.OnTimer();
+        QCOMPARE(view.ConnectionText(), QStringLiteral("No Conection"));
+        QCOMPARE(view.ParameterText(), QStringLiteral("--"));
+        QCOMPARE(view.DataText(), QString());
+        CMainFrame& frame = *fixture.app->MainFrame();
+        QCOMPARE(frame.statusBar()->currentMessage(),
+                 QStringLiteral("SocketCAN can0 has disappeared: check the adapter and its cable"));
+
+        // The next Connect says what is missing; the status bar puts the box's lines on one.
+        fixture.prompt.QueueAnswer(PromptAnswer::Ok);
+        QTest::mouseClick(view.ConnectButton(), Qt::LeftButton);
+        QCOMPARE(view.ConnectionText(), QStringLiteral("CCP Connection Error"));
+        QCOMPARE(frame.statusBar()->currentMessage(),
+                 QStringLiteral("Connection Failure: SocketCAN can0 is not present: connect the adapter and check it "
+                                "with: ip link show can0"));
     }
 
     void aSlowModuleShowsWorkAndATransferCanBeCancelled()

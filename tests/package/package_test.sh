@@ -25,7 +25,7 @@ echo "== cpack"
 deb=$(ls "$work"/package/zelcanconfig_*_amd64.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for library in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 libsocketcan2; do
+for library in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 libnl-route-3-200 libnl-3-200; do
   grep -q "$library" <<<"$depends" || fail "Depends lacks $library"
 done
 
