@@ -126,11 +126,6 @@ void CSimBusServer::Accept()
         const int fd = accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0)
             return;
-        if (setsockopt(fd, SOL_SOCKET, SO_SNDBUFFORCE, &kClientBufferBytes, sizeof kClientBufferBytes) != 0)
-            setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kClientBufferBytes, sizeof kClientBufferBytes);
-        const int port = world.OpenPort(m_channel);
-        world.SetPortActive(port, true);
-        m_clients.push_back({fd, port});
         AddClient(fd);
     }
 }

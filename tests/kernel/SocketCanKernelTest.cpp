@@ -66,14 +66,26 @@ private:
     int m_fd = -1;
 };
 
+// The program's channel on the test's vcan interface, started at 500 kbit/s.
+struct CStartedVcan {
+    CCanSocketCanDriver driver{MakeLinuxSocketCanKernel()};
+    CCanList list;
+    CCanChannel* channel = nullptr;
+
+    void Start()
+    {
+        ASSERT_EQ(driver.Open(list), 0);
+        channel = list.FindChannel(("SocketCAN_" + g_interface).c_str());
+        ASSERT_NE(channel, nullptr);
+        ASSERT_EQ(channel->Start(500000), 1) << channel->Text();
+    }
+};
+
 TEST(SocketCanKernel, AVcanInterfaceCarriesCommandsRepliesAndLiveFrames)
 {
-    CCanSocketCanDriver driver(MakeLinuxSocketCanKernel());
-    CCanList list;
-    ASSERT_EQ(driver.Open(list), 0);
-    CCanChannel* channel = list.FindChannel(("SocketCAN_" + g_interface).c_str());
-    ASSERT_NE(channel, nullptr);
-    ASSERT_EQ(channel->Start(500000), 1) << channel->Text();
+    CStartedVcan vcan;
+    ASSERT_NO_FATAL_FAILURE(vcan.Start());
+    CCanChannel* channel = vcan.channel;
     CPeer module(g_interface);
 
     const uint8_t command[8] = {0x01, 0x07, 0x64, 0x00, 0, 0, 0, 0};
@@ -108,12 +120,9 @@ TEST(SocketCanKernel, AVcanInterfaceCarriesCommandsRepliesAndLiveFrames)
 // of a busy bus, and every frame the kernel dropped beyond that is counted as lost.
 TEST(SocketCanKernel, TheSocketHoldsAWholeTickAndCountsWhatTheKernelDropped)
 {
-    CCanSocketCanDriver driver(MakeLinuxSocketCanKernel());
-    CCanList list;
-    ASSERT_EQ(driver.Open(list), 0);
-    CCanChannel* channel = list.FindChannel(("SocketCAN_" + g_interface).c_str());
-    ASSERT_NE(channel, nullptr);
-    ASSERT_EQ(channel->Start(500000), 1) << channel->Text();
+    CStartedVcan vcan;
+    ASSERT_NO_FATAL_FAILURE(vcan.Start());
+    CCanChannel* channel = vcan.channel;
     CPeer module(g_interface);
     constexpr uint64_t kFlood = 10000;
     for (uint64_t n = 0; n < kFlood; ++n)
