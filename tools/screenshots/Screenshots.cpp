@@ -6,16 +6,19 @@
 #include "DlgGridSetup.h"
 #include "DlgTaskList.h"
 #include "GridTools.h"
+#include "LiveSignals.h"
 #include "MainFrm.h"
 #include "Platform.h"
 #include "PlatformDialogs.h"
 #include "PlotWindow.h"
+#include "SampleStore.h"
 #include "ZelConfig.h"
 #include "ZelConfigDoc.h"
 #include "ZelConfigView.h"
 #include "ZelDevices.h"
 #include "ZelGridBase.h"
 #include "ZelGridSignals.h"
+#include "ZelSignals.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,6 +33,8 @@
 #include <clocale>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -155,6 +160,45 @@ bool SaveCompareDialog(QWidget& frame, const QString& output)
     return saved && device.ReadModule() == 1;
 }
 
+// The simulated module sends values within each signal's range, so a plotted sample outside it
+// is a fault of the picture run or of the live path, never something to show in the manual.
+bool SamplesWithinRange(CZelConfigView& view, const std::vector<uint32_t>& plotted)
+{
+    bool within = true;
+    for (uint32_t number : plotted) {
+        const CSampleRing* samples = view.LiveSignals().Store().Find(number);
+        const CZelSignal* signal = UserConfiguration().GetAt(1)->Signals().GetAt(number);
+        if (samples == nullptr || signal == nullptr)
+            continue;
+        const std::optional<ValueRange> range = samples->Range(samples->FirstTime(), samples->LastTime());
+        if (range && (range->low < signal->From() || range->high > signal->To())) {
+            std::cerr << "screenshots: signal " << number << " was plotted from " << range->low << " to "
+                      << range->high << ", outside its range " << signal->From() << ".." << signal->To() << '\n';
+            within = false;
+        }
+    }
+    return within;
+}
+
+// Signals 1 to 4 of the simulated module over a few seconds, with the values under the mouse.
+bool SaveLivePlot(CZelConfigView& view, const QString& output)
+{
+    const std::vector<uint32_t> plotted{1, 2, 3, 4};
+    CPlotWindow* plot = view.OpenLivePlot(plotted);
+    if (plot == nullptr)
+        return true;
+    Wait(4000);
+    // The read-out of the values under the mouse, in the middle of the plot.
+    const QPoint at(plot->Plot()->width() / 2, plot->Plot()->height() / 2);
+    QMouseEvent move(QEvent::MouseMove, at, plot->Plot()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(plot->Plot(), &move);
+    Wait(200);
+    const bool saved = Save(*plot, output, "live-plot.png");
+    plot->close();
+    return saved && SamplesWithinRange(view, plotted);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -204,19 +248,11 @@ int main(int argc, char* argv[])
     Wait(500);
     saved &= SaveSignalRows(*view.SignalsGridView(), output, "main-window-live.png");
     saved &= SaveEditMenu(frame, output);
+    // The plot shows every sample since the Connect, and live values are scaled by the range as
+    // edited: taken after the compare's edits, signal 3 would show its values scaled to 0..250
+    // for as long as the edit stood.
+    saved &= SaveLivePlot(view, output);
     saved &= SaveCompareDialog(frame, output);
-
-    if (CPlotWindow* plot = view.OpenLivePlot({1, 2, 3, 4})) {
-        Wait(4000);
-        // The read-out of the values under the mouse, in the middle of the plot.
-        const QPoint at(plot->Plot()->width() / 2, plot->Plot()->height() / 2);
-        QMouseEvent move(QEvent::MouseMove, at, plot->Plot()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(plot->Plot(), &move);
-        Wait(200);
-        saved &= Save(*plot, output, "live-plot.png");
-        plot->close();
-    }
 
     CDlgGridSetup setupDialog(view.SignalsSetup(), QStringLiteral("Grid Signals"), &frame);
     setupDialog.show();
