@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QTimer>
+#include <QVariant>
 
 #include <string>
 #include <vector>
@@ -20,10 +24,14 @@ std::string RevisionText();
 // which takes it over once that process is gone.
 bool LockFileIsAbandoned(const QString& path);
 
-// The per-user profile store: the user folder and the recent-file list.
+// The per-user profile store: the user folder and the recent-file list. A write that finds the
+// profile locked by another running process does not hold the caller: it is kept (and read back
+// from here) and written from the event loop once the lock frees.
 class CProfileStore {
 public:
     static constexpr int kRecentFileCount = 4;
+
+    CProfileStore();
 
     std::string UserFolder() const;
     void SetUserFolder(const std::string& folder);
@@ -35,9 +43,18 @@ public:
     // Where the main window was, as Qt saves it.
     QByteArray WindowGeometry() const;
     void SetWindowGeometry(const QByteArray& geometry);
+    // Writes what is still kept, waiting a second at most; tells the user once when it cannot.
+    void WriteKeptAtExit();
 
 private:
+    QVariant Value(const QString& key) const;
+    // Written together; an invalid value removes its key.
+    void Store(const QMap<QString, QVariant>& entries);
+    bool WriteKept(int waitMs);
     void StoreRecentFiles(const std::vector<std::string>& files);
+
+    QMap<QString, QVariant> m_kept;
+    QTimer m_retry;
 };
 
 struct StartSwitches {
