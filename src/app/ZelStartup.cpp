@@ -113,10 +113,10 @@ CProfileStore::CProfileStore()
     });
 }
 
-QVariant CProfileStore::Value(const QString& key) const
+QVariant CProfileStore::Value(const QSettings& profile, const QString& key) const
 {
     const auto kept = m_kept.constFind(key);
-    return kept != m_kept.constEnd() ? *kept : Profile().value(key);
+    return kept != m_kept.constEnd() ? *kept : profile.value(key);
 }
 
 void CProfileStore::Store(const QMap<QString, QVariant>& entries)
@@ -159,7 +159,7 @@ void CProfileStore::WriteKeptAtExit()
 
 std::string CProfileStore::UserFolder() const
 {
-    return Value(kUserPathKey).toString().toStdString();
+    return Value(Profile(), kUserPathKey).toString().toStdString();
 }
 
 void CProfileStore::SetUserFolder(const std::string& folder)
@@ -169,9 +169,10 @@ void CProfileStore::SetUserFolder(const std::string& folder)
 
 std::vector<std::string> CProfileStore::RecentFiles() const
 {
+    const QSettings profile = Profile();
     std::vector<std::string> files;
     for (int n = 1; n <= kRecentFileCount; ++n) {
-        const QString file = Value(RecentFileKey(n)).toString();
+        const QString file = Value(profile, RecentFileKey(n)).toString();
         if (!file.isEmpty())
             files.push_back(file.toStdString());
     }
@@ -195,7 +196,7 @@ void CProfileStore::RemoveRecentFile(const std::string& path)
 
 QByteArray CProfileStore::WindowGeometry() const
 {
-    return Value(kGeometryKey).toByteArray();
+    return Value(Profile(), kGeometryKey).toByteArray();
 }
 
 void CProfileStore::SetWindowGeometry(const QByteArray& geometry)

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class QSettings;
+
 // The start-up shared by the desktop program and the command-line companion: the per-user
 // profile, the switches, the paths derived from the user folder and the options file.
 
@@ -47,7 +49,8 @@ public:
     void WriteKeptAtExit();
 
 private:
-    QVariant Value(const QString& key) const;
+    // What is kept, else what the profile holds.
+    QVariant Value(const QSettings& profile, const QString& key) const;
     // Written together; an invalid value removes its key.
     void Store(const QMap<QString, QVariant>& entries);
     bool WriteKept(int waitMs);
