@@ -144,4 +144,5 @@ void CZelConfigApp::ExitInstance()
     CloseCanDrivers();
     CProgIniFile& options = ProgOptions();
     options.WriteOptions(options.GetOptionsFilePath());
+    m_profile.WriteKeptAtExit();
 }

@@ -23,6 +23,7 @@ public:
 
     void SetView(CZelConfigView* view) { m_view = view; }
     void SetDialogParent(QWidget* parent) { m_dialogParent = parent; }
+    CProfileStore& Profile() { return m_profile; }
 
     // The File commands.
     bool FileNew();

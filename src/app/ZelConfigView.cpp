@@ -389,7 +389,7 @@ void CZelConfigView::OnSelectUserFolder()
         return;
     options.SetUserFolder(*folder);
     options.BuildPaths();
-    CProfileStore().SetUserFolder(*folder);
+    m_document->Profile().SetUserFolder(*folder);
 }
 
 void CZelConfigView::OnResetMinMaxChannels()

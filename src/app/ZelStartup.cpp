@@ -1,6 +1,7 @@
 #include "ZelStartup.h"
 
 #include "FileTools.h"
+#include "Platform.h"
 #include "ProgIniFile.h"
 #include "ReportFile.h"
 #include "TextFormat.h"
@@ -28,6 +29,9 @@ constexpr const char* kUserPathKey = "Settings/UserPath";
 constexpr const char* kRecentFileKey = "Recent File List/File%d";
 constexpr const char* kGeometryKey = "MainFrame/Geometry";
 constexpr const char* kModelsFile = "Config/zelconfig_devices.ini";
+// How long a write may hold its caller, and how often a kept write is tried again.
+constexpr int kProfileWaitMs = 1000;
+constexpr int kRetryIntervalMs = 1000;
 
 // A lock left beside the profile by a kill at the wrong moment would hold every write of the
 // profile until it counts as stale, half a minute later: it is taken over at once.
@@ -39,12 +43,32 @@ void TakeOverAbandonedLock(const QString& lockPath)
     QFile::remove(lockPath);
 }
 
+QString ProfileFile()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, kCompanyKey, kApplicationTitle).fileName();
+}
+
+QString ProfileLockFile()
+{
+    return ProfileFile() + QStringLiteral(".lock");
+}
+
 QSettings Profile()
 {
-    const QString file =
-        QSettings(QSettings::NativeFormat, QSettings::UserScope, kCompanyKey, kApplicationTitle).fileName();
-    TakeOverAbandonedLock(file + QStringLiteral(".lock"));
+    TakeOverAbandonedLock(ProfileLockFile());
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, kCompanyKey, kApplicationTitle);
+}
+
+// Whether another running process holds the profile's lock for longer than the wait. The lock
+// is let go again at once: the profile's own write takes it, and waits without limit while it
+// is held elsewhere. A lock that cannot be made at all (a read-only folder) is left to that
+// write, which fails on it without waiting.
+bool ProfileLockedElsewhere(int waitMs)
+{
+    QLockFile lock(ProfileLockFile());
+    if (lock.tryLock(waitMs))
+        return false;
+    return lock.error() == QLockFile::LockFailedError;
 }
 
 QString RecentFileKey(int n)
@@ -80,14 +104,67 @@ std::string RevisionText()
     return Format("Revision %d (%s)", kRevision, kRevisionDate);
 }
 
+CProfileStore::CProfileStore()
+{
+    m_retry.setInterval(kRetryIntervalMs);
+    m_retry.callOnTimeout([this] {
+        if (WriteKept(0))
+            m_retry.stop();
+    });
+}
+
+QVariant CProfileStore::Value(const QSettings& profile, const QString& key) const
+{
+    const auto kept = m_kept.constFind(key);
+    return kept != m_kept.constEnd() ? *kept : profile.value(key);
+}
+
+void CProfileStore::Store(const QMap<QString, QVariant>& entries)
+{
+    m_kept.insert(entries);
+    if (m_retry.isActive() || WriteKept(kProfileWaitMs))
+        return;
+    ZEL_REPORT(0, "Settings file locked by another program, written once it is free: " + ProfileFile().toStdString());
+    m_retry.start();
+}
+
+bool CProfileStore::WriteKept(int waitMs)
+{
+    // Made first: it takes over a lock that no running process holds.
+    QSettings profile = Profile();
+    if (ProfileLockedElsewhere(waitMs))
+        return false;
+    for (auto kept = m_kept.constBegin(); kept != m_kept.constEnd(); ++kept) {
+        if (kept->isValid())
+            profile.setValue(kept.key(), *kept);
+        else
+            profile.remove(kept.key());
+    }
+    m_kept.clear();
+    return true;
+}
+
+void CProfileStore::WriteKeptAtExit()
+{
+    if (m_kept.isEmpty() || WriteKept(kProfileWaitMs))
+        return;
+    m_retry.stop();
+    m_kept.clear();
+    const std::string text = "The settings file <" + ProfileFile().toStdString() +
+                             "> is locked by another program: this run's recent files, user folder and window "
+                             "position are not saved.";
+    ZEL_REPORT(-1, text);
+    Platform().prompt->Show(text, PromptButtons::Ok, PromptIcon::Warning);
+}
+
 std::string CProfileStore::UserFolder() const
 {
-    return Profile().value(kUserPathKey).toString().toStdString();
+    return Value(Profile(), kUserPathKey).toString().toStdString();
 }
 
 void CProfileStore::SetUserFolder(const std::string& folder)
 {
-    Profile().setValue(kUserPathKey, QString::fromStdString(folder));
+    Store({{kUserPathKey, QString::fromStdString(folder)}});
 }
 
 std::vector<std::string> CProfileStore::RecentFiles() const
@@ -95,7 +172,7 @@ std::vector<std::string> CProfileStore::RecentFiles() const
     const QSettings profile = Profile();
     std::vector<std::string> files;
     for (int n = 1; n <= kRecentFileCount; ++n) {
-        const QString file = profile.value(RecentFileKey(n)).toString();
+        const QString file = Value(profile, RecentFileKey(n)).toString();
         if (!file.isEmpty())
             files.push_back(file.toStdString());
     }
@@ -119,24 +196,22 @@ void CProfileStore::RemoveRecentFile(const std::string& path)
 
 QByteArray CProfileStore::WindowGeometry() const
 {
-    return Profile().value(kGeometryKey).toByteArray();
+    return Value(Profile(), kGeometryKey).toByteArray();
 }
 
 void CProfileStore::SetWindowGeometry(const QByteArray& geometry)
 {
-    Profile().setValue(kGeometryKey, geometry);
+    Store({{kGeometryKey, geometry}});
 }
 
 void CProfileStore::StoreRecentFiles(const std::vector<std::string>& files)
 {
-    QSettings profile = Profile();
+    QMap<QString, QVariant> entries;
     for (int n = 1; n <= kRecentFileCount; ++n) {
         const std::size_t at = static_cast<std::size_t>(n - 1);
-        if (at < files.size())
-            profile.setValue(RecentFileKey(n), QString::fromStdString(files[at]));
-        else
-            profile.remove(RecentFileKey(n));
+        entries.insert(RecentFileKey(n), at < files.size() ? QVariant(QString::fromStdString(files[at])) : QVariant());
     }
+    Store(entries);
 }
 
 StartSwitches SwitchesOf(const std::vector<std::string>& arguments)

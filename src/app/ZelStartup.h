@@ -1,9 +1,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QTimer>
+#include <QVariant>
 
 #include <string>
 #include <vector>
+
+class QSettings;
 
 // The start-up shared by the desktop program and the command-line companion: the per-user
 // profile, the switches, the paths derived from the user folder and the options file.
@@ -20,10 +26,14 @@ std::string RevisionText();
 // which takes it over once that process is gone.
 bool LockFileIsAbandoned(const QString& path);
 
-// The per-user profile store: the user folder and the recent-file list.
+// The per-user profile store: the user folder and the recent-file list. A write that finds the
+// profile locked by another running process does not hold the caller: it is kept (and read back
+// from here) and written from the event loop once the lock frees.
 class CProfileStore {
 public:
     static constexpr int kRecentFileCount = 4;
+
+    CProfileStore();
 
     std::string UserFolder() const;
     void SetUserFolder(const std::string& folder);
@@ -35,9 +45,19 @@ public:
     // Where the main window was, as Qt saves it.
     QByteArray WindowGeometry() const;
     void SetWindowGeometry(const QByteArray& geometry);
+    // Writes what is still kept, waiting a second at most; tells the user once when it cannot.
+    void WriteKeptAtExit();
 
 private:
+    // What is kept, else what the profile holds.
+    QVariant Value(const QSettings& profile, const QString& key) const;
+    // Written together; an invalid value removes its key.
+    void Store(const QMap<QString, QVariant>& entries);
+    bool WriteKept(int waitMs);
     void StoreRecentFiles(const std::vector<std::string>& files);
+
+    QMap<QString, QVariant> m_kept;
+    QTimer m_retry;
 };
 
 struct StartSwitches {

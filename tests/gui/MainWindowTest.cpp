@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLockFile>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTest>
@@ -58,6 +59,66 @@ QTreeWidgetItem* Root(const CZelConfigView& view, const QString& text)
     const QList<QTreeWidgetItem*> found = view.Tree()->findItems(text, Qt::MatchExactly);
     return found.isEmpty() ? nullptr : found.first();
 }
+
+// The lock file beside the per-user settings, its folder made.
+QString SettingsLockPath()
+{
+    const QString lock =
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, kCompanyKey, kApplicationTitle).fileName()
+        + QStringLiteral(".lock");
+    QDir().mkpath(QFileInfo(lock).absolutePath());
+    return lock;
+}
+
+// Another running program that holds a lock file until it is released.
+class CLockHolder {
+public:
+    explicit CLockHolder(const QString& path)
+    {
+        int ready[2];
+        int release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0)
+            return;
+        m_process = ::fork();
+        if (m_process == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            QLockFile lock(path);
+            const char locked = lock.tryLock(0) ? 1 : 0;
+            // Held until the other end of the pipe is closed.
+            const bool told = ::write(ready[1], &locked, 1) == 1;
+            char released = 0;
+            while (told && ::read(release[0], &released, 1) > 0) {
+            }
+            lock.unlock();
+            _exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        m_release = release[1];
+        char locked = 0;
+        m_holds = ::read(ready[0], &locked, 1) == 1 && locked == 1;
+        ::close(ready[0]);
+    }
+    ~CLockHolder() { Release(); }
+    CLockHolder(const CLockHolder&) = delete;
+    CLockHolder& operator=(const CLockHolder&) = delete;
+
+    bool Holds() const { return m_holds; }
+    void Release()
+    {
+        if (m_release < 0)
+            return;
+        ::close(m_release);
+        m_release = -1;
+        ::waitpid(m_process, nullptr, 0);
+    }
+
+private:
+    pid_t m_process = -1;
+    int m_release = -1;
+    bool m_holds = false;
+};
 
 } // namespace
 
@@ -187,10 +248,7 @@ private Q_SLOTS:
         CAppFixture fixture;
         fixture.UseUserFolder();
         const std::string path = fixture.WriteConfiguration("bench.cfg", "bench");
-        const QString lock =
-            QSettings(QSettings::NativeFormat, QSettings::UserScope, kCompanyKey, kApplicationTitle).fileName()
-            + QStringLiteral(".lock");
-        QDir().mkpath(QFileInfo(lock).absolutePath());
+        const QString lock = SettingsLockPath();
         std::ofstream(lock.toStdString()).flush();
         QVERIFY(QFileInfo(lock).exists());
 
@@ -202,6 +260,50 @@ private Q_SLOTS:
         const std::vector<std::string> recent = CProfileStore().RecentFiles();
         QVERIFY(!recent.empty());
         QCOMPARE(recent.front(), path);
+    }
+
+    // Another running program holding the settings lock keeps the recent-file entry waiting, not
+    // the start: it is written once the lock frees, or the user is told at exit that it was not.
+    void aSettingsLockHeldElsewhereDoesNotHoldTheStart_data()
+    {
+        QTest::addColumn<bool>("freedWhileRunning");
+        QTest::newRow("freed while running") << true;
+        QTest::newRow("held to the end") << false;
+    }
+    void aSettingsLockHeldElsewhereDoesNotHoldTheStart()
+    {
+        QFETCH(bool, freedWhileRunning);
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        const std::string path = fixture.WriteConfiguration("bench.cfg", "bench");
+        CLockHolder holder(SettingsLockPath());
+        QVERIFY(holder.Holds());
+
+        QElapsedTimer started;
+        started.start();
+        QVERIFY(fixture.Start({QString::fromStdString(path)}));
+        // A hang guard, not a speed target: a lock waited for is never given up.
+        QVERIFY2(started.elapsed() < 10000, qPrintable(QString::number(started.elapsed())));
+        QVERIFY(CProfileStore().RecentFiles().empty());
+        QCOMPARE(fixture.app->Document()->Profile().RecentFiles(), std::vector<std::string>{path});
+        QVERIFY(ReadFile(fixture.PathIn("ZelCanConfig.LOG")).find("Settings file locked by another program")
+                != std::string::npos);
+
+        const std::string told = "The settings file <" +
+                                 SettingsLockPath().chopped(5).toStdString() +
+                                 "> is locked by another program: this run's recent files, user folder and "
+                                 "window position are not saved.";
+        if (freedWhileRunning) {
+            holder.Release();
+            QTRY_COMPARE_WITH_TIMEOUT(CProfileStore().RecentFiles(), std::vector<std::string>{path}, 10000);
+            fixture.app->ExitInstance();
+            QCOMPARE(fixture.prompt.Shown(), std::vector<std::string>{});
+        } else {
+            fixture.app->ExitInstance();
+            QCOMPARE(fixture.prompt.Shown(), std::vector<std::string>{told});
+            holder.Release();
+            QVERIFY(CProfileStore().RecentFiles().empty());
+        }
     }
 
     void aStartWithoutAVendorLibraryShowsNoBox_data()
