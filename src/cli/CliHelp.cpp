@@ -89,8 +89,8 @@ const std::map<std::string, std::string>& CommandTexts()
                     "                  exit 1 unless every value of signal NAME lay within LOW..HIGH\n"
                     "                  (repeatable); each failing signal is named with the reason\n"
                     "  --json          at the end one JSON document instead of the table: signals\n"
-                    "                  (signal, name, unit, frames, last, min, max) and check (ok,\n"
-                    "                  failures)\n"},
+                    "                  (signal, name, unit, frames, last, min, max), dropped_frames and\n"
+                    "                  check (ok, failures)\n"},
         {"compare", "Usage: zelcanconfig-cli compare CONFIG --device N [--channel NAME] [CCP options] [--json]\n"
                     "Connects, reads the module's configuration into a copy and lists what differs\n"
                     "from device N of CONFIG, field by field: where (the configuration block or a\n"

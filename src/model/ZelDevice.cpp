@@ -341,6 +341,8 @@ int CZelDevice::Receive(uint32_t budgetMs)
             ++m_skippedFrames;
         }
     }
+    // Reading the status brings the channel's bus state up to date: the next tick and the
+    // lost-interface check look at it.
     uint32_t status = 0;
     m_channel->ReadStatus(&status);
     return 1;
