@@ -2,8 +2,10 @@
 
 #include "DlgCanEnum.h"
 #include "GridTools.h"
+#include "Platform.h"
 #include "ProgIniFile.h"
 #include "ReportFile.h"
+#include "TextFormat.h"
 #include "ZelDevices.h"
 
 #include <QApplication>
@@ -451,19 +453,31 @@ void CZelGridSignals::NumberCanIds(const QModelIndexList& cells)
 {
     if (!m_askStartId || !m_askStartId())
         return;
+    QModelIndexList canIdCells;
+    for (const QModelIndex& cell : Changeable(cells)) {
+        if (IdOf(cell.column()) == SignalColumn::kCanId)
+            canIdCells << cell;
+    }
     int& startId = CanEnumStartId();
     startId = std::clamp(startId, 1, kMaxStartId);
+    // An identifier past the standard range would be sent as an extended frame that nothing decodes.
+    const uint32_t needed = AutoPlaceIdentifiers(static_cast<uint32_t>(canIdCells.size()));
+    if (needed > 0 && static_cast<uint32_t>(startId) + needed - 1 > kMaxCanId) {
+        const std::string refusal =
+            Format("Start ID %d refused: %u channels need %u CAN IDs (%d to %u), the highest is %u.\n"
+                   "Start at %u or lower.",
+                   startId, static_cast<unsigned>(canIdCells.size()), needed, startId, startId + needed - 1,
+                   kMaxCanId, kMaxCanId - needed + 1);
+        Platform().prompt->Show(refusal, PromptButtons::Ok, PromptIcon::Warning);
+        return;
+    }
     auto canId = static_cast<uint32_t>(startId);
     uint32_t offset = 0;
     bool first = true;
-    bool placed = false;
-    for (const QModelIndex& cell : Changeable(cells)) {
-        if (IdOf(cell.column()) != SignalColumn::kCanId)
-            continue;
+    for (const QModelIndex& cell : canIdCells) {
         AutoPlace(*SignalAt(cell.row()), canId, offset, first);
         first = false;
-        placed = true;
     }
-    if (placed)
+    if (!canIdCells.isEmpty())
         Q_EMIT Notify(1, 0);
 }
