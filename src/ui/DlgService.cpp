@@ -28,6 +28,13 @@ constexpr const char* kDefaultDeviceType = "K3P";
 constexpr std::size_t kPortA = 0;
 constexpr std::size_t kPortB = 1;
 
+// A device connected through the session: its channel is open until it is closed again.
+bool ModuleConnected()
+{
+    const CCcpZelCan& session = CcpSession();
+    return session.Device() != nullptr && session.Master() != nullptr;
+}
+
 QString VersionText(uint16_t version)
 {
     return QString::fromStdString(Format("%d.%d", version >> 8, version & 0xFF));
@@ -71,7 +78,7 @@ CDlgService::CDlgService(QWidget* parent, TransferRunner runTransfer)
     auto* defaults = new QPushButton("&Default", this);
     m_write = new QPushButton("&Write Eprom", this);
     // Without a session the write could only fail.
-    m_write->setEnabled(CcpSession().IsConnected());
+    m_write->setEnabled(ModuleConnected());
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addWidget(defaults);
@@ -215,7 +222,7 @@ void CDlgService::WriteEprom()
     if (failed)
         m_block.Set<uint32_t>(B::ProgrammingDate, previousDate);
     ShowDate();
-    m_write->setEnabled(session.IsConnected());
+    m_write->setEnabled(ModuleConnected());
     if (failed)
         Platform().prompt->Show("Error Writing Eprom!\n" + session.Take(), PromptButtons::Ok, PromptIcon::Error);
 }

@@ -151,6 +151,26 @@ private Q_SLOTS:
         QCOMPARE(LastShown(fixture.prompt), std::string(kExitQuestion));
     }
 
+    // Past 2047 the module would send extended frames that nothing decodes.
+    void autoNumerateThatWouldPassTheHighestIdentifierIsRefusedWithTheCount()
+    {
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        QVERIFY(fixture.Start({QString::fromStdString(fixture.WriteConfiguration("bench.cfg", "bench"))}));
+        CMainFrame& frame = *fixture.app->MainFrame();
+        const std::vector<uint32_t> before = CanIds(ActiveDevice());
+        QCOMPARE(before.size(), std::size_t(8));
+        OnNextModalDialog([](QWidget* dialog) {
+            dialog->findChild<QLineEdit*>()->setText(QStringLiteral("2047"));
+            qobject_cast<QDialog*>(dialog)->accept();
+        });
+        frame.FindAction(QStringLiteral("Auto Numerate CAN ID"))->trigger();
+        QCOMPARE(LastShown(fixture.prompt), std::string("Start ID 2047 refused: 8 channels need 2 CAN IDs (2047 to 2048), "
+                                                        "the highest is 2047.\nStart at 2046 or lower."));
+        QCOMPARE(CanIds(ActiveDevice()), before);
+        QVERIFY(!frame.isWindowModified());
+    }
+
     void undoAfterReadRestoresThePreviousConfiguration()
     {
         CAppFixture fixture;
