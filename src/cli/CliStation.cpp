@@ -154,7 +154,8 @@ private:
         }
         if (m_device.BusLoadNeedsConfirmation() && !m_answered.Ask(kBusLoadQuestion))
             return CliExit::Declined;
-        if (const std::string overlaps = OverlapQuestion(m_device.Signals()); !overlaps.empty() && !m_answered.Ask(overlaps))
+        const std::string overlaps = OverlapQuestion(m_device.Signals());
+        if (!overlaps.empty() && !m_answered.Ask(overlaps))
             return CliExit::Declined;
         m_device.ComputeConfigurationChecksum();
         if (!m_args.log.empty()) {

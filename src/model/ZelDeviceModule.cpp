@@ -112,8 +112,9 @@ int CZelDevice::WriteModule()
                                    PromptIcon::Question)
             != PromptAnswer::Yes)
         return 0;
-    if (const std::string question = OverlapQuestion(m_signals);
-        !question.empty() && Platform().prompt->Show(question, PromptButtons::YesNo, PromptIcon::Question) != PromptAnswer::Yes)
+    const std::string overlaps = OverlapQuestion(m_signals);
+    if (!overlaps.empty()
+        && Platform().prompt->Show(overlaps, PromptButtons::YesNo, PromptIcon::Question) != PromptAnswer::Yes)
         return 0;
     CCcpZelCan& session = CcpSession();
     if (session.WriteConfig() < 1) {

@@ -54,8 +54,9 @@ std::vector<SignalOverlap> FindOverlaps(const CZelSignals& signals)
     std::map<uint32_t, std::vector<BitSpan>> byIdentifier;
     for (uint32_t n = 1; n <= signals.Count(); ++n) {
         const CZelSignal& signal = *signals.GetAt(n);
+        const uint32_t first = signal.CanOffset();
         if (signal.On() != 0)
-            byIdentifier[signal.CanId()].push_back({n, signal.CanOffset(), signal.CanOffset() + uint32_t{signal.DataLength()}});
+            byIdentifier[signal.CanId()].push_back({n, first, first + signal.DataLength()});
     }
     std::vector<SignalOverlap> overlaps;
     for (const auto& [canId, spans] : byIdentifier) {

@@ -50,7 +50,6 @@ CDlgService::CDlgService(QWidget* parent, TransferRunner runTransfer)
     , m_date(NewShownOnlyEdit(this))
     , m_deviceType(new QLineEdit(this))
     , m_runTransfer(std::move(runTransfer))
-    , m_write(nullptr)
 {
     setWindowTitle("Service Functions");
     m_firmware->setObjectName("firmwareVersion");

@@ -49,7 +49,8 @@ QList<RefusalGroup> Grouped(const QList<GridRefusal>& refusals)
     QList<RefusalGroup> groups;
     for (const GridRefusal& refusal : refusals) {
         const QString what = refusal.column.isEmpty() ? refusal.reason : refusal.column + ' ' + refusal.reason;
-        auto group = std::find_if(groups.begin(), groups.end(), [&what](const RefusalGroup& g) { return g.what == what; });
+        auto group = std::find_if(groups.begin(), groups.end(),
+                                  [&what](const RefusalGroup& g) { return g.what == what; });
         if (group == groups.end())
             group = groups.insert(groups.end(), {what, {}, 0});
         if (!refusal.row.isEmpty() && !group->rows.contains(refusal.row))

@@ -35,6 +35,20 @@ int ReportFailure(int code, const char* message)
     return Report(code, message, __LINE__, kSourceModule);
 }
 
+// Why a numbering of that many channels may not start there; empty when it fits. An identifier
+// past the standard range would be sent as an extended frame that nothing decodes.
+std::string StartIdRefusal(int startId, uint32_t channels)
+{
+    const uint32_t needed = AutoPlaceIdentifiers(channels);
+    const uint32_t last = static_cast<uint32_t>(startId) + needed - 1;
+    if (needed == 0 || last <= CZelGridSignals::kMaxCanId)
+        return {};
+    return Format("Start ID %d refused: %u channels need %u CAN IDs (%d to %u), the highest is %u.\n"
+                  "Start at %u or lower.",
+                  startId, channels, needed, startId, last, CZelGridSignals::kMaxCanId,
+                  CZelGridSignals::kMaxCanId - needed + 1);
+}
+
 } // namespace
 
 CZelGridSignals::CZelGridSignals(CGridColumnSetup* setup, QObject* parent)
@@ -460,14 +474,8 @@ void CZelGridSignals::NumberCanIds(const QModelIndexList& cells)
     }
     int& startId = CanEnumStartId();
     startId = std::clamp(startId, 1, kMaxStartId);
-    // An identifier past the standard range would be sent as an extended frame that nothing decodes.
-    const uint32_t needed = AutoPlaceIdentifiers(static_cast<uint32_t>(canIdCells.size()));
-    if (needed > 0 && static_cast<uint32_t>(startId) + needed - 1 > kMaxCanId) {
-        const std::string refusal =
-            Format("Start ID %d refused: %u channels need %u CAN IDs (%d to %u), the highest is %u.\n"
-                   "Start at %u or lower.",
-                   startId, static_cast<unsigned>(canIdCells.size()), needed, startId, startId + needed - 1,
-                   kMaxCanId, kMaxCanId - needed + 1);
+    if (const std::string refusal = StartIdRefusal(startId, static_cast<uint32_t>(canIdCells.size()));
+        !refusal.empty()) {
         Platform().prompt->Show(refusal, PromptButtons::Ok, PromptIcon::Warning);
         return;
     }

@@ -122,7 +122,8 @@ QStringList ColumnTexts(CZelConfigView& view, uint32_t id, int rows)
 // A new device of the first hardware model, shown in the grids.
 CZelDevice& AddedDevice(CZelConfigView& view)
 {
-    CZelDevice& device = *UserConfiguration().GetAt(UserConfiguration().Add(HardwareModels().GetAt(1), CZelDevice::kUserKind));
+    const uint32_t number = UserConfiguration().Add(HardwareModels().GetAt(1), CZelDevice::kUserKind);
+    CZelDevice& device = *UserConfiguration().GetAt(number);
     view.UpdateViews(CZelConfigView::kAll);
     return device;
 }
@@ -261,8 +262,8 @@ void SignalsGridViewTest::PasteOverAMarkedBlockStartsAtItsTopLeft()
     grid.setFocus();
     // Marked from row 1 down to row 3, as a drag leaves it: the current cell is the last one.
     grid.selectionModel()->setCurrentIndex(SignalCell(view, 2, SignalColumn::kDesc), QItemSelectionModel::NoUpdate);
-    grid.selectionModel()->select(QItemSelection(SignalCell(view, 0, SignalColumn::kDesc), SignalCell(view, 2, SignalColumn::kDesc)),
-                                  QItemSelectionModel::ClearAndSelect);
+    const QItemSelection rows(SignalCell(view, 0, SignalColumn::kDesc), SignalCell(view, 2, SignalColumn::kDesc));
+    grid.selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
     QGuiApplication::clipboard()->setText(QStringLiteral("Oil\nWater\n"));
 
     grid.PasteCells();

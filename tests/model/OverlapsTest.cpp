@@ -23,7 +23,7 @@ TEST(SignalOverlaps, SharedBitsOnOneIdentifierAreNamed)
     } cases[] = {
         {"one word each", {{100, 0}, {100, 16}, {100, 32}, {100, 48}, {101, 0}}, ""},
         {"same place", {{100, 0}, {100, 0}}, "Overlapping signals: CAN-ID 100 (channels 1-2)"},
-        {"eight bits into the next word", {{100, 0, 8}, {100, 8}, {100, 24}}, "Overlapping signals: CAN-ID 100 (channels 2-3)"},
+        {"sixteen bits from bit 8", {{100, 0, 8}, {100, 8}, {100, 16}}, "Overlapping signals: CAN-ID 100 (channels 2-3)"},
         {"adjacent bytes", {{100, 0, 8}, {100, 8, 8}}, ""},
         {"same offset, other identifier", {{100, 0}, {200, 0}}, ""},
         {"a switched-off signal is not sent", {{100, 0}, {100, 0, 16, 0}}, ""},
