@@ -11,6 +11,7 @@
 #include "ReportFile.h"
 #include "TextFormat.h"
 #include "ZelDevice.h"
+#include "ZelOverlaps.h"
 
 #include <algorithm>
 #include <chrono>
@@ -56,21 +57,31 @@ private:
     std::optional<ProgramWide<CReportFile>::Scope> m_reportScope;
 };
 
-// The bus-load question was answered once when the station started; each module's write gets
-// that answer without asking again.
+// The write's questions (bus load, overlapping signals) were answered once when the station
+// started; each module's write gets those answers without asking again.
 class CAnsweredPrompt : public IPrompt {
 public:
     explicit CAnsweredPrompt(IPrompt& next) : m_next(next) {}
 
+    // Asks the question now; Yes holds for every later write.
+    bool Ask(const std::string& question)
+    {
+        if (m_next.Show(question, PromptButtons::YesNo, PromptIcon::Question) != PromptAnswer::Yes)
+            return false;
+        m_yes.push_back(question);
+        return true;
+    }
+
     PromptAnswer Show(const std::string& text, PromptButtons buttons, PromptIcon icon) override
     {
-        if (text == kBusLoadQuestion)
+        if (std::find(m_yes.begin(), m_yes.end(), text) != m_yes.end())
             return PromptAnswer::Yes;
         return m_next.Show(text, buttons, icon);
     }
 
 private:
     IPrompt& m_next;
+    std::vector<std::string> m_yes;
 };
 
 std::string UtcNow()
@@ -141,9 +152,10 @@ private:
                                               m_device.TaskListResult());
             return Fail(CliExit::File, m_device.Text() + reason);
         }
-        if (m_device.BusLoadNeedsConfirmation()
-            && Platform().prompt->Show(kBusLoadQuestion, PromptButtons::YesNo, PromptIcon::Question)
-                != PromptAnswer::Yes)
+        if (m_device.BusLoadNeedsConfirmation() && !m_answered.Ask(kBusLoadQuestion))
+            return CliExit::Declined;
+        const std::string overlaps = OverlapQuestion(m_device.Signals());
+        if (!overlaps.empty() && !m_answered.Ask(overlaps))
             return CliExit::Declined;
         m_device.ComputeConfigurationChecksum();
         if (!m_args.log.empty()) {

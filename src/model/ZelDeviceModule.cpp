@@ -8,6 +8,7 @@
 #include "TextFormat.h"
 #include "ZelModuleCompare.h"
 #include "ZelModuleImage.h"
+#include "ZelOverlaps.h"
 
 namespace {
 
@@ -34,6 +35,8 @@ int CZelDevice::OpenChannel()
         return FailWith(*m_channel, "CAN channel <" + CanChannel() + "> cannot be started");
     m_decodedFrames = 0;
     m_skippedFrames = 0;
+    // What an earlier connection received is no measurement of this one.
+    m_signals.ForgetReceived();
     m_driverLostAtOpen = m_channel->LostFrames();
     return 1;
 }
@@ -108,6 +111,10 @@ int CZelDevice::WriteModule()
         && Platform().prompt->Show("CAN Bus Load > 100% ! Continue Writing ?", PromptButtons::YesNo,
                                    PromptIcon::Question)
             != PromptAnswer::Yes)
+        return 0;
+    const std::string overlaps = OverlapQuestion(m_signals);
+    if (!overlaps.empty()
+        && Platform().prompt->Show(overlaps, PromptButtons::YesNo, PromptIcon::Question) != PromptAnswer::Yes)
         return 0;
     CCcpZelCan& session = CcpSession();
     if (session.WriteConfig() < 1) {

@@ -5,6 +5,7 @@
 #include "PrivateProfile.h"
 #include "ReportFile.h"
 #include "TextFormat.h"
+#include "ZelTaskList.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +17,8 @@ namespace {
 // beyond file size / kMinEntryBytes cannot be real.
 constexpr uintmax_t kMinEntryBytes = 16;
 constexpr const char* kSystem = "SYSTEM";
+// Where a new device from a hardware model places its first signal.
+constexpr uint32_t kFirstPlacedCanId = 100;
 
 std::string DeviceSection(uint32_t n)
 {
@@ -82,6 +85,9 @@ uint32_t CZelDevices::Add(const CZelDevice* templateDevice, uint16_t kind)
     auto device = std::make_unique<CZelDevice>(Count() + 1, kind);
     if (templateDevice)
         device->CopySettingsFrom(*templateDevice);
+    // A hardware model leaves every signal on one place, where none of them would decode.
+    if (templateDevice && templateDevice->Kind() == CZelDevice::kModelKind && kind == CZelDevice::kUserKind)
+        AutoPlaceAll(device->Signals(), kFirstPlacedCanId);
     m_devices.push_back(std::move(device));
     return Count();
 }
@@ -125,6 +131,8 @@ int CZelDevices::Select(uint32_t n)
     if (previous && previous->Channel())
         previous->CloseChannel();
     m_selected = n;
+    // Values from the last time this device was active would look measured now.
+    Selected()->Signals().ForgetReceived();
     return 1;
 }
 

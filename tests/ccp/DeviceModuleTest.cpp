@@ -108,23 +108,49 @@ TEST_F(DeviceModuleTest, TheFilesIdentifiersReachTheModuleOnTheFirstConnect)
     opened.GetAt(1)->CloseChannel();
 }
 
-TEST_F(DeviceModuleTest, AnOverloadedBusAsksAndADeclineSendsNothing)
+// An overloaded bus, or signals that share bits and would never decode.
+TEST_F(DeviceModuleTest, AWriteTheUserMayNotWantAsksAndADeclineSendsNothing)
 {
-    FillDevice(device, 32, 8);
-    device.SetCanBaudrate(10000);
-    ASSERT_GT(device.BusLoad(), 100.0);
-    ASSERT_EQ(device.Connect(), 1) << device.Text();
-    bus.World().ClearFrameLog();
+    const struct {
+        const char* what;
+        void (*prepare)(CZelDevice&);
+        const char* question;
+    } cases[] = {
+        {"bus load",
+         [](CZelDevice& d) {
+             d.SetCanBaudrate(10000);
+             ASSERT_GT(d.BusLoad(), 100.0);
+         },
+         "CAN Bus Load > 100% ! Continue Writing ?"},
+        {"overlapping signals",
+         [](CZelDevice& d) {
+             d.SetCanBaudrate(1000000);
+             d.SetFrequencyHz(100);
+             ASSERT_FALSE(d.BusLoadNeedsConfirmation());
+             d.Signals().GetAt(9)->SetCanOffset(0);
+             d.Signals().GetAt(3)->SetCanId(d.Signals().GetAt(9)->CanId());
+         },
+         "Overlapping signals: CAN-ID 100 (channels 1, 3, 9)\nTheir values cannot be decoded. Continue Writing ?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FillDevice(device, 32, 8);
+        c.prepare(device);
+        ASSERT_EQ(device.Connect(), 1) << device.Text();
+        bus.World().ClearFrameLog();
+        const std::size_t shownBefore = platform.prompt.Shown().size();
 
-    platform.prompt.QueueAnswer(PromptAnswer::No);
-    EXPECT_EQ(device.WriteModule(), 0);
-    EXPECT_TRUE(bus.ToolFrames().empty());
-    ASSERT_EQ(platform.prompt.Shown().size(), 1u);
-    EXPECT_EQ(platform.prompt.Shown().back(), "CAN Bus Load > 100% ! Continue Writing ?");
+        platform.prompt.QueueAnswer(PromptAnswer::No);
+        EXPECT_EQ(device.WriteModule(), 0);
+        EXPECT_TRUE(bus.ToolFrames().empty());
+        ASSERT_EQ(platform.prompt.Shown().size(), shownBefore + 1);
+        EXPECT_EQ(platform.prompt.Shown().back(), c.question);
 
-    platform.prompt.QueueAnswer(PromptAnswer::Yes);
-    EXPECT_EQ(device.WriteModule(), 1) << device.Text();
-    EXPECT_FALSE(bus.ToolFrames().empty());
+        platform.prompt.QueueAnswer(PromptAnswer::Yes);
+        EXPECT_EQ(device.WriteModule(), 1) << device.Text();
+        EXPECT_FALSE(bus.ToolFrames().empty());
+        device.CloseChannel();
+    }
 }
 
 TEST_F(DeviceModuleTest, ASignalListBeyondTheCountByteIsRefusedNotWrapped)

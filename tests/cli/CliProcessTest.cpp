@@ -464,6 +464,9 @@ TEST_F(CliProcessTest, FailuresGiveTheirExitCodeAndMessage)
     std::string twelveBits = Configuration("Kvaser_Virtual_1_1");
     twelveBits.replace(twelveBits.find("1, 16, 1, 1"), 11, "1, 12, 1, 1");
     WriteFile(Path("twelve.cfg"), twelveBits);
+    std::string overlapping = Configuration("Kvaser_Virtual_1_1");
+    overlapping.replace(overlapping.find("SIGNAL_USER_3=1, , 289, 0"), 25, "SIGNAL_USER_3=1, , 288, 0");
+    WriteFile(Path("overlapping.cfg"), overlapping);
     WriteFile(Path("broken.cfg"), "[SYSTEM]\nNumDevices=1\n[DEVICE_1]\nName=half\n");
     std::filesystem::create_directories(folder / "folder.cfg");
     const struct {
@@ -484,6 +487,9 @@ TEST_F(CliProcessTest, FailuresGiveTheirExitCodeAndMessage)
         {{"compare", config, "--device", "2", "--json"}, 4, "Connection Failure: \n\nError CCP Connect - Timeout"},
         {{"compare", config, "--device", "1", "--yes"}, 2, "option --yes does not apply to compare"},
         {{"write", Path("busy.cfg"), "--device", "1"}, 6, "CAN Bus Load > 100% ! Continue Writing ?\nNo"},
+        {{"write", Path("overlapping.cfg"), "--device", "1"}, 6,
+         "Overlapping signals: CAN-ID 288 (channels 1, 3)\nTheir values cannot be decoded. Continue Writing ?\n"
+         "No (give --yes to answer Yes)"},
         {{"write", Path("twelve.cfg"), "--device", "1"}, 5,
          "Datalength invalid\nTask list cannot be built (Error -5) - nothing written to the module\n"},
         {{"frobnicate"}, 2, "unknown command <frobnicate>"},
@@ -493,8 +499,9 @@ TEST_F(CliProcessTest, FailuresGiveTheirExitCodeAndMessage)
         EXPECT_EQ(result.exitCode, c.exitCode) << c.message << "\n" << result.err;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     }
-    EXPECT_NE(Run({"write", Path("busy.cfg"), "--device", "1", "--yes"}).out.find("Daten Writing OK"),
-              std::string::npos);
+    for (const char* name : {"busy.cfg", "overlapping.cfg"})
+        EXPECT_NE(Run({"write", Path(name), "--device", "1", "--yes"}).out.find("Daten Writing OK"), std::string::npos)
+            << name;
 }
 
 } // namespace

@@ -274,6 +274,9 @@ TEST_F(StationTest, RefusesToStartWithoutLogChannelOrUsableArguments)
     std::string twelveBits = Configuration("SocketCAN_can0");
     twelveBits.replace(twelveBits.find("1, 16, 1, 1"), 11, "1, 12, 1, 1");
     WriteFile(Path("twelve.cfg"), twelveBits);
+    std::string overlapping = Configuration("SocketCAN_can0");
+    overlapping.replace(overlapping.find("SIGNAL_USER_3=1, , 289, 0"), 25, "SIGNAL_USER_3=1, , 288, 16");
+    WriteFile(Path("overlapping.cfg"), overlapping);
     const struct {
         std::vector<std::string> args;
         int exitCode;
@@ -289,6 +292,9 @@ TEST_F(StationTest, RefusesToStartWithoutLogChannelOrUsableArguments)
         {StationArgs({"--json"}), 2, "option --json does not apply to station"},
         {{"station", Path("busy.cfg"), "--device", "1", "--channel", "SocketCAN_can0"}, 6,
          "CAN Bus Load > 100% ! Continue Writing ?\nNo (give --yes to answer Yes)"},
+        {{"station", Path("overlapping.cfg"), "--device", "1", "--channel", "SocketCAN_can0"}, 6,
+         "Overlapping signals: CAN-ID 288 (channels 2-3)\nTheir values cannot be decoded. Continue Writing ?\n"
+         "No (give --yes to answer Yes)"},
         {{"station", Path("twelve.cfg"), "--device", "1", "--channel", "SocketCAN_can0"}, 3,
          "Datalength invalid\nTask list cannot be built (Error -5) - the station writes no module"},
     };

@@ -50,6 +50,17 @@ std::string Fingerprint(const CZelDevice& device)
     return out.str();
 }
 
+// Each refusal of a paste as "row 5 Can-ID 4000 above 2047".
+QStringList Texts(const QList<GridRefusal>& refusals)
+{
+    QStringList texts;
+    for (const GridRefusal& refusal : refusals) {
+        const QString cell = refusal.column.isEmpty() ? "row " + refusal.row : "row " + refusal.row + ' ' + refusal.column;
+        texts << cell + ' ' + refusal.reason;
+    }
+    return texts;
+}
+
 // The whole user configuration with the CCP settings and the selection.
 std::string ConfigurationPrint()
 {
@@ -234,8 +245,8 @@ TEST_F(UndoTest, CleanStateFollowsUndoBackToTheSavedConfiguration)
 TEST_F(UndoTest, PasteAppliesWhatPassesAndNamesEachRefusal)
 {
     // Comment, Can-ID, Can-Offset and the read-only Result column.
-    const QStringList refused =
-        signalsGrid.PasteTexts(Cell(0, kComment), {{"c1", "4000", "16"}, {"c2", "101", "17"}, {"c3", "102", "32", "X"}});
+    const QStringList refused = Texts(
+        signalsGrid.PasteTexts(Cell(0, kComment), {{"c1", "4000", "16"}, {"c2", "101", "17"}, {"c3", "102", "32", "X"}}));
     EXPECT_EQ(refused, QStringList({"row 1 Can-ID 4000 above 2047", "row 2 Can-Offset 17 not offered",
                                     "row 3 Result read-only"}));
     EXPECT_EQ(SignalAt(0).Comment(), "c1");
@@ -251,8 +262,8 @@ TEST_F(UndoTest, PasteAppliesWhatPassesAndNamesEachRefusal)
 TEST_F(UndoTest, PasteChecksFieldLimitsAndTheGridsEdge)
 {
     const QString longText(CZelGridSignals::kInfoLength + 1, 'x');
-    const QStringList refused = signalsGrid.PasteTexts(Cell(4, kDesc), {{longText}, {"ok"}, {"beyond"}});
-    EXPECT_EQ(refused, QStringList({"row 5 Desc- longer than 40 characters", "row 7 column 3 outside the grid"}));
+    const QStringList refused = Texts(signalsGrid.PasteTexts(Cell(4, kDesc), {{longText}, {"ok"}, {"beyond"}}));
+    EXPECT_EQ(refused, QStringList({"row 5 Desc- longer than 40 characters", "row 7 outside the grid"}));
     EXPECT_EQ(SignalAt(5).Info(), "ok");
     // Typing goes through the same check: the editor stays open and the reason is told.
     QString told;
