@@ -6,6 +6,7 @@
 #include "CliCompareReport.h"
 #include "CliDeviceReport.h"
 #include "CliDiff.h"
+#include "CliInterrupt.h"
 #include "CliJson.h"
 #include "CliMonitor.h"
 #include "CliPrompt.h"
@@ -281,7 +282,7 @@ CliExit CCliCommands::Write()
         m_progress->Attach(CcpSession());
         const uint16_t before = m_runDevice->ModuleChecksum();
         const uint32_t start = Platform().clock->Milliseconds();
-        const int state = m_runDevice->WriteModule();
+        const int state = WriteUnlessInterrupted();
         const double seconds = (Platform().clock->Milliseconds() - start) / 1000.0;
         m_progress->Finish();
         const std::string error = state < 0 ? m_runDevice->Text() : std::string();
@@ -296,6 +297,18 @@ CliExit CCliCommands::Write()
     }
     CloseChannel();
     return result;
+}
+
+// Ctrl+C and SIGTERM stop the write before its next record; the module is told to the user as
+// holding a partial configuration, never as written.
+int CCliCommands::WriteUnlessInterrupted()
+{
+    const CInterruptScope interrupt;
+    CCcpZelCan& session = CcpSession();
+    session.SetStopRequest([] { return CInterruptScope::Interrupted(); });
+    const int state = m_runDevice->WriteModule();
+    session.SetStopRequest({});
+    return state;
 }
 
 // The module checksum after the write is given only when it was read and matched.

@@ -11,6 +11,7 @@
 #include "ReportFile.h"
 #include "TextFormat.h"
 #include "ZelDevice.h"
+#include "ZelModuleCompare.h"
 
 #include <algorithm>
 #include <chrono>
@@ -258,10 +259,17 @@ private:
         record.identified = true;
         record.before = m_device.ModuleChecksum();
         if (record.before == m_device.ConfigurationChecksum() && !m_args.force) {
-            record.after = record.before;
-            record.afterKnown = true;
-            record.result = "already";
-            return record;
+            // The checksum leaves out the CAN frames and task entries: a write cut short after the
+            // signals would pass it. Only a compare of every record makes a module "already".
+            std::vector<ZelDifference> differences;
+            if (m_device.CompareWithModule(differences) < 1)
+                return Failed(record, m_device.Text());
+            if (differences.empty()) {
+                record.after = record.before;
+                record.afterKnown = true;
+                record.result = "already";
+                return record;
+            }
         }
         const ProgramWide<CPlatform>::Scope answered(WithAnsweredPrompt());
         const int written = m_device.WriteModule();

@@ -237,20 +237,16 @@ TEST_F(CcpZelCanTest, ABlockWhoseCrcIsZeroFailsEvenAgainstChecksumZero)
     EXPECT_EQ(channel.Sent(channel.written.size() - 1), kDisconnect);
 }
 
-TEST_F(CcpZelCanTest, WriteWith33SignalsStopsAfterTheVerifiedBlock)
+// Counts are checked before anything is sent: no record of a write that cannot be complete.
+TEST_F(CcpZelCanTest, WriteWith33SignalsSendsNoRecord)
 {
     device.ConfigBlock().SetCounts(33, 0, 0);
     Bind();
     session.SetDevice(&device);
     CcpScript::Identify(channel);
-    channel.QueueAcks(1 + CcpScript::DownloadFrames(83) + 1);
-    CcpScript::Checksum(channel, device.ConfigBlock().Checksum());
     EXPECT_EQ(session.WriteConfig(), -10);
     const auto sent = CcpScript::SentFrom(channel, kIdentifyFrames);
-    ASSERT_EQ(sent.size(), 1u + 14 + 2 + 1);
-    EXPECT_EQ(sent[15], "02 -- 00 04 00 00 00 00");
-    EXPECT_EQ(sent[16], "0E -- 53 00 00 00 00 00");
-    EXPECT_EQ(sent[17], kDisconnect);
+    EXPECT_EQ(sent, std::vector<std::string>{kDisconnect});
     EXPECT_EQ(platform.prompt.Shown(), std::vector<std::string>{"Error Writing Modul: -10\n\nCount above limit (Ext=9 Adr=2)"});
 }
 
