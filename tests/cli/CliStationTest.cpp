@@ -39,6 +39,7 @@ bool IsCommand(const ZelSimLogEntry& entry, uint8_t command)
 }
 
 constexpr uint8_t kConnect = 0x01;
+constexpr uint8_t kSetMta = 0x02;
 constexpr uint8_t kDnload = 0x03;
 constexpr uint8_t kDnload6 = 0x23;
 
@@ -104,6 +105,20 @@ protected:
         EXPECT_TRUE(WaitFor([&] { return Sent(kConnect); }));
     }
 
+    // Whether the tool sent a DNLOAD into a record (block, signal, CAN frame or task entry) since the
+    // frame log was cleared; a load request's DNLOAD into the header is none.
+    bool WroteRecords() const
+    {
+        uint8_t extension = 0;
+        for (const ZelSimLogEntry& entry : world->FrameLog()) {
+            if (IsCommand(entry, kSetMta))
+                extension = entry.frame.data[3];
+            else if ((IsCommand(entry, kDnload) || IsCommand(entry, kDnload6)) && extension >= 2 && extension <= 5)
+                return true;
+        }
+        return false;
+    }
+
     // Whether the tool sent a command frame of the kind since the frame log was cleared.
     bool Sent(uint8_t command) const
     {
@@ -156,7 +171,7 @@ TEST_F(StationTest, WritesNewModulesAndSkipsOneThatHoldsTheConfiguration)
     const CliResult result = Finish(pid);
     EXPECT_EQ(result.exitCode, 0) << result.err;
 
-    EXPECT_FALSE(Sent(kDnload) || Sent(kDnload6)) << "the module that held the configuration was written";
+    EXPECT_FALSE(WroteRecords()) << "the module that held the configuration was written";
 
     const uint16_t configuration = Loaded(config).ComputeConfigurationChecksum();
     EXPECT_EQ(stored, configuration);
@@ -205,6 +220,49 @@ TEST_F(StationTest, LogsFailedModulesWithTheirCauseAndGoesOnWithTheNext)
     EXPECT_EQ(result.out.rfind("4713  K3P  FAILED: Modul doesnt accept Write\n?  ?  FAILED: CCP Connect", 0), 0u)
         << result.out;
     EXPECT_EQ(result.out.substr(result.out.rfind("Written")), "Written: 1  Already: 0  Failed: 2\n");
+}
+
+// A module whose checksum shows the configuration while a write cut short left its task list
+// incomplete is written again, never logged "already".
+TEST_F(StationTest, AModuleWithATaskListCutShortIsWrittenNotAlready)
+{
+    const pid_t first = Start(StationArgs({"--count", "1"}));
+    Place(4719);
+    ASSERT_EQ(Finish(first).exitCode, 0);
+    ZelSimModuleMemory torn = world->FindModule(0, 100)->Stored();
+    for (std::size_t k = 2; k < ZelSimModuleMemory::kMaxTasks; ++k)
+        torn.tasks[k].fill(0);
+    world->FindModule(0, 100)->Preload(torn);
+    world->ClearFrameLog();
+
+    const pid_t again = Start(StationArgs({"--count", "1"}));
+    const CliResult result = Finish(again);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("4719  K3P  written  OK"), std::string::npos) << result.out;
+    EXPECT_TRUE(WroteRecords());
+    const std::string lines = PythonLogLines(log);
+    EXPECT_EQ(lines.find(" already "), std::string::npos) << lines;
+    const CZelTask& third = *Loaded(config).TaskList()->GetEntry(3);
+    EXPECT_TRUE(std::equal(third.Data(), third.Data() + 17, world->FindModule(0, 100)->Stored().tasks[2].begin()))
+        << "the task entries are complete again";
+}
+
+// SIGTERM during a write stops it before its next record: the module is named partial, exit 5.
+TEST_F(StationTest, AnInterruptedWriteSaysTheModuleHoldsAPartialConfiguration)
+{
+    ZelSimFaults slow;
+    slow.replyDelayMs = 5;
+    Place(4721)->SetFaults(slow);
+    const pid_t pid = Start({"write", config, "--device", "1", "--channel", "SocketCAN_can0"});
+    ASSERT_NE(pid, 0);
+    ASSERT_TRUE(WaitFor([&] { return WroteRecords(); }));
+    ::kill(pid, SIGTERM);
+    const CliResult result = Finish(pid);
+    EXPECT_EQ(result.exitCode, 5) << result.out << result.err;
+    EXPECT_NE(result.err.find("the module holds a partial configuration; write it again"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.out.find("Writing OK"), std::string::npos) << result.out;
+    EXPECT_NE(world->FindModule(0, 100)->Checksum(), Loaded(config).ComputeConfigurationChecksum());
 }
 
 // --force writes also a module that holds the configuration already.
