@@ -186,8 +186,9 @@ CliExit CCliCommands::Dbc()
 {
     if (const CliExit loaded = LoadConfiguration(); loaded != CliExit::Success)
         return loaded;
-    if (m_device->ExportDbc(m_args.output) != 0)
-        return Fail(CliExit::File, "Error writing the CAN DBC file <" + m_args.output + ">");
+    if (std::string reason; m_device->ExportDbc(m_args.output, &reason) != 0)
+        return Fail(CliExit::File, "Error writing the CAN DBC file <" + m_args.output + ">"
+                                       + (reason.empty() ? std::string() : ": " + reason));
     m_out << "CAN DBC file <" << m_args.output << "> written\n";
     return CliExit::Success;
 }
@@ -368,7 +369,8 @@ CliExit CCliCommands::SaveConfiguration(const std::string& path)
     const int saved = m_configuration.Save(path, true, CZelDevices::OtherKeys::Drop);
     if (saved != 1)
         return Fail(CliExit::File,
-                    Format("Error at saving the configuration file <%s> - Error: %d", path.c_str(), saved));
+                    Format("Error at saving the configuration file <%s> - Error: %d\n", path.c_str(), saved)
+                        + m_configuration.Take());
     if (!m_args.json)
         m_out << "Configuration saved to <" << path << ">\n";
     return CliExit::Success;

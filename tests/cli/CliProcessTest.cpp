@@ -83,6 +83,44 @@ TEST_F(CliProcessTest, DbcIsTheLibrarysExport)
     EXPECT_NE(ReadFile(Path("cli.dbc")).find("BO_ 288 "), std::string::npos);
 }
 
+// An output that is no regular file is written into (a FIFO) or refused with its cause, never
+// replaced by a file.
+TEST_F(CliProcessTest, AnOutputThatIsNoFileIsWrittenIntoOrRefusedNeverReplaced)
+{
+    const std::string fifo = Path("out.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = ReadFile(fifo); });
+    // The reader opens the FIFO first, so the program finds a reader there.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const CliResult piped = Run({"dbc", config, "--device", "1", "--output", fifo});
+    reader.join();
+    EXPECT_EQ(piped.exitCode, 0) << piped.err;
+    ASSERT_EQ(Loaded(config).ExportDbc(Path("library.dbc")), 0);
+    EXPECT_EQ(received, ReadFile(Path("library.dbc")));
+    struct stat info {};
+    ASSERT_EQ(::stat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+
+    std::filesystem::create_directories(Path("folder"));
+    const struct {
+        std::string path;
+        std::string cause;
+    } refused[] = {
+        {Path("folder"), "it is a folder"},
+        {"/dev/null", "it is a device node or socket, not a file"},
+        {Path("missing/x.dbc"), "No such file or directory"},
+        {fifo, "it is a FIFO that no program reads"},
+    };
+    for (const auto& test : refused) {
+        const CliResult result = Run({"dbc", config, "--device", "1", "--output", test.path});
+        EXPECT_EQ(result.exitCode, 3) << test.path;
+        EXPECT_EQ(result.err, "Error writing the CAN DBC file <" + test.path + ">: " + test.cause + "\n");
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(Path("folder")));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
 TEST_F(CliProcessTest, WriteThenIdentifyReportsParameterOkAndLogsToTheUserFolder)
 {
     std::filesystem::create_directories(folder / "home/.config/KALVOR");
