@@ -121,6 +121,22 @@ TEST_F(CliProcessTest, AnOutputThatIsNoFileIsWrittenIntoOrRefusedNeverReplaced)
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 }
 
+// A FIFO at the settings lock would block every command in open(); it is named and moved aside.
+TEST_F(CliProcessTest, AFifoAtTheSettingsLockIsToldAndMovedAside)
+{
+    const std::string lock = Path("home/.config/KALVOR/ZelCanConfig.conf.lock");
+    std::filesystem::create_directories(Path("home/.config/KALVOR"));
+    ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+    const CliResult result = Run({"dbc", config, "--device", "1", "--output", Path("cli.dbc")});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err.rfind("The settings lock <" + lock + "> is a FIFO, not a file: moved aside to <" + lock
+                                   + ".moved-",
+                               0),
+              0u)
+        << result.err;
+    EXPECT_FALSE(std::filesystem::exists(lock));
+}
+
 TEST_F(CliProcessTest, WriteThenIdentifyReportsParameterOkAndLogsToTheUserFolder)
 {
     std::filesystem::create_directories(folder / "home/.config/KALVOR");
