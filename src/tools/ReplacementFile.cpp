@@ -76,16 +76,6 @@ void RemoveOrphans(const std::string& folder)
     ::closedir(dir);
 }
 
-// Makes a rename durable: the folder's entry is flushed as well.
-void FlushFolder(const std::string& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 } // namespace
 
 CReplacementFile::CReplacementFile(const std::string& path) : m_target(path.empty() ? path : FollowLinks(path))
@@ -140,7 +130,8 @@ bool CReplacementFile::Commit(const std::string& content)
         return false;
     }
     m_temp.clear();
-    FlushFolder(FolderOf(m_target));
+    // Makes the rename durable.
+    FlushFolderOf(m_target);
     return true;
 }
 

@@ -465,17 +465,20 @@ TEST_F(CliProcessTest, MonitorChecksThatEverySignalDeliversWithinItsExpectedRang
     EXPECT_EQ(missing.out.find("Check failed: U1"), std::string::npos) << missing.out;
 }
 
+// Ctrl+C, and a terminal closed under it (SIGHUP), end the monitor with its summary.
 TEST_F(CliProcessTest, MonitorEndsOnCtrlCWithItsSummary)
 {
     ASSERT_EQ(Run({"write", config, "--device", "1"}).exitCode, 0);
-    const pid_t pid = Start({"monitor", config, "--device", "1", "--check"});
-    ASSERT_NE(pid, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    ::kill(pid, SIGINT);
-    const CliResult result = Finish(pid);
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(FrameCounts(result.out).size(), 3u) << result.out;
-    EXPECT_NE(result.out.find("Check OK\n"), std::string::npos) << result.out;
+    for (const int signal : {SIGINT, SIGHUP}) {
+        const pid_t pid = Start({"monitor", config, "--device", "1", "--check"});
+        ASSERT_NE(pid, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        ::kill(pid, signal);
+        const CliResult result = Finish(pid);
+        EXPECT_EQ(result.exitCode, 0) << "signal " << signal << "\n" << result.err;
+        EXPECT_EQ(FrameCounts(result.out).size(), 3u) << result.out;
+        EXPECT_NE(result.out.find("Check OK\n"), std::string::npos) << result.out;
+    }
 }
 
 // Exit 0 when the module holds the configuration, 1 with the differences as a table or as JSON.

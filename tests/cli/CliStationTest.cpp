@@ -12,8 +12,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Python's json module on every line of the station log: per line "serial result before after
-// error", or "BAD <line>" for a line it cannot read.
+// Python's json module on every module's line of the station log: per line "serial result before
+// after error", or "BAD <line>" for a line it cannot read; the lines that start a run are left out.
 std::string PythonLogLines(const std::string& path)
 {
     const std::string command = "/usr/bin/python3 -c \"import json,sys\n"
@@ -22,15 +22,21 @@ std::string PythonLogLines(const std::string& path)
                                 "        e = json.loads(line)\n"
                                 "    except ValueError:\n"
                                 "        print('BAD', line.strip()); continue\n"
+                                "    if e['result'] == 'station started': continue\n"
                                 "    print(e['serial'], e['result'], e['module_checksum_before'],"
                                 " e['module_checksum_after'], e['error'])\" '" + path + "'";
     return CommandOutput(command);
 }
 
+// Lines of modules: those ended, less the lines that start a run.
 std::size_t LineCount(const std::string& path)
 {
     const std::string text = ReadFile(path);
-    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    std::size_t starts = 0;
+    for (std::size_t at = text.find("\"station started\""); at != std::string::npos;
+         at = text.find("\"station started\"", at + 1))
+        ++starts;
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) - starts;
 }
 
 bool IsCommand(const ZelSimLogEntry& entry, uint8_t command)
@@ -96,13 +102,14 @@ protected:
 
     void TakeOutNow() { world->RemoveModules(); }
 
-    // Takes the module out and waits until the station asked in vain, so the next module placed
-    // is a new one to it.
+    // Takes the module out and waits until the station asked in vain often enough to count it
+    // removed (two probes in a row, one more for a probe under way), so the next module placed is
+    // a new one to it.
     void TakeOut()
     {
         TakeOutNow();
         world->ClearFrameLog();
-        EXPECT_TRUE(WaitFor([&] { return Sent(kConnect); }));
+        EXPECT_TRUE(WaitFor([&] { return SentCount(kConnect) >= 3; }));
     }
 
     // Whether the tool sent a DNLOAD into a record (block, signal, CAN frame or task entry) since the
@@ -117,6 +124,13 @@ protected:
                 return true;
         }
         return false;
+    }
+
+    std::size_t SentCount(uint8_t command) const
+    {
+        const auto frames = world->FrameLog();
+        return static_cast<std::size_t>(
+            std::count_if(frames.begin(), frames.end(), [&](const auto& entry) { return IsCommand(entry, command); }));
     }
 
     // Whether the tool sent a command frame of the kind since the frame log was cleared.
@@ -189,6 +203,13 @@ TEST_F(StationTest, WritesNewModulesAndSkipsOneThatHoldsTheConfiguration)
         << result.out;
     EXPECT_NE(result.out.find("\n4712  K3P  already  OK  "), std::string::npos) << result.out;
     EXPECT_EQ(result.out.substr(result.out.rfind("Written")), "Written: 2  Already: 1  Failed: 0\n");
+
+    // The run's first line names what the modules receive, over which channel, from which program.
+    const std::string first = ReadFile(log).substr(0, ReadFile(log).find('\n'));
+    for (const std::string& field : std::vector<std::string>{"\"result\":\"station started\"", "\"channel\":\"SocketCAN_can0\"",
+                                    "\"version\":\"ZELCANCONFIG - Version 1.3 Revision 9 (23.10.2012)\"",
+                                    "\"config\":\"" + config + "\"", "\"serial\":null"})
+        EXPECT_NE(first.find(field), std::string::npos) << field << "\n" << first;
 }
 
 // A module that refuses the write and one that cannot be identified are logged with their
@@ -217,8 +238,9 @@ TEST_F(StationTest, LogsFailedModulesWithTheirCauseAndGoesOnWithTheNext)
     EXPECT_NE(lines.find(" None Modul doesnt accept Write\nNone failed None None CCP Connect"), std::string::npos)
         << "a refused write has no checksum after it, an unknown module no identity\n" << lines;
     EXPECT_NE(lines.find("\n4715 written "), std::string::npos) << lines;
-    EXPECT_EQ(result.out.rfind("4713  K3P  FAILED: Modul doesnt accept Write\n?  ?  FAILED: CCP Connect", 0), 0u)
-        << result.out;
+    // Between the modules the station may tell again that it waits.
+    EXPECT_EQ(result.out.rfind("4713  K3P  FAILED: Modul doesnt accept Write\n", 0), 0u) << result.out;
+    EXPECT_NE(result.out.find("\n?  ?  FAILED: CCP Connect"), std::string::npos) << result.out;
     EXPECT_EQ(result.out.substr(result.out.rfind("Written")), "Written: 1  Already: 0  Failed: 2\n");
 }
 
