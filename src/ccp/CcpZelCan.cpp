@@ -144,12 +144,23 @@ int CCcpZelCan::Connect()
     if (m_ccpName.empty())
         return SESSION_FAIL(-2, "Error: CCP Name not defined");
     // Every operation starts here.
-    const int result = m_master->ConnectAndIdentify(m_stationAddress, m_ccpName, m_connectTimeout);
+    int result = m_master->ConnectAndIdentify(m_stationAddress, m_ccpName, m_connectTimeout);
+    std::string failure = m_master->FirstText();
+    // A lost reply is asked once more, as for every other command; an absent module costs one
+    // time-out more. The attempt that came further (a CONNECT answered) tells the cause.
+    if (result < 0 && m_master->ReplyLost() && !m_master->Cancelled()) {
+        Report(CCcpMaster::kNoReply, "CONNECT: reply lost - asked again", __LINE__, __FILE__);
+        const int first = result;
+        result = m_master->ConnectAndIdentify(m_stationAddress, m_ccpName, m_connectTimeout);
+        if (result >= 0 || first >= result)
+            failure = m_master->FirstText();
+    }
     m_cancelled = m_master->Cancelled();
     if (result < 0) {
-        const std::string failure = m_master->FirstText();
         const std::size_t end = failure.find_last_not_of('\n') + 1;
         Append(WithFaultCause(failure.substr(0, end)) + failure.substr(end));
+    } else if (result == 0) {
+        Append("another module answered: ID text " + m_master->IdText());
     }
     m_statusLine = Format("CCP Connect - DudaZiv - Timeout=%u Result=%d\n", m_connectTimeout, result);
     return result;
@@ -172,8 +183,10 @@ int CCcpZelCan::AtElement(const ZelMemoryArea& area, uint32_t element, int setMt
                 return 1;
         }
         const std::string text = AreaText(outcome.step, area, element);
-        if (!m_master->ReplyLost() || attempt == CCcpMaster::kLostReplyRepeats)
+        if (!m_master->ReplyLost())
             return SESSION_FAIL(outcome.code, text);
+        if (attempt == CCcpMaster::kLostReplyRepeats)
+            return SESSION_FAIL(outcome.code, text + " - " + kStoppedAnsweringText);
         Report(CCcpMaster::kNoReply, text + " - reply lost, asked again", __LINE__, __FILE__);
     }
 }

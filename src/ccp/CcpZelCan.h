@@ -120,6 +120,8 @@ public:
     using StopRequest = std::function<bool()>;
     void SetStopRequest(StopRequest stop) { m_stopRequest = std::move(stop); }
     static constexpr int kStoppedCode = -50;
+    // Added to a failed step whose reply stayed lost.
+    static constexpr const char* kStoppedAnsweringText = "the module stopped answering";
     static constexpr const char* kPartialWriteText = "the module holds a partial configuration; write it again";
     // Set by a WriteConfig that succeeded on the module's checksum after its store acknowledgement
     // was lost; empty otherwise.

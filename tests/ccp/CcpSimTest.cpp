@@ -287,7 +287,8 @@ TEST_P(CcpSimTest, AnotherIdTextConnectsWithZeroAndReadsNothing)
     bus.Module().SetFaults(faults);
     EXPECT_EQ(session.Connect(), 0);
     EXPECT_EQ(session.ReadConfig(), -2);
-    EXPECT_EQ(platform.prompt.Shown(), std::vector<std::string>{"Error Reading Modul Config: -2\n\nReadConfig: connect failed"});
+    EXPECT_EQ(platform.prompt.Shown(), std::vector<std::string>{"Error Reading Modul Config: -2\n\nanother module answered: ID "
+                                                                "text ZEL_CAN2\nReadConfig: connect failed"});
     EXPECT_EQ(CountFrames(Frames(), SetMtaHex(1, 2)), 0);
 }
 

@@ -110,10 +110,13 @@ TEST_F(CcpZelCanTest, ConnectToAnotherModuleOrASilentOneFails)
     Bind();
     CcpScript::Identify(channel, "ZEL_CA");
     EXPECT_EQ(session.Connect(), 0);
-    EXPECT_FALSE(session.HasError());
+    EXPECT_EQ(session.Take(), "another module answered: ID text ZEL_CA\n");
 
+    // A lost CONNECT reply is asked once more before the connect fails.
+    channel.QueueTimeout();
     channel.QueueTimeout();
     EXPECT_EQ(session.Connect(), -1);
+    EXPECT_EQ(CcpScript::SentFrom(channel, 0).size(), kIdentifyFrames + 2);
     EXPECT_EQ(session.Take(), "Error CCP Connect - Timeout Reading from Device\n\n");
     EXPECT_EQ(session.StatusLine(), "CCP Connect - DudaZiv - Timeout=100 Result=-1\n");
 }
@@ -199,6 +202,7 @@ TEST_F(CcpZelCanTest, ReadModuleChecksumIsLittleEndianAndEndsTheSession)
 TEST_F(CcpZelCanTest, ReadModuleChecksumOfASilentModuleShowsTheCode)
 {
     Bind();
+    channel.QueueTimeout();
     channel.QueueTimeout();
     uint16_t checksum = 7;
     EXPECT_EQ(session.ReadModuleChecksum(&checksum), -2);

@@ -212,11 +212,11 @@ TEST_F(StationTest, WritesNewModulesAndSkipsOneThatHoldsTheConfiguration)
         EXPECT_NE(first.find(field), std::string::npos) << field << "\n" << first;
 }
 
-// A module that refuses the write and one that cannot be identified are logged with their
-// causes; the station goes on with the next module.
+// A module that refuses the write, one that cannot be identified and one pulled in the middle of
+// its write are logged with their causes; the station goes on with the next module.
 TEST_F(StationTest, LogsFailedModulesWithTheirCauseAndGoesOnWithTheNext)
 {
-    const pid_t pid = Start(StationArgs({"--count", "3"}));
+    const pid_t pid = Start(StationArgs({"--count", "4"}));
     ASSERT_NE(pid, 0);
     ZelSimFaults refusing;
     refusing.refuseStore = true;
@@ -228,20 +228,33 @@ TEST_F(StationTest, LogsFailedModulesWithTheirCauseAndGoesOnWithTheNext)
     Place(4714)->SetFaults(stranger);
     ASSERT_TRUE(WaitForLines(2));
     TakeOut();
-    Place(4715);
+    // Silent from a reply well inside the write (identification and checksum take about 35).
+    ZelSimFaults pulled;
+    pulled.silentFrom = 60;
+    Place(4716)->SetFaults(pulled);
     ASSERT_TRUE(WaitForLines(3));
+    TakeOut();
+    Place(4715);
+    ASSERT_TRUE(WaitForLines(4));
     const CliResult result = Finish(pid);
     EXPECT_EQ(result.exitCode, 1) << result.err;
 
     const std::string lines = PythonLogLines(log);
     EXPECT_EQ(lines.rfind("4713 failed ", 0), 0u) << lines;
-    EXPECT_NE(lines.find(" None Modul doesnt accept Write\nNone failed None None CCP Connect"), std::string::npos)
+    EXPECT_NE(lines.find(" None Modul doesnt accept Write\nNone failed None None another module answered: ID text OTHER\n"),
+              std::string::npos)
         << "a refused write has no checksum after it, an unknown module no identity\n" << lines;
+    const std::size_t pulledLine = lines.find("\n4716 failed ");
+    ASSERT_NE(pulledLine, std::string::npos) << lines;
+    EXPECT_NE(lines.substr(pulledLine, lines.find('\n', pulledLine + 1) - pulledLine).find("the module stopped answering"),
+              std::string::npos)
+        << lines;
     EXPECT_NE(lines.find("\n4715 written "), std::string::npos) << lines;
     // Between the modules the station may tell again that it waits.
     EXPECT_EQ(result.out.rfind("4713  K3P  FAILED: Modul doesnt accept Write\n", 0), 0u) << result.out;
-    EXPECT_NE(result.out.find("\n?  ?  FAILED: CCP Connect"), std::string::npos) << result.out;
-    EXPECT_EQ(result.out.substr(result.out.rfind("Written")), "Written: 1  Already: 0  Failed: 2\n");
+    EXPECT_NE(result.out.find("\n?  ?  FAILED: another module answered: ID text OTHER\n"), std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.out.substr(result.out.rfind("Written")), "Written: 1  Already: 0  Failed: 3\n");
 }
 
 // A module whose checksum shows the configuration while a write cut short left its task list
