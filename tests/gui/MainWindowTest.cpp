@@ -452,6 +452,19 @@ private Q_SLOTS:
         QCOMPARE(ReadFile(path), broken);
     }
 
+    // The file named at start is gone: told, and the window opens with an empty configuration.
+    void aMissingConfigurationNamedAtStartIsToldAndTheWindowOpens()
+    {
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        const std::string path = fixture.PathIn("gone.cfg");
+        QVERIFY(fixture.Start({QString::fromStdString(path)}));
+        QVERIFY(QTest::qWaitForWindowExposed(fixture.app->MainFrame()));
+        QCOMPARE(LastShown(fixture.prompt), "Configuration file <" + path + "> Not Found!");
+        QCOMPARE(fixture.app->Document()->PathName(), std::string());
+        QCOMPARE(UserConfiguration().Count(), 0u);
+    }
+
     void exitAsksFirstAndSavesOnlyWhenChanged()
     {
         CAppFixture fixture;
