@@ -119,6 +119,11 @@ TEST_F(CliProcessTest, AnOutputThatIsNoFileIsWrittenIntoOrRefusedNeverReplaced)
     }
     EXPECT_TRUE(std::filesystem::is_directory(Path("folder")));
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+
+    // What read reads is saved the same way.
+    const CliResult read = Run({"read", config, "--device", "1", "--output", Path("folder")});
+    EXPECT_EQ(read.exitCode, 3) << read.err;
+    EXPECT_NE(read.err.find("The file cannot be written: it is a folder"), std::string::npos) << read.err;
 }
 
 // A FIFO at the settings lock would block every command in open(); it is named and moved aside.
