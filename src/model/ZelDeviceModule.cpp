@@ -149,7 +149,7 @@ int CZelDevice::CompareWithModule(std::vector<ZelDifference>& differences)
     CZelModuleImage module;
     // The signals the module delivers, as its own block counts them.
     const auto moduleCount = [](const CZelConfigBlock& block) -> uint32_t { return block.SignalCount(); };
-    if (session.ReadImage(module, moduleCount) < 1)
+    if (session.ReadImage(module, moduleCount, CCcpZelCan::ImageParts::WithTaskList) < 1)
         return FailWith(session, {});
     differences = CompareConfiguration(*this, module);
     return 1;

@@ -263,8 +263,8 @@ int CZelDevices::Save(const std::string& path, bool withSystem, OtherKeys otherK
             return ZEL_REPORT(-3, "Save devices: " + DeviceSection(n) + " not written");
         }
     }
-    if (!profile.Save(path)) {
-        Append("The file cannot be written: " + std::string(std::strerror(errno)));
+    if (std::string reason; !profile.Save(path, &reason)) {
+        Append("The file cannot be written: " + reason);
         return ZEL_REPORT(-3, "Save devices: cannot write " + path);
     }
     CcpSettings().StoreChecksum();

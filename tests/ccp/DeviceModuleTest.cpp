@@ -49,13 +49,38 @@ TEST_F(DeviceModuleTest, AnUnknownChannelFailsBeforeAnythingIsSent)
     EXPECT_TRUE(bus.ToolFrames().empty());
 }
 
-TEST_F(DeviceModuleTest, AModuleWithAnotherIdTextFailsTheConnectWithAReadableText)
+// A failed connect names what happened: another module, or one that fell silent after its
+// CONNECT was answered (also when the CONNECT asked once more finds it silent).
+TEST_F(DeviceModuleTest, AFailedConnectNamesItsCause)
 {
-    ZelSimFaults faults;
-    faults.idText = "ZEL_CAN2";
-    bus.Module().SetFaults(faults);
-    EXPECT_EQ(device.Connect(), -1);
-    EXPECT_NE(device.Text().find("Result=0"), std::string::npos) << device.Text();
+    ZelSimFaults another;
+    another.idText = "ZEL_CAN2";
+    ZelSimFaults silentAfterConnect;
+    silentAfterConnect.silentFrom = 2;
+    const struct {
+        ZelSimFaults faults;
+        const char* cause;
+    } cases[] = {
+        // First: a connect that ended in session would spend the first reply on its DISCONNECT.
+        {silentAfterConnect, "Error CCP ExchangeId - the module stopped answering after CONNECT\n"},
+        {another, "another module answered: ID text ZEL_CAN2\n"},
+    };
+    for (const auto& test : cases) {
+        bus.Module().SetFaults(test.faults);
+        EXPECT_EQ(device.Connect(), -1);
+        EXPECT_EQ(device.Text().rfind(test.cause, 0), 0u) << device.Text();
+    }
+}
+
+// A module that falls silent in the middle of a write is named so after the step it failed at.
+TEST_F(DeviceModuleTest, AModuleSilentMidWriteIsSaidToHaveStoppedAnswering)
+{
+    ASSERT_EQ(device.Connect(), 1) << device.Text();
+    ZelSimFaults pulled;
+    pulled.silentFrom = 30;
+    bus.Module().SetFaults(pulled);
+    EXPECT_EQ(device.WriteModule(), -1);
+    EXPECT_NE(device.Text().find(" - the module stopped answering"), std::string::npos) << device.Text();
 }
 
 TEST_F(DeviceModuleTest, ASilentModuleLeavesTheTimeOutText)
