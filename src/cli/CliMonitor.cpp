@@ -97,7 +97,7 @@ private:
             m_sinks.Add(&m_recorder);
         }
         if (!m_args.log.empty()) {
-            if (m_rawRecorder.Open(m_args.log, m_device.CanChannel(), EpochSecondsNow()) < 1)
+            if (m_rawRecorder.Open(m_args.log, m_device.LogInterfaceName()) < 1)
                 return Fail(CliExit::File, m_rawRecorder.Text());
             m_sinks.Add(&m_rawRecorder);
         }

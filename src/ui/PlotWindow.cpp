@@ -167,8 +167,8 @@ void CPlotWindow::StartRawRecording()
     if (!path)
         return;
     const CZelDevice* device = m_live.Device();
-    const std::string channel = device != nullptr ? device->CanChannel() : std::string();
-    Begin(m_rawRecorder, m_rawRecorder.Open(*path, channel, EpochSecondsNow()));
+    const std::string channel = device != nullptr ? device->LogInterfaceName() : std::string();
+    Begin(m_rawRecorder, m_rawRecorder.Open(*path, channel));
 }
 
 std::string CPlotWindow::RecordingStart(const char* fileName)

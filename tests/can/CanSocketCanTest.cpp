@@ -318,10 +318,15 @@ TEST_F(SocketCanTest, AControllerOverflowCountsAsALostFrameAndReadingGoesOn)
     ServerSends(Frame(kErrFlag | 0x04, {0, 0x01, 0, 0, 0, 0, 0, 0}));
     ServerSends(Frame(0x100, {7}));
     CanRxFrame frame;
-    EXPECT_EQ(channel.Read(&frame), -3);
+    ASSERT_EQ(channel.Read(&frame), 0) << "error frames reach the raw log";
+    EXPECT_EQ(frame.flags, kCanFrameError);
+    EXPECT_EQ(frame.id, 0x04);
+    EXPECT_EQ(frame.data[1], 0x01);
     ASSERT_EQ(channel.Read(&frame), 0);
+    EXPECT_EQ(frame.flags, 0u);
     EXPECT_EQ(frame.data[0], 7);
     EXPECT_EQ(channel.LostFrames(), 1u);
+    EXPECT_EQ(channel.Overruns(), 1u);
     uint32_t status = 0;
     EXPECT_EQ(channel.ReadStatus(&status), 0);
     EXPECT_EQ(status, 0u) << "an overflow is no bus fault";

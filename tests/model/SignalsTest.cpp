@@ -315,10 +315,10 @@ TEST(SignalList, CopyFromRenumbersAndCopiesRecords)
     EXPECT_EQ(2u, copy.Count());
 }
 
-CanRxFrame Frame16(uint32_t canId, uint16_t value, uint32_t timeMs = 0)
+CanRxFrame Frame16(uint32_t canId, uint16_t value, uint64_t time = 0)
 {
     return {static_cast<int32_t>(canId), {0, 0, static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)}, 8, 0,
-            timeMs};
+            time};
 }
 
 // A clock that moves on by a millisecond each time it is asked: decoding takes time.
