@@ -365,6 +365,31 @@ TEST(DeviceReceive, DecodesEveryWaitingFrameAndLeavesTheQueueToTheDriver)
     EXPECT_EQ(0, channel.flushes) << "nothing waiting is thrown away";
 }
 
+// Only standard data frames carry signals: a 29-bit identifier of the same value, a remote or
+// an error frame reaches the raw side only.
+TEST(DeviceReceive, OnlyStandardDataFramesAreDecoded)
+{
+    CModelTestEnvironment environment;
+    CZelDevice device(1, CZelDevice::kUserKind);
+    CZelSignal& signal = AddSignal(device, 0x120, 16);
+    device.SetByteOrder(1);
+    CFakeChannel channel;
+    device.SetChannel(&channel);
+    CCountingSink sink;
+    device.SetLiveSink(&sink);
+    for (uint32_t kind : {kCanFrameExtended, kCanFrameRemote, kCanFrameError}) {
+        CanRxFrame frame = Frame16(0x120, 0x4444);
+        frame.flags = kind;
+        channel.queue.push_back(frame);
+    }
+    channel.queue.push_back(Frame16(0x120, 0x1234));
+    ASSERT_EQ(1, device.Receive());
+    EXPECT_EQ(0x1234u, signal.RawUnsigned());
+    EXPECT_EQ(0u, signal.FrameCounter()) << "one frame decoded";
+    EXPECT_EQ(1u, sink.decoded);
+    EXPECT_EQ(4u, sink.raw);
+}
+
 // The module sends a peak between two ticks: Max shows it, Min the low point.
 TEST(DeviceReceive, APeakBetweenTwoTicksShowsInMinAndMax)
 {
@@ -410,6 +435,7 @@ TEST(DeviceReceive, AFloodBeyondTheBudgetEndsTheCallAndCountsTheRestAsDropped)
     EXPECT_EQ(device.DroppedFrames(), kSent - decoded);
     EXPECT_EQ(signal.FrameCounter() + 1u, decoded);
     EXPECT_EQ(sink.decoded, decoded);
+    EXPECT_EQ(sink.raw, kSent) << "the raw recording still gets the frames left undecoded";
     EXPECT_TRUE(channel.queue.empty()) << "the next tick starts with fresh frames";
 
     // Frames the driver lost on a full queue count as dropped too.
