@@ -92,9 +92,9 @@ public:
     // Received frames the driver lost since the channel was created because its receive queue
     // was full: exact where the driver counts them, else at least one per overrun it reports.
     uint64_t LostFrames() const { return m_lostFrames; }
-    // Overruns the driver marked; lost frames are exact where the driver counts frames instead.
+    // Overruns the driver marked without telling how many frames each lost: each counts one
+    // lost frame, so the lost frames are a lower bound while there are any.
     uint64_t Overruns() const { return m_overruns; }
-    bool CountsLostFrames() const { return m_countsLostFrames; }
     // The channel's name in a can-utils log: the kernel's interface name where there is one, else a
     // short name of the vendor channel that stays the same for the same hardware.
     virtual std::string LogInterfaceName() const { return m_name; }
@@ -137,7 +137,6 @@ protected:
     uint8_t m_dlcError = 0;
     uint64_t m_lostFrames = 0;
     uint64_t m_overruns = 0;
-    bool m_countsLostFrames = false;
 };
 
 // The wall clock now, in nanoseconds since 1970.

@@ -96,7 +96,6 @@ CCanSocketCanChannel::CCanSocketCanChannel(CCanSocketCanDriver& driver, std::str
       m_interface(std::move(interfaceName))
 {
     m_channelIndex = channelIndex;
-    m_countsLostFrames = true;
 }
 
 CCanSocketCanChannel::~CCanSocketCanChannel()
@@ -338,11 +337,13 @@ CCanSocketCanChannel::Received CCanSocketCanChannel::ReceiveOne(CanRxFrame* out)
 {
     for (;;) {
         can_frame frame{};
-        iovec data{&frame, sizeof frame};
+        // The stand-in bus follows each frame with the kernel's drop count it cannot send as control data.
+        uint32_t standInDrops = 0;
+        iovec data[] = {{&frame, sizeof frame}, {&standInDrops, sizeof standInDrops}};
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(uint32_t)) + CMSG_SPACE(sizeof(timespec))];
         msghdr header{};
-        header.msg_iov = &data;
-        header.msg_iovlen = 1;
+        header.msg_iov = data;
+        header.msg_iovlen = std::size(data);
         header.msg_control = control;
         header.msg_controllen = sizeof control;
         const ssize_t size = recvmsg(m_handle, &header, MSG_DONTWAIT);
@@ -355,7 +356,9 @@ CCanSocketCanChannel::Received CCanSocketCanChannel::ReceiveOne(CanRxFrame* out)
             FailSocket(size == 0 ? ENODEV : errno, "read", -1);
             return Received::Lost;
         }
-        if (size != static_cast<ssize_t>(sizeof frame))
+        if (size == static_cast<ssize_t>(sizeof frame + sizeof standInDrops))
+            TakeKernelDrops(standInDrops);
+        else if (size != static_cast<ssize_t>(sizeof frame))
             continue;
         const bool error = (frame.can_id & CAN_ERR_FLAG) != 0;
         if (error)
@@ -385,9 +388,7 @@ bool CCanSocketCanChannel::TakeControlData(msghdr& header, uint64_t* stampNs)
         if (message->cmsg_type == SO_RXQ_OVFL) {
             uint32_t drops = 0;
             std::memcpy(&drops, CMSG_DATA(message), sizeof drops);
-            // The kernel's count only grows (and wraps at 32 bits).
-            m_lostFrames += static_cast<uint32_t>(drops - m_kernelDrops);
-            m_kernelDrops = drops;
+            TakeKernelDrops(drops);
         } else if (message->cmsg_type == SO_TIMESTAMPNS) {
             timespec arrived{};
             std::memcpy(&arrived, CMSG_DATA(message), sizeof arrived);
@@ -396,6 +397,13 @@ bool CCanSocketCanChannel::TakeControlData(msghdr& header, uint64_t* stampNs)
         }
     }
     return stamped;
+}
+
+void CCanSocketCanChannel::TakeKernelDrops(uint32_t drops)
+{
+    // The kernel's count only grows (and wraps at 32 bits).
+    m_lostFrames += static_cast<uint32_t>(drops - m_kernelDrops);
+    m_kernelDrops = drops;
 }
 
 int CCanSocketCanChannel::ReadSpecific(uint32_t id, uint32_t timeoutMs, CanMessage* out)

@@ -75,6 +75,8 @@ private:
     // From a received packet's control data: the kernel's count of frames it dropped for this
     // socket, and the kernel's time stamp of the frame (nanoseconds since 1970); false without it.
     bool TakeControlData(msghdr& header, uint64_t* stampNs);
+    // The kernel's running count of frames it dropped for this socket.
+    void TakeKernelDrops(uint32_t drops);
     // Whether a received frame (can_id with the kernel's flag bits) reaches the reader: every
     // frame while nothing is filtered, else standard data frames the acceptance lets through.
     bool Accepts(uint32_t canId) const;

@@ -89,7 +89,11 @@ protected:
         return *channel;
     }
 
-    void ServerSends(const Packet& packet) { ASSERT_EQ(send(m_peer, packet.data(), packet.size(), 0), 16); }
+    void ServerSends(const Packet& packet) { ServerSendsBytes(packet.data(), packet.size()); }
+    void ServerSendsBytes(const uint8_t* bytes, std::size_t size)
+    {
+        ASSERT_EQ(send(m_peer, bytes, size, 0), static_cast<ssize_t>(size));
+    }
 
     // One packet off the bus, if one is waiting.
     bool ServerTakes()
@@ -444,7 +448,6 @@ TEST_F(SocketCanTest, LiveFramesCarryTheirKindAndTheKernelsStamp)
     EXPECT_EQ(frame.flags, 0u);
     EXPECT_EQ(channel.Read(&frame), -2) << "only the standard data frame passes the reply filter";
     EXPECT_EQ(channel.LogInterfaceName(), "can0");
-    EXPECT_TRUE(channel.CountsLostFrames());
 }
 
 // An open channel started again at another rate: stop, set, start through the kernel seam, and
@@ -463,6 +466,28 @@ TEST_F(SocketCanTest, ASecondStartAtAnotherRateReachesTheLink)
     EXPECT_EQ(channel.FirstText(), "SocketCAN can0 runs at 250000 bit/s, the device needs 125000: sudo ip link set can0 "
                                    "down; sudo ip link set can0 up type can bitrate 125000");
     EXPECT_FALSE(channel.IsStarted());
+}
+
+// The stand-in bus follows each frame with the kernel's running count of frames dropped on the
+// full socket (the real kernel sends it as SO_RXQ_OVFL control data): lost frames counted one by
+// one, across the count's wrap at 32 bits, and no overrun marks.
+TEST_F(SocketCanTest, TheKernelsDropCountGivesTheLostFramesOneByOne)
+{
+    CCanChannel& channel = Started();
+    const uint32_t counts[] = {0, 0, 5, 0xFFFFFFFE, 3};
+    const uint64_t lost[] = {0, 0, 5, 0xFFFFFFFE, 0x100000003};
+    for (std::size_t n = 0; n < std::size(counts); ++n) {
+        std::array<uint8_t, 20> packet{};
+        const Packet frame = Frame(0x100, {static_cast<uint8_t>(n)});
+        std::copy(frame.begin(), frame.end(), packet.begin());
+        std::memcpy(packet.data() + 16, &counts[n], sizeof counts[n]);
+        ServerSendsBytes(packet.data(), packet.size());
+        CanRxFrame received;
+        ASSERT_EQ(channel.Read(&received), 0);
+        EXPECT_EQ(received.data[0], n);
+        EXPECT_EQ(channel.LostFrames(), lost[n]) << n;
+    }
+    EXPECT_EQ(channel.Overruns(), 0u);
 }
 
 } // namespace

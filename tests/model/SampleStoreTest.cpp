@@ -226,9 +226,11 @@ TEST(DeviceLiveSink, EveryDecodedFrameReachesTheSinkWithItsTimeAndPhysicalValues
     device.SetChannel(&channel);
     CFrameLog log;
     device.SetLiveSink(&log);
+    // Stamped in nanoseconds, 10 ms apart.
+    constexpr uint64_t kMillisecond = 1000000;
     for (uint32_t i = 0; i < 12; ++i)
-        channel.queue.push_back({0x120, {0x00, 0x80, static_cast<uint8_t>(i)}, 8, 0, 5000 + 10 * i});
-    channel.queue.push_back({0x121, {}, 8, 0, 9000});
+        channel.queue.push_back({0x120, {0x00, 0x80, static_cast<uint8_t>(i)}, 8, 0, (5000 + 10 * i) * kMillisecond});
+    channel.queue.push_back({0x121, {}, 8, 0, 9000 * kMillisecond});
 
     EXPECT_EQ(device.ReceiveWaiting(100), 13);
     ASSERT_EQ(log.frames.size(), 12u) << "every frame with signals, none dropped";

@@ -674,7 +674,6 @@ TEST_F(CanVectorTest, FramesCarryTheirKindFromTheDriver)
     }
     EXPECT_EQ(channel.LostFrames(), 1u);
     EXPECT_EQ(channel.Overruns(), 1u);
-    EXPECT_FALSE(channel.CountsLostFrames()) << "the driver marks overruns, it does not count frames";
     EXPECT_EQ(channel.LogInterfaceName(), "vx40001c2");
 }
 
