@@ -72,7 +72,7 @@ int main()
     CCsvRecorder csv;
     csv.Open("/dev/null", BenchColumns(kSignals));
     CCanutilsRecorder raw;
-    raw.Open("/dev/null", "can0", 1700000000.0);
+    raw.Open("/dev/null", "can0");
     sinks.Add(&csv);
     sinks.Add(&raw);
     const BenchTimes recorded = Ticks(device, channel);

@@ -366,6 +366,20 @@ uint64_t CZelDevice::DroppedFrames() const
     return m_skippedFrames + driverLost;
 }
 
+uint64_t CZelDevice::DroppedOverruns() const
+{
+    return m_channel != nullptr ? m_channel->Overruns() - m_driverOverrunsAtOpen : 0;
+}
+
+std::string CZelDevice::DroppedText(const std::string& words) const
+{
+    const std::string frames = std::to_string(DroppedFrames()) + words;
+    const uint64_t overruns = DroppedOverruns();
+    if (overruns == 0)
+        return frames;
+    return "at least " + frames + " (" + std::to_string(overruns) + (overruns == 1 ? " overrun)" : " overruns)");
+}
+
 CZelDevice::Settings CZelDevice::HeldSettings() const
 {
     return {m_reserved, m_name, m_canChannel, m_block, m_frequencyHz};

@@ -145,8 +145,14 @@ public:
     // still gets them) and counted as dropped, so the next call starts with fresh frames. -1 without channel, 0 when not bus-on, else 1.
     int Receive(uint32_t budgetMs = kLiveBudgetMs);
     // Frames lost since the channel was opened: left behind by the time budget, or lost by the
-    // driver because its queue was full.
+    // driver because its queue was full. A lower bound while DroppedOverruns is not 0.
     uint64_t DroppedFrames() const;
+    // Overruns since the channel was opened that the driver only marked, without telling how many
+    // frames each lost (each counts one dropped frame).
+    uint64_t DroppedOverruns() const;
+    // The dropped frames for the user, the words after the number: "12 frames dropped", or
+    // "at least 12 frames dropped (3 overruns)" where the driver only marked some of its losses.
+    std::string DroppedText(const std::string& words) const;
     // Frames read and decoded by Receive since the channel was opened.
     uint64_t DecodedFrames() const { return m_decodedFrames; }
     // The driver's text when the live reading found the started channel's interface down or
@@ -225,4 +231,5 @@ private:
     uint64_t m_decodedFrames = 0;
     uint64_t m_skippedFrames = 0;
     uint64_t m_driverLostAtOpen = 0;
+    uint64_t m_driverOverrunsAtOpen = 0;
 };

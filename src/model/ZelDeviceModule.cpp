@@ -35,6 +35,7 @@ int CZelDevice::OpenChannel()
     m_decodedFrames = 0;
     m_skippedFrames = 0;
     m_driverLostAtOpen = m_channel->LostFrames();
+    m_driverOverrunsAtOpen = m_channel->Overruns();
     return 1;
 }
 
