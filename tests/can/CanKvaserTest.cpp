@@ -203,10 +203,32 @@ TEST_F(CanKvaserTest, AnOverrunMarkedByTheDriverCountsAsLost)
         sim.World().Inject(1, Frame(0x321, {1}));
     CanRxFrame frame;
     ASSERT_EQ(channel.Read(&frame), 0);
+    EXPECT_EQ(frame.flags, kCanFrameAfterOverrun);
     EXPECT_EQ(channel.LostFrames(), 1u);
     while (channel.Read(&frame) == 0)
         ;
     EXPECT_EQ(channel.LostFrames(), 1u) << "one mark per overrun";
+    EXPECT_EQ(channel.Overruns(), 1u);
+}
+
+// The channel asks the library for its finest timer (the stand-in's hardware counts 10 us) and
+// ties the timer to the wall clock: a frame's stamp is when it was on the bus.
+TEST_F(CanKvaserTest, FramesAreStampedByTheFinestTimerOnTheWallClock)
+{
+    CCanKvaserChannel& channel = Channel("Kvaser_Virtual_1_2");
+    EXPECT_EQ(channel.TimerScaleMicroseconds(), 1000u) << "the library's default before the channel opens";
+    ASSERT_EQ(channel.Start(500000), 1);
+    EXPECT_EQ(channel.TimerScaleMicroseconds(), 10u);
+    const uint64_t sent = WallClockNanoseconds();
+    sim.World().Inject(1, Frame(0x321, {1}));
+    CanRxFrame frame;
+    ASSERT_EQ(channel.Read(&frame), 0);
+    const uint64_t read = WallClockNanoseconds();
+    // A tick of 10 us either side for the timer's resolution.
+    EXPECT_GE(frame.time + 10000, sent);
+    EXPECT_LE(frame.time, read + 10000);
+    EXPECT_EQ(frame.flags, 0u);
+    EXPECT_EQ(channel.LogInterfaceName(), "kv12345c2");
 }
 
 TEST_F(CanKvaserTest, FlushReceiveEmptiesTheQueueAndAlwaysGivesOne)
