@@ -365,16 +365,25 @@ TEST(DeviceReceive, DecodesEveryWaitingFrameAndLeavesTheQueueToTheDriver)
     EXPECT_EQ(0, channel.flushes) << "nothing waiting is thrown away";
 }
 
+// A device with one 16-bit signal on 0x120 reading a fake channel.
+class DeviceReceiving : public ::testing::Test {
+protected:
+    DeviceReceiving()
+    {
+        device.SetByteOrder(1);
+        device.SetChannel(&channel);
+    }
+
+    CModelTestEnvironment environment;
+    CZelDevice device{1, CZelDevice::kUserKind};
+    CZelSignal& signal = AddSignal(device, 0x120, 16);
+    CFakeChannel channel;
+};
+
 // Only standard data frames carry signals: a 29-bit identifier of the same value, a remote or
 // an error frame reaches the raw side only.
-TEST(DeviceReceive, OnlyStandardDataFramesAreDecoded)
+TEST_F(DeviceReceiving, OnlyStandardDataFramesAreDecoded)
 {
-    CModelTestEnvironment environment;
-    CZelDevice device(1, CZelDevice::kUserKind);
-    CZelSignal& signal = AddSignal(device, 0x120, 16);
-    device.SetByteOrder(1);
-    CFakeChannel channel;
-    device.SetChannel(&channel);
     CCountingSink sink;
     device.SetLiveSink(&sink);
     for (uint32_t kind : {kCanFrameExtended, kCanFrameRemote, kCanFrameError}) {
@@ -391,14 +400,8 @@ TEST(DeviceReceive, OnlyStandardDataFramesAreDecoded)
 }
 
 // The module sends a peak between two ticks: Max shows it, Min the low point.
-TEST(DeviceReceive, APeakBetweenTwoTicksShowsInMinAndMax)
+TEST_F(DeviceReceiving, APeakBetweenTwoTicksShowsInMinAndMax)
 {
-    CModelTestEnvironment environment;
-    CZelDevice device(1, CZelDevice::kUserKind);
-    CZelSignal& signal = AddSignal(device, 0x120, 16);
-    device.SetByteOrder(1);
-    CFakeChannel channel;
-    device.SetChannel(&channel);
     const SignalView raw{1, 0};
     for (uint16_t value : {100, 100, 100})
         channel.queue.push_back(Frame16(0x120, value));
