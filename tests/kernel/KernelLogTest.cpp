@@ -8,6 +8,7 @@
 #include <linux/can.h>
 #include <net/if.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -221,20 +222,29 @@ TEST_F(KernelLogTest, OurLogHoldsCandumpsFramesAndStampsAndCanplayerReplaysItToT
         ASSERT_EQ(again[n].frame, logged[n].frame) << n;
 }
 
+// The monitor held still while the flood comes: the socket's queue overflows, and the kernel
+// tells how many frames it dropped with the next frame, sent once the monitor reads again.
 TEST_F(KernelLogTest, AFloodBeyondTheQueueIsDecodedOrCountedAsDroppedFrameByFrame)
 {
     const auto started = std::chrono::steady_clock::now();
-    const pid_t monitor = StartMonitor(rig.Path("flood.log"), 6);
+    const pid_t monitor = StartMonitor(rig.Path("flood.log"), 10);
     std::this_thread::sleep_for(kSettle);
-    const int sent = sender.Send(kFlood, 0);
-    ASSERT_EQ(sent, kFlood);
+    ASSERT_EQ(kill(monitor, SIGSTOP), 0);
+    const int flood = sender.Send(kFlood, 0);
+    ASSERT_EQ(kill(monitor, SIGCONT), 0);
+    std::this_thread::sleep_for(1s);
+    const int sent = flood + sender.Send(1, 0);
+    ASSERT_EQ(sent, kFlood + 1);
     const ProgramRun run = rig.Finish(monitor, started);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const long first = FramesOf(run.out, "U1");
     const long second = FramesOf(run.out, "T");
     ASSERT_GE(first, 0) << run.out;
     ASSERT_GE(second, 0) << run.out;
-    EXPECT_EQ(first + second + DroppedOf(run.out), sent) << run.out;
+    const long long dropped = DroppedOf(run.out);
+    EXPECT_GT(dropped, 0) << "the flood went beyond the queue: " << run.out;
+    EXPECT_EQ(first + second + dropped, sent) << run.out;
+    EXPECT_EQ(run.out.find("at least"), std::string::npos) << "the kernel counts every frame: " << run.out;
     EXPECT_EQ(LineCount(rig.Path("flood.log")), static_cast<std::size_t>(first + second));
     std::cout << run.out;
 }
