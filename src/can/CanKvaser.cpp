@@ -5,6 +5,7 @@
 #include <link.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -72,6 +73,14 @@ constexpr HardwareTypeName kHardwareTypes[] = {
     {44, "SImulated"},     {46, "Acquisitor"},      {48, "Leaf"},      {50, "PC104_PLUS"},
     {52, "PCICANX_II"},    {54, "MEMORATOR_II/PRO"}, {56, "USBCAN_PRO"}, {58, "IRIS/BLACKBIRD"},
 };
+
+// The host's steady clock, which tells the wraps of the library's timer across a pause.
+int64_t HostNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 template <class Function>
 void Bind(Function& slot, void* symbol)
@@ -350,8 +359,9 @@ int CCanKvaserChannel::Start(uint32_t bitsPerSecond)
         }
         m_busOn = 1;
     }
-    FlushBuffers(*api);
+    // Anchored first: every frame the flush leaves is stamped after the anchor.
     AnchorTimer(*api);
+    FlushBuffers(*api);
     m_driver.Log(Format("Kvaser Driver Channel - %s - CanStart OK - Hnd= %d\n", m_name, m_handle));
     m_started = 1;
     return 1;
@@ -373,19 +383,13 @@ void CCanKvaserChannel::AnchorTimer(const KvaserApi& api)
     unsigned long now = 0;
     api.canReadTimer(m_handle, &now);
     m_clockZeroNs = WallClockNanoseconds();
-    m_timerAtZero = static_cast<uint32_t>(now);
-    m_lastStamp = m_timerAtZero;
-    m_timerWraps = 0;
+    m_timer.Start(static_cast<uint32_t>(now), HostNanoseconds(), m_timerScaleUs * 1000);
 }
 
 uint64_t CCanKvaserChannel::WallTime(unsigned long stamp)
 {
-    const auto low = static_cast<uint32_t>(stamp);
-    if (low < m_lastStamp)
-        ++m_timerWraps;
-    m_lastStamp = low;
-    const uint64_t ticks = (m_timerWraps << 32) + low - m_timerAtZero;
-    return m_clockZeroNs + ticks * m_timerScaleUs * 1000u;
+    const int64_t ticks = m_timer.Since(static_cast<uint32_t>(stamp), HostNanoseconds());
+    return m_clockZeroNs + static_cast<uint64_t>(std::max<int64_t>(ticks, 0)) * m_timerScaleUs * 1000u;
 }
 
 int CCanKvaserChannel::Stop()

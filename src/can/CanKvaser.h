@@ -2,6 +2,7 @@
 
 #include "CanChannel.h"
 #include "CanList.h"
+#include "CanTimerTicks.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -110,8 +111,7 @@ private:
     void SetFinestTimerScale(const KvaserApi& api);
     // Ties the channel's timer to the wall clock, now that the channel is on the bus.
     void AnchorTimer(const KvaserApi& api);
-    // A received stamp on the wall clock, in nanoseconds since 1970. The library's stamps are
-    // 32-bit ticks: a stamp below the previous one has wrapped around.
+    // A received stamp on the wall clock, in nanoseconds since 1970.
     uint64_t WallTime(unsigned long stamp);
 
     CCanKvaserDriver& m_driver;
@@ -119,7 +119,5 @@ private:
     int m_lastWriteStatus = 0;
     uint32_t m_timerScaleUs = 1000;
     uint64_t m_clockZeroNs = 0;
-    uint32_t m_timerAtZero = 0;
-    uint32_t m_lastStamp = 0;
-    uint64_t m_timerWraps = 0;
+    CCanTimerTicks m_timer;
 };

@@ -1,5 +1,6 @@
 #include "CanDrivers.h"
 #include "CanKvaser.h"
+#include "CanTimerTicks.h"
 #include "CanlibCalls.h"
 #include "TestPlatform.h"
 
@@ -305,6 +306,33 @@ TEST_F(CanKvaserWithoutWaitForEventTest, LibraryIsRefused)
     ASSERT_EQ(platform.prompt.Shown().size(), 1u);
     EXPECT_EQ(platform.prompt.Shown()[0],
               "Error Opening KVASER CAN Driver!\nError LoadLibrary - GetProcAddress Not Found -30\n\n");
+}
+
+// The library's 32-bit ticks (here 1 us each, wrapping after 71.6 minutes) counted on across
+// wraps, long pauses and a frame stamped a little before the one read before it.
+TEST(CanTimerTicks, CountsOnAcrossWrapsAndPausesOfAnyLength)
+{
+    constexpr int64_t kSecond = 1000000000;
+    constexpr int64_t kWrapTicks = int64_t{1} << 32;
+    const int64_t start = 5 * kSecond;
+    const uint32_t first = 0xFFFF0000u;
+    CCanTimerTicks timer;
+    timer.Start(first, start, 1000);
+    const struct {
+        int64_t ticks;   // true ticks since the start
+        int64_t readNs;  // when the host read the frame, after the start
+        int64_t counted; // what the count gives
+    } steps[] = {
+        {1000, 2000000, 1000},
+        {0x20000, 3000000, 0x20000},                                          // across the wrap
+        {0x1FF00, 3100000, 0x1FF00},                                          // a little back
+        {40 * 60 * 1000000LL, 40 * 60 * kSecond, 40 * 60 * 1000000LL},        // a 40-minute pause
+        {3 * kWrapTicks + 77, (3 * kWrapTicks + 500000) * 1000, 3 * kWrapTicks + 77}, // three wraps at once
+    };
+    for (const auto& step : steps) {
+        const auto stamp = static_cast<uint32_t>(first + step.ticks);
+        EXPECT_EQ(timer.Since(stamp, start + step.readNs), step.counted) << step.ticks;
+    }
 }
 
 } // namespace
