@@ -18,12 +18,11 @@ constexpr uint32_t kFramesPerSecond = 8000;
 constexpr uint32_t kFramesPerTick = kFramesPerSecond / 10;
 constexpr int kTicks = 300;
 
-// Holds one tick's frames of the device's identifiers, stamped in microseconds as they arrived.
+// Holds one tick's frames of the device's identifiers, stamped in nanoseconds as they arrived.
 class CTickChannel : public CCanChannel {
 public:
     CTickChannel() : CCanChannel("Kvaser_Leaf_1_1") { m_busOn = 1; }
     void Arrive() { m_waiting += kFramesPerTick; }
-    uint32_t TimeStampTicksPerSecond() const override { return 1000000; }
     int Read(CanRxFrame* out) override
     {
         if (m_waiting == 0)
@@ -32,7 +31,7 @@ public:
         *out = {};
         out->id = static_cast<int32_t>(kFirstId + m_next % (kSignals / 4));
         out->dlc = 8;
-        out->time = static_cast<uint32_t>(uint64_t{m_next} * 1000000u / kFramesPerSecond);
+        out->time = uint64_t{m_next} * 1000000000u / kFramesPerSecond;
         for (uint8_t& byte : out->data)
             byte = static_cast<uint8_t>(m_next * 7 + (&byte - out->data));
         ++m_next;
@@ -73,7 +72,7 @@ int main()
     CCsvRecorder csv;
     csv.Open("/dev/null", BenchColumns(kSignals));
     CCanutilsRecorder raw;
-    raw.Open("/dev/null", "can0", 1700000000.0);
+    raw.Open("/dev/null", "can0");
     sinks.Add(&csv);
     sinks.Add(&raw);
     const BenchTimes recorded = Ticks(device, channel);

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 packages=(g++ cmake ninja-build ccache qt6-base-dev libgtest-dev libgmock-dev libxkbcommon-dev
           fonts-dejavu-core xvfb xauth poppler-utils help2man dpkg-dev man-db strace
           desktop-file-utils clang libclang-rt-14-dev python3 python3-can pkg-config
-          user-mode-linux kmod iproute2 libnl-route-3-dev)
+          user-mode-linux kmod iproute2 libnl-route-3-dev can-utils)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

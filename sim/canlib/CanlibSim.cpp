@@ -33,6 +33,12 @@ constexpr unsigned canMSGERR_SW_OVERRUN = 0x0400;
 constexpr unsigned long canSTAT_BUS_OFF = 0x0002;
 constexpr unsigned long canSTAT_ERROR_ACTIVE = 0x0008;
 constexpr unsigned canIOCTL_CLEAR_ERROR_COUNTERS = 5;
+constexpr unsigned canIOCTL_SET_TIMER_SCALE = 6;
+constexpr unsigned canIOCTL_GET_TIMER_SCALE = 12;
+// The finest resolution of the simulated hardware's clock, in microseconds per tick; the
+// library starts at a millisecond.
+constexpr uint32_t kFinestTimerScaleUs = 10;
+constexpr uint32_t kDefaultTimerScaleUs = 1000;
 constexpr unsigned canIOCTL_FLUSH_RX_BUFFER = 10;
 constexpr unsigned canIOCTL_FLUSH_TX_BUFFER = 11;
 
@@ -46,6 +52,7 @@ struct HandleState {
     bool busParamsSet = false;
     long bitrate = -2;
     unsigned outputMode = 0;
+    uint32_t timerScaleUs = kDefaultTimerScaleUs;
 };
 
 std::map<canHandle, HandleState>& Handles()
@@ -121,10 +128,15 @@ canStatus CopyText(const char* text, void* buffer, std::size_t size)
     return canOK;
 }
 
-canStatus ReadFrame(canHandle handle, long* id, void* msg, unsigned* dlc, unsigned* flags, unsigned long* time,
-                    const SimReceived& received)
+// The hardware's clock in ticks of the handle's scale; 32 bits wide, so it wraps around.
+unsigned long TimerTicks(const HandleState& state, uint64_t nanoseconds)
 {
-    (void)handle;
+    return static_cast<uint32_t>(nanoseconds / (uint64_t{state.timerScaleUs} * 1000u));
+}
+
+canStatus ReadFrame(const HandleState& state, long* id, void* msg, unsigned* dlc, unsigned* flags,
+                    unsigned long* time, const SimReceived& received)
+{
     if (id != nullptr)
         *id = static_cast<long>(received.frame.id);
     if (msg != nullptr)
@@ -134,7 +146,7 @@ canStatus ReadFrame(canHandle handle, long* id, void* msg, unsigned* dlc, unsign
     if (flags != nullptr)
         *flags = canMSG_STD | (received.afterOverrun ? canMSGERR_SW_OVERRUN : 0u);
     if (time != nullptr)
-        *time = received.timeMs;
+        *time = TimerTicks(state, received.timeNs);
     return canOK;
 }
 
@@ -295,11 +307,24 @@ CANLIB_SIM_EXPORT canStatus canBusOff(canHandle handle)
     return canOK;
 }
 
-CANLIB_SIM_EXPORT canStatus canIoCtl(canHandle handle, unsigned func, void*, unsigned)
+CANLIB_SIM_EXPORT canStatus canIoCtl(canHandle handle, unsigned func, void* buffer, unsigned size)
 {
-    if (Find(handle) == nullptr)
+    HandleState* state = Find(handle);
+    if (state == nullptr)
         return canERR_INVHANDLE;
     switch (func) {
+    case canIOCTL_SET_TIMER_SCALE: {
+        uint32_t scale = 0;
+        if (buffer == nullptr || size < sizeof scale)
+            return canERR_PARAM;
+        std::memcpy(&scale, buffer, sizeof scale);
+        if (scale < kFinestTimerScaleUs)
+            return canERR_PARAM;
+        state->timerScaleUs = scale;
+        return canOK;
+    }
+    case canIOCTL_GET_TIMER_SCALE:
+        return CopyNumber(state->timerScaleUs, buffer, size);
     case canIOCTL_FLUSH_RX_BUFFER:
         World().Flush(handle);
         return canOK;
@@ -341,12 +366,13 @@ CANLIB_SIM_EXPORT canStatus canWriteSync(canHandle handle, unsigned long)
 CANLIB_SIM_EXPORT canStatus canRead(canHandle handle, long* id, void* msg, unsigned* dlc, unsigned* flags,
                                     unsigned long* time)
 {
-    if (Find(handle) == nullptr)
+    const HandleState* state = Find(handle);
+    if (state == nullptr)
         return canERR_INVHANDLE;
     SimReceived received;
     if (!World().Receive(handle, &received))
         return canERR_NOMSG;
-    return ReadFrame(handle, id, msg, dlc, flags, time, received);
+    return ReadFrame(*state, id, msg, dlc, flags, time, received);
 }
 
 CANLIB_SIM_EXPORT canStatus canReadSyncSpecific(canHandle handle, long id, unsigned long timeout)
@@ -360,12 +386,13 @@ CANLIB_SIM_EXPORT canStatus canReadSyncSpecific(canHandle handle, long id, unsig
 CANLIB_SIM_EXPORT canStatus canReadSpecificSkip(canHandle handle, long id, void* msg, unsigned* dlc,
                                                 unsigned* flags, unsigned long* time)
 {
-    if (Find(handle) == nullptr)
+    const HandleState* state = Find(handle);
+    if (state == nullptr)
         return canERR_INVHANDLE;
     SimReceived received;
     if (!World().ReceiveId(handle, static_cast<uint32_t>(id), &received))
         return canERR_NOMSG;
-    return ReadFrame(handle, nullptr, msg, dlc, flags, time, received);
+    return ReadFrame(*state, nullptr, msg, dlc, flags, time, received);
 }
 
 CANLIB_SIM_EXPORT canStatus canReadStatus(canHandle handle, unsigned long* flags)
@@ -447,9 +474,15 @@ CANLIB_SIM_EXPORT int canTranslateBaud(long* freq, unsigned*, unsigned*, unsigne
     return freq != nullptr && *freq >= -9 && *freq <= -1 ? canOK : canERR_PARAM;
 }
 
-CANLIB_SIM_EXPORT unsigned long canReadTimer(canHandle)
+CANLIB_SIM_EXPORT canStatus canReadTimer(canHandle handle, unsigned long* time)
 {
-    return World().Milliseconds();
+    const HandleState* state = Find(handle);
+    if (state == nullptr)
+        return canERR_INVHANDLE;
+    if (time == nullptr)
+        return canERR_PARAM;
+    *time = TimerTicks(*state, World().Nanoseconds());
+    return canOK;
 }
 
 #ifndef ZELSIM_WITHOUT_WAIT_FOR_EVENT

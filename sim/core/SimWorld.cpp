@@ -123,6 +123,12 @@ uint32_t CSimWorld::Milliseconds() const
         std::chrono::duration_cast<std::chrono::milliseconds>(SimClock::now() - m_start).count());
 }
 
+uint64_t CSimWorld::Nanoseconds() const
+{
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(SimClock::now() - m_start).count());
+}
+
 int CSimWorld::OpenPort(int channel)
 {
     if (channel < 0 || channel >= ChannelCount())
@@ -182,8 +188,8 @@ uint64_t CSimWorld::PortOverruns(int port) const
 void CSimWorld::Deliver(int channel, int fromPort, const ZelSimFrame& frame, SimClock::time_point due)
 {
     // Stamped when it is on the bus, as a controller stamps it.
-    const auto timeMs = static_cast<uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::max(due, m_start) - m_start).count());
+    const auto timeNs = static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(due, m_start) - m_start).count());
     for (auto& [id, port] : m_ports) {
         if (id == fromPort || port.channel != channel || !port.active)
             continue;
@@ -193,7 +199,7 @@ void CSimWorld::Deliver(int channel, int fromPort, const ZelSimFrame& frame, Sim
             port.overrunUntold = true;
             continue;
         }
-        port.queue.push_back({{frame, timeMs}, due});
+        port.queue.push_back({{frame, timeNs}, due});
     }
 }
 

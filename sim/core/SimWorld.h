@@ -18,7 +18,8 @@
 // A received frame as a port holds it until read.
 struct SimReceived {
     ZelSimFrame frame;
-    uint32_t timeMs = 0;
+    // Nanoseconds since the world began, when the frame was on the bus.
+    uint64_t timeNs = 0;
     // The port's queue was full and lost frames since the previous frame read.
     bool afterOverrun = false;
 };
@@ -72,8 +73,10 @@ public:
     // When the port's next queued frame becomes visible (now or past when one already is);
     // false when none is queued. Lets a stand-in signal a waiting reader on time.
     bool NextDue(int port, SimClock::time_point* due) const;
-    // Milliseconds since the world began; the time stamp of received frames.
+    // Milliseconds since the world began.
     uint32_t Milliseconds() const;
+    // Nanoseconds since the world began; the time stamp of received frames.
+    uint64_t Nanoseconds() const;
 
 private:
     struct Pending {

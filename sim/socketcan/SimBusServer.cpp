@@ -166,43 +166,36 @@ void CSimBusServer::Forward()
 {
     CSimWorld& world = CSimWorld::Instance();
     for (Client& client : m_clients) {
-        // Only the stand-in's own clients hear of frames lost on their full socket; a real
-        // interface's controller tells its own.
-        if (client.overflowUntold)
-            client.overflowUntold = !SendOverflowFrame(client.fd);
         // The module makes its measurement frames by the clock: on a machine slower than that,
         // an unbounded loop would never come back to read the tool's commands.
         SimReceived received;
         for (int sent = 0; sent < kMaxFramesPerPass && world.Receive(client.port, &received); ++sent) {
-            if (!SendFrame(client.fd, received.frame.id, received.frame.dlc, received.frame.data))
-                client.overflowUntold = m_listener >= 0;
+            // A client that does not read loses frames, as a CAN_RAW socket with a full receive
+            // buffer does; the kernel counts them (a real interface's controller tells its own).
+            if (!SendFrame(client, received.frame.id, received.frame.dlc, received.frame.data) && m_listener >= 0)
+                ++client.dropped;
         }
     }
 }
 
-bool CSimBusServer::SendOverflowFrame(int fd)
-{
-    uint8_t data[CAN_ERR_DLC] = {};
-    data[1] = CAN_ERR_CRTL_RX_OVERFLOW;
-    return SendFrame(fd, CAN_ERR_FLAG | CAN_ERR_CRTL, CAN_ERR_DLC, data);
-}
-
-bool CSimBusServer::SendFrame(int fd, uint32_t canId, uint8_t dlc, const uint8_t* data)
+bool CSimBusServer::SendFrame(const Client& client, uint32_t canId, uint8_t dlc, const uint8_t* data) const
 {
     can_frame frame{};
     frame.can_id = canId;
     frame.len = std::min<uint8_t>(dlc, CAN_MAX_DLEN);
     std::memcpy(frame.data, data, CAN_MAX_DLEN);
-    // A client that does not read loses frames, as a controller with a full receive buffer does;
-    // the controller then tells it with an overflow error frame.
-    return send(fd, &frame, sizeof frame, MSG_DONTWAIT | MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof frame);
+    uint8_t packet[sizeof frame + sizeof client.dropped];
+    std::memcpy(packet, &frame, sizeof frame);
+    std::memcpy(packet + sizeof frame, &client.dropped, sizeof client.dropped);
+    const std::size_t size = m_listener >= 0 ? sizeof packet : sizeof frame;
+    return send(client.fd, packet, size, MSG_DONTWAIT | MSG_NOSIGNAL) == static_cast<ssize_t>(size);
 }
 
 void CSimBusServer::SendErrorFrame(uint32_t canId, const uint8_t* data)
 {
     std::lock_guard lock(m_mutex);
     for (const Client& client : m_clients)
-        SendFrame(client.fd, canId | CAN_ERR_FLAG, CAN_ERR_DLC, data);
+        SendFrame(client, canId | CAN_ERR_FLAG, CAN_ERR_DLC, data);
 }
 
 void CSimBusServer::Drop(Client& client)

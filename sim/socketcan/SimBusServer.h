@@ -10,8 +10,10 @@
 #include <vector>
 
 // Serves one channel of the simulated world as a SocketCAN stand-in interface:
-// DIR/<if>/{type,operstate,bitrate} and the SOCK_SEQPACKET socket DIR/<if>/bus, on which
-// every packet is one 16-byte struct can_frame. Each connected client is one node on the bus.
+// DIR/<if>/{type,operstate,bitrate} and the SOCK_SEQPACKET socket DIR/<if>/bus. A client sends
+// one 16-byte struct can_frame per packet; it receives the frame followed by the 32-bit count of
+// frames lost on its full socket so far, as the kernel tells a CAN_RAW socket with SO_RXQ_OVFL.
+// Each connected client is one node on the bus.
 // Or puts the module on a real CAN interface (vcan0, can0) through a CAN_RAW socket, which
 // carries the same 16-byte frames.
 class ZELSIM_API CSimBusServer {
@@ -43,8 +45,8 @@ private:
     struct Client {
         int fd = -1;
         int port = -1;
-        // Frames were lost on a full socket and the controller's overflow error frame is still owed.
-        bool overflowUntold = false;
+        // Frames lost on the client's full socket; wraps at 32 bits like the kernel's count.
+        uint32_t dropped = 0;
     };
 
     void Accept();
@@ -53,9 +55,9 @@ private:
     bool ReadClient(const Client& client);
     void Forward();
     void Drop(Client& client);
-    // False when the client's socket is full.
-    static bool SendFrame(int fd, uint32_t canId, uint8_t dlc, const uint8_t* data);
-    static bool SendOverflowFrame(int fd);
+    // False when the client's socket is full. A client of the stand-in's own gets its drop count
+    // with the frame; a real interface's socket the bare frame.
+    bool SendFrame(const Client& client, uint32_t canId, uint8_t dlc, const uint8_t* data) const;
 
     std::string m_folder;
     std::string m_interface;

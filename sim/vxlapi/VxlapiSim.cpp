@@ -117,7 +117,7 @@ public:
         uint32_t bitrate = 0;
         uint32_t acceptanceCode = 0;
         uint32_t acceptanceMask = 0; // 0 accepts every identifier
-        uint32_t clockOriginMs = 0;
+        uint64_t clockOriginNs = 0;
     };
 
     static CXlStandIn& Instance()
@@ -142,6 +142,12 @@ public:
     }
     void SetChannels(const std::vector<ZelSimXlChannel>& channels) override { m_channels = channels; }
     std::vector<ZelSimXlChannel> Channels() const override { return m_channels; }
+    uint32_t PortBitrate(int port) const override
+    {
+        const auto found = m_ports.find(port);
+        return found != m_ports.end() ? found->second.bitrate : 0;
+    }
+
     int OpenPortCount() const override
     {
         return static_cast<int>(std::count_if(m_ports.begin(), m_ports.end(),
@@ -238,7 +244,7 @@ public:
         port.access = access;
         port.worldPort = worldPort;
         port.initAccess = !taken && permission != nullptr && (*permission & access) != 0;
-        port.clockOriginMs = World().Milliseconds();
+        port.clockOriginNs = World().Nanoseconds();
         if (permission != nullptr)
             *permission = port.initAccess ? access : 0;
         *handle = id;
@@ -430,7 +436,7 @@ XL_SIM_EXPORT XLstatus xlResetClock(XLportHandle handle)
     CXlStandIn::Port* port = StandIn().Find(handle);
     if (port == nullptr)
         return VectorXl::kInvalidPort;
-    port->clockOriginMs = World().Milliseconds();
+    port->clockOriginNs = World().Nanoseconds();
     return VectorXl::kSuccess;
 }
 
@@ -483,7 +489,7 @@ XL_SIM_EXPORT XLstatus xlActivateChannel(XLportHandle handle, XLaccess access, u
     if (busType != VectorXl::kBusTypeCan)
         return VectorXl::kWrongParameter;
     if ((flags & VectorXl::kActivateResetClock) != 0)
-        port->clockOriginMs = World().Milliseconds();
+        port->clockOriginNs = World().Nanoseconds();
     World().SetPortActive(port->worldPort, true);
     return VectorXl::kSuccess;
 }
@@ -553,7 +559,7 @@ XL_SIM_EXPORT XLstatus xlReceive(XLportHandle handle, unsigned* eventCount, XLev
         event.chanIndex = static_cast<uint8_t>(port->channel);
         event.portHandle = static_cast<uint16_t>(handle);
         // Nanoseconds since the port's clock was reset.
-        event.timeStamp = uint64_t{received.timeMs - std::min(received.timeMs, port->clockOriginMs)} * 1000000u;
+        event.timeStamp = received.timeNs - std::min(received.timeNs, port->clockOriginNs);
         XLcanMsg& message = event.tagData.msg;
         message.id = received.frame.id;
         message.dlc = received.frame.dlc;

@@ -25,6 +25,8 @@ public:
     virtual void SetChannels(const std::vector<ZelSimXlChannel>& channels) = 0;
     virtual std::vector<ZelSimXlChannel> Channels() const = 0;
     virtual int OpenPortCount() const = 0;
+    // The bit rate the port's channel was set to; 0 for a port that is not open or never set one.
+    virtual uint32_t PortBitrate(int port) const = 0;
     virtual int OpenDriverCount() const = 0;
 
     // Raw records, so that tests can check the layouts byte by byte. A driver configuration

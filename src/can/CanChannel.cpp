@@ -2,6 +2,9 @@
 
 #include "CanList.h"
 
+#include "TextFormat.h"
+
+#include <chrono>
 #include <cstring>
 
 CCanChannel::CCanChannel(const char* name)
@@ -62,4 +65,25 @@ const char* HardwareTypeNameOf(std::span<const HardwareTypeName> table, uint32_t
             return type.name;
     }
     return unknown;
+}
+
+void CCanChannel::TakeOverrunMark()
+{
+    ++m_overruns;
+    ++m_lostFrames;
+}
+
+std::string CCanChannel::VendorLogName(const char* prefix) const
+{
+    const unsigned channel = m_info.channelNumber + 1;
+    if (m_info.serialNumber != 0)
+        return Format("%s%uc%u", prefix, static_cast<unsigned>(m_info.serialNumber), channel);
+    return Format("%sv%uc%u", prefix, static_cast<unsigned>(m_info.cardNumber), channel);
+}
+
+uint64_t WallClockNanoseconds()
+{
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
 }

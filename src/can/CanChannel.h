@@ -16,15 +16,33 @@ struct CanMessage {
 };
 static_assert(sizeof(CanMessage) == 24);
 
-// One frame of the bulk read (field order differs from CanMessage).
+// What kind of frame a received frame was on the wire (the bits of CanRxFrame::flags).
+enum CanFrameKind : uint32_t {
+    // A 29-bit identifier; without it the identifier is a standard 11-bit one.
+    kCanFrameExtended = 0x01,
+    kCanFrameRemote = 0x02,
+    // An error frame: the identifier holds the error class bits, the data their details,
+    // both as the Linux CAN stack reports them.
+    kCanFrameError = 0x04,
+    // The driver lost frames before this one because a queue was full.
+    kCanFrameAfterOverrun = 0x08,
+};
+
+// Error class of a vendor's error frame that tells no more: a bus error (Linux's CAN_ERR_BUSERROR).
+constexpr int32_t kCanErrorClassBusError = 0x80;
+
+// One frame of the bulk read.
 struct CanRxFrame {
+    // Without kind bits: the kind is in flags.
     int32_t id = 0;
     uint8_t data[8] = {};
     uint32_t dlc = 0;
     uint32_t flags = 0;
-    uint32_t time = 0;
+    // When the frame was on the wire, by the driver's own stamp: nanoseconds since 1970.
+    uint64_t time = 0;
+
+    bool IsStandardData() const { return (flags & (kCanFrameExtended | kCanFrameRemote | kCanFrameError)) == 0; }
 };
-static_assert(sizeof(CanRxFrame) == 24);
 
 // Hardware description of one channel, filled by the adapter during enumeration.
 struct CanChannelInfo {
@@ -71,11 +89,15 @@ public:
     virtual int ResetAcceptance();
     virtual int SetAcceptance(uint32_t code, uint32_t mask);
     virtual int FlushReceive();
-    // The unit of the time stamps Read gives: ticks per second (milliseconds unless the driver says otherwise).
-    virtual uint32_t TimeStampTicksPerSecond() const { return 1000; }
     // Received frames the driver lost since the channel was created because its receive queue
-    // was full (at least one per overrun the driver reports).
+    // was full: exact where the driver counts them, else at least one per overrun it reports.
     uint64_t LostFrames() const { return m_lostFrames; }
+    // Overruns the driver marked without telling how many frames each lost: each counts one
+    // lost frame, so the lost frames are a lower bound while there are any.
+    uint64_t Overruns() const { return m_overruns; }
+    // The channel's name in a can-utils log: the kernel's interface name where there is one, else a
+    // short name of the vendor channel that stays the same for the same hardware.
+    virtual std::string LogInterfaceName() const { return m_name; }
     // What the driver knows of the bus or interface that makes writes and reads fail right now
     // (bus off, error-passive, no acknowledgement, interface down or gone, transmit queue full);
     // empty while it knows of nothing wrong.
@@ -97,6 +119,11 @@ protected:
     // The checks every Write makes before the driver is called: 0 when the frame may go, else
     // Write's result (-1 not open or not bus-on, -2 not started, -3 no data, 1 dlc above 8).
     int RefuseWrite(bool ready, const uint8_t* data, uint8_t dlc);
+    // A frame marked as the first after an overrun: the lost frames count at least one.
+    void TakeOverrunMark();
+    // A vendor channel's log name: the prefix, the serial number (or "v" and the card of hardware
+    // without one) and "c" with the 1-based channel; at most 15 characters, as an interface name.
+    std::string VendorLogName(const char* prefix) const;
 
     char m_name[kNameSize] = {};
     int32_t m_baudrateCode = -2;
@@ -109,4 +136,8 @@ protected:
     char m_driverErrorText[80] = {};
     uint8_t m_dlcError = 0;
     uint64_t m_lostFrames = 0;
+    uint64_t m_overruns = 0;
 };
+
+// The wall clock now, in nanoseconds since 1970.
+uint64_t WallClockNanoseconds();

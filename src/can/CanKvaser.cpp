@@ -5,6 +5,7 @@
 #include <link.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,8 +56,16 @@ constexpr unsigned long kStatusBusOff = 0x0002;
 constexpr int kTransmitBufferOverflow = -13;
 constexpr unsigned kIoFlushTransmit = 11;
 constexpr unsigned kIoClearErrorCounters = 5;
-// Message flags of a received frame: the hardware's or the driver's queue overflowed before it.
+// Message flags of a received frame: its kind, and whether the hardware's or the driver's queue
+// overflowed before it.
+constexpr unsigned kMessageRemote = 0x0001;
+constexpr unsigned kMessageExtended = 0x0004;
+constexpr unsigned kMessageErrorFrame = 0x0020;
 constexpr unsigned kMessageOverrun = 0x0200 | 0x0400;
+// Time stamp resolution in microseconds per tick; the library starts at a millisecond.
+constexpr unsigned kIoSetTimerScale = 6;
+constexpr uint32_t kTimerScalesUs[] = {1, 10, 100};
+constexpr uint32_t kDefaultTimerScaleUs = 1000;
 
 constexpr HardwareTypeName kHardwareTypes[] = {
     {1, "Virtual"},        {2, "LAPcan"},           {3, "CANpari"},    {8, "PCcan"},
@@ -64,6 +73,14 @@ constexpr HardwareTypeName kHardwareTypes[] = {
     {44, "SImulated"},     {46, "Acquisitor"},      {48, "Leaf"},      {50, "PC104_PLUS"},
     {52, "PCICANX_II"},    {54, "MEMORATOR_II/PRO"}, {56, "USBCAN_PRO"}, {58, "IRIS/BLACKBIRD"},
 };
+
+// The host's steady clock, which tells the wraps of the library's timer across a pause.
+int64_t HostNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 template <class Function>
 void Bind(Function& slot, void* symbol)
@@ -138,6 +155,7 @@ int CCanKvaserDriver::LookUpEntryPoints()
     Bind(m_api.canReadSpecificSkip, found[20]);
     Bind(m_api.canGetErrorText, found[23]);
     Bind(m_api.canIoCtl, found[24]);
+    Bind(m_api.canReadTimer, found[25]);
     Bind(m_api.canOpenChannel, found[26]);
     Bind(m_api.canGetNumberOfChannels, found[27]);
     Bind(m_api.canGetChannelData, found[28]);
@@ -323,6 +341,7 @@ int CCanKvaserChannel::Start(uint32_t bitsPerSecond)
         }
         m_handle = handle;
         m_initialized = 1;
+        SetFinestTimerScale(*api);
     }
     if (bitsPerSecond > 0)
         SetBaudrate(bitsPerSecond);
@@ -340,10 +359,37 @@ int CCanKvaserChannel::Start(uint32_t bitsPerSecond)
         }
         m_busOn = 1;
     }
+    // Anchored first: every frame the flush leaves is stamped after the anchor.
+    AnchorTimer(*api);
     FlushBuffers(*api);
     m_driver.Log(Format("Kvaser Driver Channel - %s - CanStart OK - Hnd= %d\n", m_name, m_handle));
     m_started = 1;
     return 1;
+}
+
+void CCanKvaserChannel::SetFinestTimerScale(const KvaserApi& api)
+{
+    m_timerScaleUs = kDefaultTimerScaleUs;
+    for (uint32_t scale : kTimerScalesUs) {
+        if (api.canIoCtl(m_handle, kIoSetTimerScale, &scale, sizeof scale) == 0) {
+            m_timerScaleUs = scale;
+            return;
+        }
+    }
+}
+
+void CCanKvaserChannel::AnchorTimer(const KvaserApi& api)
+{
+    unsigned long now = 0;
+    api.canReadTimer(m_handle, &now);
+    m_clockZeroNs = WallClockNanoseconds();
+    m_timer.Start(static_cast<uint32_t>(now), HostNanoseconds(), m_timerScaleUs * 1000);
+}
+
+uint64_t CCanKvaserChannel::WallTime(unsigned long stamp)
+{
+    const int64_t ticks = m_timer.Since(static_cast<uint32_t>(stamp), HostNanoseconds());
+    return m_clockZeroNs + static_cast<uint64_t>(std::max<int64_t>(ticks, 0)) * m_timerScaleUs * 1000u;
 }
 
 int CCanKvaserChannel::Stop()
@@ -419,16 +465,22 @@ int CCanKvaserChannel::Read(CanRxFrame* out)
     unsigned flags = 0;
     unsigned long time = 0;
     const int status = m_driver.Api()->canRead(m_handle, &id, out->data, &dlc, &flags, &time);
-    if (status == 0) {
-        out->id = static_cast<int32_t>(id);
-        out->dlc = dlc;
-        out->flags = flags;
-        out->time = static_cast<uint32_t>(time);
-        // The driver marks the first frame after its queue or the controller overflowed.
-        if ((flags & kMessageOverrun) != 0)
-            ++m_lostFrames;
-    }
-    return status;
+    if (status != 0)
+        return status;
+    const bool error = (flags & kMessageErrorFrame) != 0;
+    out->flags = ((flags & kMessageExtended) != 0 ? kCanFrameExtended : 0u) |
+                 ((flags & kMessageRemote) != 0 ? kCanFrameRemote : 0u) | (error ? kCanFrameError : 0u) |
+                 ((flags & kMessageOverrun) != 0 ? kCanFrameAfterOverrun : 0u);
+    // The library's error frame tells no class: a bus error, as the Linux CAN stack would name it.
+    out->id = error ? kCanErrorClassBusError : static_cast<int32_t>(id);
+    out->dlc = error ? 8u : dlc;
+    if (error)
+        std::memset(out->data, 0, sizeof out->data);
+    out->time = WallTime(time);
+    // The driver marks the first frame after its queue or the controller overflowed.
+    if ((flags & kMessageOverrun) != 0)
+        TakeOverrunMark();
+    return 0;
 }
 
 int CCanKvaserChannel::ReadStatus(uint32_t* statusFlags)

@@ -2,6 +2,7 @@
 
 #include "CanChannel.h"
 #include "CanList.h"
+#include "CanTimerTicks.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,7 @@ struct KvaserApi {
     Status (*canReadSpecificSkip)(Handle, long, void*, unsigned*, unsigned*, unsigned long*) = nullptr;
     Status (*canGetErrorText)(Status, char*, unsigned) = nullptr;
     Status (*canIoCtl)(Handle, unsigned, void*, unsigned) = nullptr;
+    Status (*canReadTimer)(Handle, unsigned long*) = nullptr;
     Handle (*canOpenChannel)(int, int) = nullptr;
     Status (*canGetNumberOfChannels)(int*) = nullptr;
     Status (*canGetChannelData)(int, int, void*, std::size_t) = nullptr;
@@ -93,8 +95,11 @@ public:
     int Read(CanRxFrame* out) override;
     int FlushReceive() override;
     std::string FaultCause() const override;
+    std::string LogInterfaceName() const override { return VendorLogName("kv"); }
 
     uint32_t OutputMode() const { return m_outputMode; }
+    // Microseconds per tick of the channel's time stamps: the finest the library took.
+    uint32_t TimerScaleMicroseconds() const { return m_timerScaleUs; }
 
 private:
     bool IsReady() const;
@@ -102,8 +107,17 @@ private:
     void StoreDriverText(const KvaserApi& api, int status);
     // Puts the refused call, its status and the driver's text into the error text; returns result.
     int FailStart(const KvaserApi& api, int result, const char* call, int status);
+    // Sets the finest time stamp resolution the library takes.
+    void SetFinestTimerScale(const KvaserApi& api);
+    // Ties the channel's timer to the wall clock, now that the channel is on the bus.
+    void AnchorTimer(const KvaserApi& api);
+    // A received stamp on the wall clock, in nanoseconds since 1970.
+    uint64_t WallTime(unsigned long stamp);
 
     CCanKvaserDriver& m_driver;
     uint32_t m_outputMode = 0;
     int m_lastWriteStatus = 0;
+    uint32_t m_timerScaleUs = 1000;
+    uint64_t m_clockZeroNs = 0;
+    CCanTimerTicks m_timer;
 };

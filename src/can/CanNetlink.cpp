@@ -59,6 +59,8 @@ public:
             return ENODEV;
         case NLE_NOMEM:
             return ENOMEM;
+        case NLE_BAD_SOCK:
+            return ENOTCONN;
         default:
             return EIO;
         }
@@ -67,8 +69,10 @@ public:
     LinkPtr Link(const std::string& name, int* error)
     {
         rtnl_link* link = nullptr;
+        m_kernelError = 0;
         const int result = Connected() ? rtnl_link_get_kernel(m_socket, 0, name.c_str(), &link) : -NLE_BAD_SOCK;
-        *error = result < 0 ? ENODEV : 0;
+        // The kernel's own reason: a missing interface, a missing privilege or a failed socket.
+        *error = result < 0 ? Errno(result) : 0;
         return LinkPtr(result < 0 ? nullptr : link);
     }
 

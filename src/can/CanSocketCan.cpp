@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -31,7 +32,8 @@ constexpr can_err_mask_t kErrorFrames = CAN_ERR_TX_TIMEOUT | CAN_ERR_CRTL | CAN_
 constexpr int kReceiveBufferBytes = 2000 * 1024;
 
 // Room for more than a tick, the count of frames the kernel drops when the room runs out, and the
-// time each frame arrived. Beyond the system's limit only the privileged may go; others get the limit.
+// kernel's own time stamp of each frame in nanoseconds (what candump shows). Beyond the system's
+// limit only the privileged may go; others get the limit.
 void PrepareReceiving(int fd)
 {
     const int bytes = kReceiveBufferBytes;
@@ -39,7 +41,22 @@ void PrepareReceiving(int fd)
         setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
     const int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof on);
-    setsockopt(fd, SOL_SOCKET, SO_TIMESTAMP, &on, sizeof on);
+    setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+}
+
+// The kind bits of a received can_id.
+uint32_t FrameKind(canid_t canId)
+{
+    if ((canId & CAN_ERR_FLAG) != 0)
+        return kCanFrameError;
+    return ((canId & CAN_EFF_FLAG) != 0 ? kCanFrameExtended : 0u) | ((canId & CAN_RTR_FLAG) != 0 ? kCanFrameRemote : 0u);
+}
+
+uint32_t IdentifierOf(canid_t canId)
+{
+    if ((canId & CAN_ERR_FLAG) != 0)
+        return canId & CAN_ERR_MASK;
+    return canId & ((canId & CAN_EFF_FLAG) != 0 ? CAN_EFF_MASK : CAN_SFF_MASK);
 }
 
 int MillisecondsLeft(Clock::time_point deadline)
@@ -161,21 +178,35 @@ bool CCanSocketCanChannel::LinkStillUp() const
     return m_driver.Kernel().ReadLink(m_interface, &link) == 0 && link.up;
 }
 
+uint32_t CCanSocketCanChannel::NeededBitrate(uint32_t bitsPerSecond) const
+{
+    if (bitsPerSecond > 0)
+        return bitsPerSecond;
+    const auto rate = std::find_if(CanBaudrateTable().begin(), CanBaudrateTable().end(),
+                                   [&](const CanBaudrate& row) { return row.code == m_baudrateCode; });
+    return rate != CanBaudrateTable().end() ? rate->bitsPerSecond : 0;
+}
+
+bool CCanSocketCanChannel::RateChanges(uint32_t needed) const
+{
+    SocketCanLink link;
+    return needed > 0 && m_driver.Kernel().ReadLink(m_interface, &link) == 0 && link.bitsPerSecond != 0 &&
+           link.bitsPerSecond != needed;
+}
+
 int CCanSocketCanChannel::Start(uint32_t bitsPerSecond)
 {
-    // An open socket on an interface taken down or deleted since is opened anew.
-    if (m_initialized != 0 && m_lost.empty() && LinkStillUp())
+    if (bitsPerSecond > 0)
+        SetBaudrate(bitsPerSecond);
+    const uint32_t needed = NeededBitrate(bitsPerSecond);
+    // An open socket on an interface taken down or deleted since is opened anew; one whose
+    // interface must change its rate too, as the interface goes down for that.
+    if (m_initialized != 0 && m_lost.empty() && LinkStillUp() && !RateChanges(needed))
         return 1;
     // The loss was told where it was noticed; this start tells only its own failure.
     if (!m_lost.empty())
         ClearError();
     Stop();
-    if (bitsPerSecond > 0)
-        SetBaudrate(bitsPerSecond);
-    const auto rate = std::find_if(CanBaudrateTable().begin(), CanBaudrateTable().end(),
-                                   [&](const CanBaudrate& row) { return row.code == m_baudrateCode; });
-    const uint32_t tableRate = rate != CanBaudrateTable().end() ? rate->bitsPerSecond : 0;
-    const uint32_t needed = bitsPerSecond > 0 ? bitsPerSecond : tableRate;
     if (const int prepared = PrepareBitrate(needed); prepared < 0)
         return prepared;
     int fd = -1;
@@ -196,8 +227,6 @@ int CCanSocketCanChannel::Start(uint32_t bitsPerSecond)
     m_status = 0;
     m_busError.clear();
     m_queueFull.clear();
-    m_startTime = Clock::now();
-    m_startWallTime = std::chrono::system_clock::now();
     ResetAcceptance();
     return 1;
 }
@@ -262,57 +291,64 @@ int CCanSocketCanChannel::Write(uint32_t id, const uint8_t* data, uint8_t dlc, u
 
 bool CCanSocketCanChannel::Accepts(uint32_t canId) const
 {
-    return (canId & m_acceptanceMask) == (m_acceptanceCode & m_acceptanceMask);
+    if (m_acceptanceMask == 0)
+        return true;
+    return (canId & (CAN_EFF_FLAG | CAN_RTR_FLAG | CAN_ERR_FLAG)) == 0 &&
+           (canId & m_acceptanceMask) == (m_acceptanceCode & m_acceptanceMask);
 }
 
 void CCanSocketCanChannel::TakeErrorFrame(uint32_t canId, const uint8_t* data)
 {
-    const char* name = m_interface.c_str();
-    if ((canId & CAN_ERR_RESTARTED) != 0) {
-        m_status &= ~kSocketCanBusOff;
-        m_busError.clear();
-    }
-    if ((canId & CAN_ERR_CRTL) != 0 && (data[1] & CAN_ERR_CRTL_ACTIVE) != 0) {
+    if ((canId & CAN_ERR_RESTARTED) != 0)
+        m_status &= ~(kSocketCanBusOff | kSocketCanErrorPassive);
+    if ((canId & CAN_ERR_CRTL) != 0 && (data[1] & CAN_ERR_CRTL_ACTIVE) != 0)
         m_status &= ~kSocketCanErrorPassive;
-        m_busError.clear();
-    }
-    if ((canId & (CAN_ERR_ACK | CAN_ERR_TX_TIMEOUT)) != 0) {
+    if ((canId & (CAN_ERR_ACK | CAN_ERR_TX_TIMEOUT)) != 0)
         m_status |= kSocketCanNoAck;
-        m_busError = Format("SocketCAN %s: no acknowledgement - no other node receives the frames (module unpowered "
-                            "or wrong bit rate?)",
-                            name);
-    }
-    if ((canId & CAN_ERR_CRTL) != 0 && (data[1] & (CAN_ERR_CRTL_RX_PASSIVE | CAN_ERR_CRTL_TX_PASSIVE)) != 0) {
+    if ((canId & CAN_ERR_CRTL) != 0 && (data[1] & (CAN_ERR_CRTL_RX_PASSIVE | CAN_ERR_CRTL_TX_PASSIVE)) != 0)
         m_status |= kSocketCanErrorPassive;
-        m_busError = Format("SocketCAN %s: controller error-passive - frames keep failing on the bus (wrong bit "
-                            "rate, wiring or termination?)",
-                            name);
-    }
     // The controller's own receive buffer overflowed: at least one frame is lost.
     if ((canId & CAN_ERR_CRTL) != 0 && (data[1] & CAN_ERR_CRTL_RX_OVERFLOW) != 0)
-        ++m_lostFrames;
-    if ((canId & CAN_ERR_BUSOFF) != 0) {
+        TakeOverrunMark();
+    if ((canId & CAN_ERR_BUSOFF) != 0)
         m_status |= kSocketCanBusOff;
-        m_busError = Format("SocketCAN %s: bus off - the controller stopped after too many errors (wrong bit rate, "
-                            "wiring or termination?); restart it with: sudo ip link set %s type can restart",
-                            name, name);
-    }
+    m_busError = BusStateText();
+}
+
+std::string CCanSocketCanChannel::BusStateText() const
+{
+    const char* name = m_interface.c_str();
+    if ((m_status & kSocketCanBusOff) != 0)
+        return Format("SocketCAN %s: bus off - the controller stopped after too many errors (wrong bit rate, "
+                      "wiring or termination?); restart it with: sudo ip link set %s type can restart",
+                      name, name);
+    if ((m_status & kSocketCanErrorPassive) != 0)
+        return Format("SocketCAN %s: controller error-passive - frames keep failing on the bus (wrong bit "
+                      "rate, wiring or termination?)",
+                      name);
+    if ((m_status & kSocketCanNoAck) != 0)
+        return Format("SocketCAN %s: no acknowledgement - no other node receives the frames (module unpowered "
+                      "or wrong bit rate?)",
+                      name);
+    return {};
 }
 
 CCanSocketCanChannel::Received CCanSocketCanChannel::ReceiveOne(CanRxFrame* out)
 {
     for (;;) {
         can_frame frame{};
-        iovec data{&frame, sizeof frame};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(uint32_t)) + CMSG_SPACE(sizeof(timeval))];
+        // The stand-in bus follows each frame with the kernel's drop count it cannot send as control data.
+        uint32_t standInDrops = 0;
+        iovec data[] = {{&frame, sizeof frame}, {&standInDrops, sizeof standInDrops}};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(uint32_t)) + CMSG_SPACE(sizeof(timespec))];
         msghdr header{};
-        header.msg_iov = &data;
-        header.msg_iovlen = 1;
+        header.msg_iov = data;
+        header.msg_iovlen = std::size(data);
         header.msg_control = control;
         header.msg_controllen = sizeof control;
         const ssize_t size = recvmsg(m_handle, &header, MSG_DONTWAIT);
-        uint32_t arrivedMs = 0;
-        const bool stamped = size > 0 && TakeControlData(header, &arrivedMs);
+        uint64_t stampNs = 0;
+        const bool stamped = size > 0 && TakeControlData(header, &stampNs);
         if (size < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return Received::Empty;
         if (size <= 0) {
@@ -320,25 +356,30 @@ CCanSocketCanChannel::Received CCanSocketCanChannel::ReceiveOne(CanRxFrame* out)
             FailSocket(size == 0 ? ENODEV : errno, "read", -1);
             return Received::Lost;
         }
-        if (size != static_cast<ssize_t>(sizeof frame))
+        if (size == static_cast<ssize_t>(sizeof frame + sizeof standInDrops))
+            TakeKernelDrops(standInDrops);
+        else if (size != static_cast<ssize_t>(sizeof frame))
             continue;
-        if ((frame.can_id & CAN_ERR_FLAG) != 0) {
+        const bool error = (frame.can_id & CAN_ERR_FLAG) != 0;
+        if (error)
             TakeErrorFrame(frame.can_id, frame.data);
-            return Received::Error;
-        }
-        // Extended and remote frames are never replies or measurement frames of this program.
-        if ((frame.can_id & (CAN_EFF_FLAG | CAN_RTR_FLAG)) != 0 || !Accepts(frame.can_id))
+        else if (!Accepts(frame.can_id))
             continue;
-        out->id = static_cast<int32_t>(frame.can_id);
+        // Another node's frame: the bus acknowledges again.
+        if (!error && (m_status & kSocketCanNoAck) != 0) {
+            m_status &= ~kSocketCanNoAck;
+            m_busError = BusStateText();
+        }
+        out->id = static_cast<int32_t>(IdentifierOf(frame.can_id));
+        out->flags = FrameKind(frame.can_id);
         out->dlc = std::min<uint32_t>(frame.len, CAN_MAX_DLEN);
-        out->flags = 0;
-        out->time = stamped ? arrivedMs : Milliseconds();
+        out->time = stamped ? stampNs : WallClockNanoseconds();
         std::memcpy(out->data, frame.data, sizeof out->data);
-        return Received::Frame;
+        return error ? Received::Error : Received::Frame;
     }
 }
 
-bool CCanSocketCanChannel::TakeControlData(msghdr& header, uint32_t* arrivedMs)
+bool CCanSocketCanChannel::TakeControlData(msghdr& header, uint64_t* stampNs)
 {
     bool stamped = false;
     for (cmsghdr* message = CMSG_FIRSTHDR(&header); message != nullptr; message = CMSG_NXTHDR(&header, message)) {
@@ -347,20 +388,22 @@ bool CCanSocketCanChannel::TakeControlData(msghdr& header, uint32_t* arrivedMs)
         if (message->cmsg_type == SO_RXQ_OVFL) {
             uint32_t drops = 0;
             std::memcpy(&drops, CMSG_DATA(message), sizeof drops);
-            // The kernel's count only grows (and wraps at 32 bits).
-            m_lostFrames += static_cast<uint32_t>(drops - m_kernelDrops);
-            m_kernelDrops = drops;
-        } else if (message->cmsg_type == SO_TIMESTAMP) {
-            timeval arrived{};
+            TakeKernelDrops(drops);
+        } else if (message->cmsg_type == SO_TIMESTAMPNS) {
+            timespec arrived{};
             std::memcpy(&arrived, CMSG_DATA(message), sizeof arrived);
-            const auto since = std::chrono::seconds(arrived.tv_sec) + std::chrono::microseconds(arrived.tv_usec) -
-                               m_startWallTime.time_since_epoch();
-            *arrivedMs = static_cast<uint32_t>(
-                std::max<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count(), 0));
+            *stampNs = static_cast<uint64_t>(arrived.tv_sec) * 1000000000u + static_cast<uint64_t>(arrived.tv_nsec);
             stamped = true;
         }
     }
     return stamped;
+}
+
+void CCanSocketCanChannel::TakeKernelDrops(uint32_t drops)
+{
+    // The kernel's count only grows (and wraps at 32 bits).
+    m_lostFrames += static_cast<uint32_t>(drops - m_kernelDrops);
+    m_kernelDrops = drops;
 }
 
 int CCanSocketCanChannel::ReadSpecific(uint32_t id, uint32_t timeoutMs, CanMessage* out)
@@ -380,12 +423,12 @@ int CCanSocketCanChannel::ReadSpecific(uint32_t id, uint32_t timeoutMs, CanMessa
             Append(m_busError);
             return -1;
         }
-        if (received == Received::Frame && static_cast<uint32_t>(frame.id) == id && frame.dlc > 0 &&
-            frame.data[0] == kCommandReturnPacket) {
+        if (received == Received::Frame && frame.IsStandardData() && static_cast<uint32_t>(frame.id) == id &&
+            frame.dlc > 0 && frame.data[0] == kCommandReturnPacket) {
             out->id = id;
             out->dlc = frame.dlc;
             out->flags = frame.flags;
-            out->time = frame.time;
+            out->time = static_cast<uint32_t>(frame.time / 1000000u);
             std::memcpy(out->data, frame.data, sizeof out->data);
             return 0;
         }
@@ -410,11 +453,10 @@ int CCanSocketCanChannel::Read(CanRxFrame* out)
         return -1;
     switch (ReceiveOne(out)) {
     case Received::Frame:
+    case Received::Error:
         return 0;
     case Received::Empty:
         return -2;
-    case Received::Error:
-        return -3;
     case Received::Lost:
         break;
     }
@@ -436,8 +478,8 @@ int CCanSocketCanChannel::SetAcceptance(uint32_t code, uint32_t mask)
     m_acceptanceMask = mask & CAN_SFF_MASK;
     if (m_handle < 0)
         return -1;
-    // Standard data frames only, like the adapter's own check.
-    const can_filter filter{m_acceptanceCode, m_acceptanceMask | CAN_EFF_FLAG | CAN_RTR_FLAG};
+    // Without a mask every frame passes; with one standard data frames only, like the adapter's own check.
+    const can_filter filter{m_acceptanceCode, m_acceptanceMask == 0 ? 0u : m_acceptanceMask | CAN_EFF_FLAG | CAN_RTR_FLAG};
     setsockopt(m_handle, SOL_CAN_RAW, CAN_RAW_FILTER, &filter, sizeof filter);
     // The filter holds for frames still to come; those queued before it, perhaps a full receive
     // buffer of measurement frames on which the next reply would be dropped, go now.
@@ -467,10 +509,4 @@ std::string CCanSocketCanChannel::FaultCause() const
     if (!m_lost.empty())
         return m_lost;
     return m_busError.empty() ? m_queueFull : m_busError;
-}
-
-uint32_t CCanSocketCanChannel::Milliseconds() const
-{
-    return static_cast<uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_startTime).count());
 }

@@ -4,7 +4,6 @@
 #include "CanList.h"
 #include "CanSocketCanKernel.h"
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -53,6 +52,7 @@ public:
     int SetAcceptance(uint32_t code, uint32_t mask) override;
     int FlushReceive() override;
     std::string FaultCause() const override;
+    std::string LogInterfaceName() const override { return m_interface; }
 
     const std::string& InterfaceName() const { return m_interface; }
     // The text of the last error frame; empty while the bus is fine.
@@ -70,15 +70,24 @@ private:
     // (already taken into the status), nothing waiting, or the interface lost (text appended).
     Received ReceiveOne(CanRxFrame* frame);
     void TakeErrorFrame(uint32_t canId, const uint8_t* data);
+    // The text of the worst bus state the status holds; empty while the bus is fine.
+    std::string BusStateText() const;
     // From a received packet's control data: the kernel's count of frames it dropped for this
-    // socket, and when the packet arrived (milliseconds since the start); false without that time.
-    bool TakeControlData(msghdr& header, uint32_t* arrivedMs);
+    // socket, and the kernel's time stamp of the frame (nanoseconds since 1970); false without it.
+    bool TakeControlData(msghdr& header, uint64_t* stampNs);
+    // The kernel's running count of frames it dropped for this socket.
+    void TakeKernelDrops(uint32_t drops);
+    // Whether a received frame (can_id with the kernel's flag bits) reaches the reader: every
+    // frame while nothing is filtered, else standard data frames the acceptance lets through.
     bool Accepts(uint32_t canId) const;
+    // The rate Start asks for: the given one, else the one set by name.
+    uint32_t NeededBitrate(uint32_t bitsPerSecond) const;
+    // An open channel started again at a rate the interface does not run at.
+    bool RateChanges(uint32_t needed) const;
     // The text for a failed socket call; returns result.
     int FailSocket(int error, const char* action, int result);
     // Write or ReadSpecific on a lost interface: its text again.
     int RefuseLost();
-    uint32_t Milliseconds() const;
 
     CCanSocketCanDriver& m_driver;
     std::string m_interface;
@@ -93,8 +102,5 @@ private:
     bool m_inTransfer = false;
     // Why the last write found the transmit queue full; cleared by the next frame that goes out.
     std::string m_queueFull;
-    std::chrono::steady_clock::time_point m_startTime;
-    // The kernel stamps arriving frames with the wall clock.
-    std::chrono::system_clock::time_point m_startWallTime;
     uint32_t m_kernelDrops = 0;
 };

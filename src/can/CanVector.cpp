@@ -235,8 +235,10 @@ bool CCanVectorChannel::IsReady() const
 
 int CCanVectorChannel::Start(uint32_t bitsPerSecond)
 {
-    if (m_initialized != 0)
+    // The driver takes a new rate only on a channel it activates anew.
+    if (m_initialized != 0 && (bitsPerSecond == 0 || bitsPerSecond == m_bitrate))
         return 1;
+    Stop();
     const VectorXlApi* api = m_driver.Api();
     if (api == nullptr)
         return 0;
@@ -258,7 +260,14 @@ int CCanVectorChannel::OpenPort(const VectorXlApi& api, uint32_t bitsPerSecond)
     if (port == VectorXl::kNoPort || opened == VectorXl::kInvalidAccess)
         return FailStart(api);
 
-    api.xlCanSetChannelBitrate(port, m_accessMask, bitsPerSecond);
+    // Without init access the channel runs at the rate of the program that holds it.
+    const XLstatus rate = api.xlCanSetChannelBitrate(port, m_accessMask, bitsPerSecond);
+    if (rate != VectorXl::kSuccess && m_permissionMask != 0) {
+        Append(Format("Vector CAN Channel %s: the driver does not take %u bit/s (status %d)", m_name,
+                      static_cast<unsigned>(bitsPerSecond), rate));
+        return FailStart(api);
+    }
+    m_bitrate = bitsPerSecond;
     api.xlResetClock(port);
     api.xlSetNotification(port, &m_notification, 1);
     api.xlCanResetAcceptance(port, m_accessMask, VectorXl::kStandardIdentifiers);
@@ -267,6 +276,7 @@ int CCanVectorChannel::OpenPort(const VectorXlApi& api, uint32_t bitsPerSecond)
     if (api.xlFlushReceiveQueue(port) != VectorXl::kSuccess)
         return FailStart(api);
     api.xlActivateChannel(port, m_accessMask, VectorXl::kBusTypeCan, VectorXl::kActivateResetClock);
+    m_clockZeroNs = WallClockNanoseconds();
     m_busOn = 1;
     m_initialized = 1;
     m_started = 1;
@@ -299,6 +309,7 @@ int CCanVectorChannel::Stop()
     m_initialized = 0;
     m_busOn = 0;
     m_started = 0;
+    m_bitrate = 0;
     return deactivated == VectorXl::kSuccess ? 1 : -1;
 }
 
@@ -358,7 +369,8 @@ int CCanVectorChannel::ReadSpecific(uint32_t id, uint32_t timeoutMs, CanMessage*
         const XLcanMsg& message = event.tagData.msg;
         // An extended identifier carries bit 31, so it never equals the standard one asked for.
         if (status == VectorXl::kSuccess && count == 1 && event.tag == VectorXl::kTagReceiveMessage &&
-            message.id == id && message.dlc > 0 && message.data[0] == kCommandReturnPacket) {
+            message.id == id && (message.flags & (VectorXl::kMessageErrorFrame | VectorXl::kMessageRemoteFrame)) == 0 &&
+            message.dlc > 0 && message.data[0] == kCommandReturnPacket) {
             const uint32_t dlc = std::min<uint32_t>(message.dlc, sizeof out->data);
             std::memcpy(out->data, message.data, dlc);
             out->dlc = message.dlc;
@@ -390,18 +402,35 @@ int CCanVectorChannel::Read(CanRxFrame* out)
     // An event that came with an error status is no frame.
     if (status != VectorXl::kSuccess)
         return status > 0 ? -status : status;
-    const XLcanMsg& message = event.tagData.msg;
-    out->id = static_cast<int32_t>(message.id);
-    out->dlc = message.dlc;
-    out->flags = message.flags;
-    out->time = static_cast<uint32_t>(event.timeStamp);
-    // The driver marks the first frame after its queue or the controller overflowed.
-    if ((message.flags & VectorXl::kMessageOverrun) != 0)
-        ++m_lostFrames;
-    if (message.dlc == 0 || message.dlc > 8)
+    // Chip states, timers and the like carry no frame.
+    if (event.tag != VectorXl::kTagReceiveMessage)
         return -3;
-    std::memcpy(out->data, message.data, message.dlc);
+    TakeEvent(event, out);
+    if ((out->flags & kCanFrameAfterOverrun) != 0)
+        TakeOverrunMark();
+    if ((out->flags & kCanFrameError) == 0 && out->dlc > 8)
+        return -3;
     return 0;
+}
+
+void CCanVectorChannel::TakeEvent(const XLevent& event, CanRxFrame* out)
+{
+    const XLcanMsg& message = event.tagData.msg;
+    const bool extended = (message.id & VectorXl::kExtendedIdentifier) != 0;
+    const bool error = (message.flags & VectorXl::kMessageErrorFrame) != 0;
+    out->flags = (extended ? kCanFrameExtended : 0u) |
+                 ((message.flags & VectorXl::kMessageRemoteFrame) != 0 ? kCanFrameRemote : 0u) |
+                 (error ? kCanFrameError : 0u) |
+                 ((message.flags & VectorXl::kMessageOverrun) != 0 ? kCanFrameAfterOverrun : 0u);
+    // The driver's error frame tells no class: a bus error, as the Linux CAN stack would name it.
+    out->id = error ? kCanErrorClassBusError
+                    : static_cast<int32_t>(message.id & (extended ? 0x1FFFFFFFu : 0x7FFu));
+    out->dlc = error ? 8u : message.dlc;
+    std::memset(out->data, 0, sizeof out->data);
+    if (!error)
+        std::memcpy(out->data, message.data, std::min<std::size_t>(message.dlc, sizeof out->data));
+    // 64-bit nanoseconds since the port's clock was reset: no pause makes them wrap.
+    out->time = m_clockZeroNs + event.timeStamp;
 }
 
 int CCanVectorChannel::ReadStatus(uint32_t*)

@@ -113,9 +113,10 @@ public:
     int SetAcceptance(uint32_t code, uint32_t mask) override;
     int FlushReceive() override;
     std::string FaultCause() const override;
-    // The driver stamps events in nanoseconds.
-    uint32_t TimeStampTicksPerSecond() const override { return 1000000000; }
+    std::string LogInterfaceName() const override { return VendorLogName("vx"); }
 
+    // The rate the port was set to; 0 while it is closed.
+    uint32_t Bitrate() const { return m_bitrate; }
     XLaccess ChannelMask() const { return m_channelMask; }
     XLaccess PermissionMask() const { return m_permissionMask; }
     // "Transmit, mc: %d, channel: %d, stat: %d" of the last transmission; empty before the first.
@@ -127,6 +128,8 @@ private:
     int FailStart(const VectorXlApi& api);
     // Waits until the notification signals or the time has passed.
     void WaitForEvents(uint32_t milliseconds) const;
+    // A received event as a frame: its kind from the message flags, its time on the wall clock.
+    void TakeEvent(const XLevent& event, CanRxFrame* out);
 
     CCanVectorDriver& m_driver;
     XLaccess m_channelMask = 0;
@@ -137,4 +140,7 @@ private:
     bool m_transmitted = false;
     unsigned m_transmitCount = 0;
     XLstatus m_transmitStatus = VectorXl::kSuccess;
+    uint32_t m_bitrate = 0;
+    // The wall clock when the port's clock was reset: event stamps count nanoseconds from it.
+    uint64_t m_clockZeroNs = 0;
 };

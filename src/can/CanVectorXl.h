@@ -153,8 +153,13 @@ constexpr XLhandle kNoNotification = -1;
 
 constexpr uint8_t kTagReceiveMessage = 1;
 constexpr uint8_t kTagTransmitMessage = 10;
-// Message flag: the receive queue overflowed before this frame.
-constexpr uint16_t kMessageOverrun = 0x01;
+// Message flags of a received frame: an error frame; the receive queue overflowed before it;
+// a remote frame.
+constexpr uint16_t kMessageErrorFrame = 0x01;
+constexpr uint16_t kMessageOverrun = 0x02;
+constexpr uint16_t kMessageRemoteFrame = 0x10;
+// Bit 31 of a message identifier: an extended (29-bit) identifier.
+constexpr uint32_t kExtendedIdentifier = 0x80000000u;
 
 constexpr unsigned kBusTypeCan = 1;
 constexpr unsigned kInterfaceVersion = 3;

@@ -205,8 +205,12 @@ int CCcpMaster::Connect(uint16_t stationAddress, uint32_t timeout)
         m_channel->SetAcceptance(m_dtoId, kAcceptanceMask);
     PutU16(&m_transmit.data[kCroParameters], stationAddress);
     const int result = SendReceive();
-    if (result != 1)
+    if (result != 1) {
+        // No session: the channel listens to every frame again, the live values among them.
+        if (m_channel != nullptr)
+            m_channel->ResetAcceptance();
         return result;
+    }
     m_connected = true;
     return 1;
 }
@@ -216,11 +220,13 @@ int CCcpMaster::Disconnect(bool temporary)
     StartCommand(CcpCommand::Disconnect);
     m_transmit.data[2] = temporary ? 0x00 : 0x01;
     PutU16(&m_transmit.data[4], kDisconnectStationAddress);
-    if (SendReceive() != 1)
-        return 0;
-    m_connected = false;
+    const int result = SendReceive();
+    // The program's session ends either way: the channel listens to every frame again.
     if (m_channel != nullptr)
         m_channel->ResetAcceptance();
+    if (result != 1)
+        return 0;
+    m_connected = false;
     return 1;
 }
 

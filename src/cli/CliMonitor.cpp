@@ -68,7 +68,7 @@ public:
         }
         OpenCanDrivers();
         CliExit result = Watch();
-        const uint64_t dropped = m_device.DroppedFrames();
+        const DroppedCount dropped = Dropped();
         m_device.SetLiveSink(nullptr);
         if (m_device.Channel() != nullptr)
             m_device.CloseChannel();
@@ -97,7 +97,7 @@ private:
             m_sinks.Add(&m_recorder);
         }
         if (!m_args.log.empty()) {
-            if (m_rawRecorder.Open(m_args.log, m_device.CanChannel(), EpochSecondsNow()) < 1)
+            if (m_rawRecorder.Open(m_args.log, m_device.LogInterfaceName()) < 1)
                 return Fail(CliExit::File, m_rawRecorder.Text());
             m_sinks.Add(&m_rawRecorder);
         }
@@ -118,7 +118,7 @@ private:
             if (terminal && elapsed / 1000 > shownSecond) {
                 shownSecond = elapsed / 1000;
                 m_out << Format("%u s\n", shownSecond);
-                PrintSummary(m_device.DroppedFrames());
+                PrintSummary(Dropped());
             }
             clock.Sleep(kPollMs);
         }
@@ -168,8 +168,19 @@ private:
         return named;
     }
 
+    // The dropped frames as the device counts them while its channel is open.
+    struct DroppedCount {
+        uint64_t frames = 0;
+        uint64_t overruns = 0;
+        std::string text;
+    };
+    DroppedCount Dropped() const
+    {
+        return {m_device.DroppedFrames(), m_device.DroppedOverruns(), m_device.DroppedText("")};
+    }
+
     // Zero dropped frames print nothing.
-    void PrintSummary(uint64_t dropped)
+    void PrintSummary(const DroppedCount& dropped)
     {
         m_out << "Signal\tUnit\tFrames\tLast\tMin\tMax\n";
         for (const CZelSignal* signal : SwitchedOn()) {
@@ -180,8 +191,8 @@ private:
             else
                 m_out << "\t-\t-\t-\n";
         }
-        if (dropped > 0)
-            m_out << "Dropped frames: " << dropped << '\n';
+        if (dropped.frames > 0)
+            m_out << "Dropped frames: " << dropped.text << '\n';
         m_out.flush();
     }
 
@@ -206,7 +217,7 @@ private:
         return failures;
     }
 
-    void PrintSummaryAndCheck(const std::vector<std::string>& failures, uint64_t dropped)
+    void PrintSummaryAndCheck(const std::vector<std::string>& failures, const DroppedCount& dropped)
     {
         PrintSummary(dropped);
         if (!Checking())
@@ -217,7 +228,7 @@ private:
             m_out << "Check OK\n";
     }
 
-    QJsonObject SummaryJson(const std::vector<std::string>& failures, uint64_t dropped) const
+    QJsonObject SummaryJson(const std::vector<std::string>& failures, const DroppedCount& dropped) const
     {
         QJsonArray signalList;
         for (const CZelSignal* signal : SwitchedOn()) {
@@ -233,7 +244,8 @@ private:
         }
         QJsonObject json = CliJson::Place(m_args, m_device);
         json["signals"] = signalList;
-        json["dropped_frames"] = static_cast<qint64>(dropped);
+        json["dropped_frames"] = static_cast<qint64>(dropped.frames);
+        json["dropped_overruns"] = static_cast<qint64>(dropped.overruns);
         if (Checking()) {
             QJsonArray failureList;
             for (const std::string& failure : failures)

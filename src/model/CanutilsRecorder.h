@@ -5,18 +5,18 @@
 #include <cstdint>
 #include <string>
 
-// Records every received frame in the can-utils log format, one line per frame as `candump -l`
-// writes it: "(1700000000.123456) can0 064#0102030405060708". Standard identifiers have three
-// hex digits, others eight. The time is the wall-clock time of the start plus the frame's own
-// time since the first recorded frame, so the gaps between frames are the driver's.
+// Records every received frame in the can-utils log format, one line per frame as `candump -L`
+// writes it, so that `canplayer -I` replays it: "(1700000000.123456) can0 064#0102030405060708".
+// The time is the frame's own stamp to the microsecond; standard identifiers have three hex
+// digits, extended ones eight; a remote frame is "R" with its length, an error frame its class
+// bits with CAN_ERR_FLAG and eight data bytes.
 class CCanutilsRecorder : public CLineRecorder {
 public:
     CCanutilsRecorder() = default;
 
     // Creates the file: 1, or -1 with the reason in the text. The interface name is written on
-    // every line (blanks become '_', as a log line has no room for them); startEpochSeconds is
-    // the wall-clock time (seconds since 1970) of the first frame.
-    int Open(const std::string& path, const std::string& interfaceName, double startEpochSeconds);
+    // every line (blanks become '_', as a log line has no room for them).
+    int Open(const std::string& path, const std::string& interfaceName);
     void OnFrame(double, std::span<const LiveValue>) override {}
     void OnRawFrame(double seconds, const CanRxFrame& frame) override;
 
@@ -24,9 +24,5 @@ public:
 
 private:
     std::string m_interface;
-    int64_t m_startMicroseconds = 0;
     uint64_t m_frames = 0;
 };
-
-// The wall-clock time now, in seconds since 1970.
-double EpochSecondsNow();

@@ -25,17 +25,15 @@ void CLiveFanOut::OnRawFrame(double seconds, const CanRxFrame& frame)
         sink->OnRawFrame(seconds, frame);
 }
 
-double CFrameClock::Seconds(uint32_t stamp, uint32_t ticksPerSecond)
+double CFrameClock::Seconds(uint64_t stampNs)
 {
     if (!m_started) {
         m_started = true;
-        m_last = stamp;
-        m_ticks = 0;
+        m_last = stampNs;
+        m_elapsedNs = 0;
     }
-    const uint32_t step = stamp - m_last;
-    if (step < 0x80000000u) {
-        m_ticks += step;
-        m_last = stamp;
-    }
-    return static_cast<double>(m_ticks) / static_cast<double>(ticksPerSecond == 0 ? 1000 : ticksPerSecond);
+    if (stampNs > m_last)
+        m_elapsedNs += stampNs - m_last;
+    m_last = stampNs;
+    return static_cast<double>(m_elapsedNs) / 1e9;
 }

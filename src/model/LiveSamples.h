@@ -36,16 +36,16 @@ private:
     std::vector<ILiveFrameSink*> m_sinks;
 };
 
-// Turns the driver's 32-bit frame time stamps into seconds since the first frame. The stamps
-// wrap around (a nanosecond stamp every 4.3 s); a stamp behind the last one is taken as no
-// time passed, so the time never runs backwards.
+// Turns the frames' time stamps (nanoseconds since 1970, 64 bits: no pause makes them wrap)
+// into seconds since the first frame. A stamp behind the last one (the wall clock set back) is
+// taken as no time passed, so the time never runs backwards.
 class CFrameClock {
 public:
     void Reset() { m_started = false; }
-    double Seconds(uint32_t stamp, uint32_t ticksPerSecond);
+    double Seconds(uint64_t stampNs);
 
 private:
     bool m_started = false;
-    uint32_t m_last = 0;
-    uint64_t m_ticks = 0;
+    uint64_t m_last = 0;
+    uint64_t m_elapsedNs = 0;
 };

@@ -277,13 +277,9 @@ int CZelDevice::ReceiveWaiting(uint32_t maxFrames)
 
 void CZelDevice::DecodeFrame(const CanRxFrame& frame)
 {
-    double seconds = 0.0;
-    if (m_liveSink != nullptr) {
-        const uint32_t ticks = m_channel != nullptr ? m_channel->TimeStampTicksPerSecond() : 1000;
-        seconds = m_frameClock.Seconds(frame.time, ticks);
-        m_liveSink->OnRawFrame(seconds, frame);
-    }
-    if (frame.id < 0 || frame.id >= static_cast<int32_t>(CZelCanIdTable::kIdentifiers))
+    const double seconds = HandRawFrame(frame);
+    // Only standard data frames carry signals: a 29-bit identifier of the same value is another frame.
+    if (!frame.IsStandardData() || frame.id < 0 || frame.id >= static_cast<int32_t>(CZelCanIdTable::kIdentifiers))
         return;
     const auto canId = static_cast<uint32_t>(frame.id);
     const uint8_t count = m_canIdTable.Count(canId);
@@ -295,6 +291,20 @@ void CZelDevice::DecodeFrame(const CanRxFrame& frame)
     }
     if (m_liveSink != nullptr && count > 0)
         m_liveSink->OnFrame(seconds, std::span(values.data(), count));
+}
+
+std::string CZelDevice::LogInterfaceName() const
+{
+    return m_channel != nullptr ? m_channel->LogInterfaceName() : CanChannel();
+}
+
+double CZelDevice::HandRawFrame(const CanRxFrame& frame)
+{
+    if (m_liveSink == nullptr)
+        return 0.0;
+    const double seconds = m_frameClock.Seconds(frame.time);
+    m_liveSink->OnRawFrame(seconds, frame);
+    return seconds;
 }
 
 void CZelDevice::SetLiveSink(ILiveFrameSink* sink)
@@ -338,6 +348,8 @@ int CZelDevice::Receive(uint32_t budgetMs)
             if (n % kFramesPerClockLook == 0)
                 inBudget = clock.Milliseconds() - start < budgetMs;
         } else {
+            // Not decoded, but the raw recording still gets every frame read.
+            HandRawFrame(frame);
             ++m_skippedFrames;
         }
     }
@@ -352,6 +364,20 @@ uint64_t CZelDevice::DroppedFrames() const
 {
     const uint64_t driverLost = m_channel != nullptr ? m_channel->LostFrames() - m_driverLostAtOpen : 0;
     return m_skippedFrames + driverLost;
+}
+
+uint64_t CZelDevice::DroppedOverruns() const
+{
+    return m_channel != nullptr ? m_channel->Overruns() - m_driverOverrunsAtOpen : 0;
+}
+
+std::string CZelDevice::DroppedText(const std::string& words) const
+{
+    const std::string frames = std::to_string(DroppedFrames()) + words;
+    const uint64_t overruns = DroppedOverruns();
+    if (overruns == 0)
+        return frames;
+    return "at least " + frames + " (" + std::to_string(overruns) + (overruns == 1 ? " overrun)" : " overruns)");
 }
 
 CZelDevice::Settings CZelDevice::HeldSettings() const

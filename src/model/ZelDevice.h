@@ -113,6 +113,9 @@ public:
     bool ParametersEqual() const { return m_parametersEqual; }
 
     CCanChannel* Channel() const { return m_channel; }
+    // The open channel's name in a can-utils log (the kernel's interface name for SocketCAN);
+    // the channel setting while none is open.
+    std::string LogInterfaceName() const;
     void SetChannel(CCanChannel* channel) { m_channel = channel; }
     // Module operations through the program's CCP session; on failure the failing
     // component's text is left in this device's error text.
@@ -138,12 +141,18 @@ public:
     // The live tick's time for decoding, so that a flood of frames cannot freeze the window.
     static constexpr uint32_t kLiveBudgetMs = 20;
     // Decodes every frame waiting on the channel into the signals and the live sink, for at most
-    // budgetMs; frames still waiting then are read without decoding and counted as dropped, so
-    // the next call starts with fresh frames. -1 without channel, 0 when not bus-on, else 1.
+    // budgetMs; frames still waiting then are read without decoding (the live sink's raw side
+    // still gets them) and counted as dropped, so the next call starts with fresh frames. -1 without channel, 0 when not bus-on, else 1.
     int Receive(uint32_t budgetMs = kLiveBudgetMs);
     // Frames lost since the channel was opened: left behind by the time budget, or lost by the
-    // driver because its queue was full.
+    // driver because its queue was full. A lower bound while DroppedOverruns is not 0.
     uint64_t DroppedFrames() const;
+    // Overruns since the channel was opened that the driver only marked, without telling how many
+    // frames each lost (each counts one dropped frame).
+    uint64_t DroppedOverruns() const;
+    // The dropped frames for the user, the words after the number: "12 frames dropped", or
+    // "at least 12 frames dropped (3 overruns)" where the driver only marked some of its losses.
+    std::string DroppedText(const std::string& words) const;
     // Frames read and decoded by Receive since the channel was opened.
     uint64_t DecodedFrames() const { return m_decodedFrames; }
     // The driver's text when the live reading found the started channel's interface down or
@@ -152,7 +161,8 @@ public:
     // Decodes every waiting frame without dropping any (up to maxFrames): the number decoded,
     // -1 without channel or when the channel cannot be read.
     int ReceiveWaiting(uint32_t maxFrames);
-    // Decodes one received frame into the signals registered under its identifier.
+    // Decodes one received standard data frame into the signals registered under its identifier;
+    // every frame reaches the live sink's raw side.
     void DecodeFrame(const CanRxFrame& frame);
     // Where every decoded frame goes besides the signals; none by default. A new sink starts
     // the frame clock over.
@@ -183,6 +193,8 @@ public:
 
 private:
     int BuildTaskList();
+    // The frame to the live sink's raw side: its seconds on the frame clock (0 without a sink).
+    double HandRawFrame(const CanRxFrame& frame);
     // A section that cannot be read: the reason into the error text and the report; the result.
     int Refuse(const std::string& reason, int result);
     // True (with the error text set) when the program's session is not connected for this device.
@@ -220,4 +232,5 @@ private:
     uint64_t m_decodedFrames = 0;
     uint64_t m_skippedFrames = 0;
     uint64_t m_driverLostAtOpen = 0;
+    uint64_t m_driverOverrunsAtOpen = 0;
 };

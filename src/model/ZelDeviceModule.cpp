@@ -38,6 +38,7 @@ int CZelDevice::OpenChannel()
     // What an earlier connection received is no measurement of this one.
     m_signals.ForgetReceived();
     m_driverLostAtOpen = m_channel->LostFrames();
+    m_driverOverrunsAtOpen = m_channel->Overruns();
     return 1;
 }
 

@@ -167,8 +167,8 @@ void CPlotWindow::StartRawRecording()
     if (!path)
         return;
     const CZelDevice* device = m_live.Device();
-    const std::string channel = device != nullptr ? device->CanChannel() : std::string();
-    Begin(m_rawRecorder, m_rawRecorder.Open(*path, channel, EpochSecondsNow()));
+    const std::string channel = device != nullptr ? device->LogInterfaceName() : std::string();
+    Begin(m_rawRecorder, m_rawRecorder.Open(*path, channel));
 }
 
 std::string CPlotWindow::RecordingStart(const char* fileName)
@@ -229,8 +229,8 @@ void CPlotWindow::ShowRecordingState()
                          .arg(m_rawRecorder.Frames()));
     if (!m_recorded.isEmpty())
         parts.append(m_recorded);
-    if (const uint64_t dropped = m_live.DroppedFrames(); dropped > 0)
-        parts.append(QStringLiteral("%1 frames dropped since Connect").arg(dropped));
+    if (m_live.DroppedFrames() > 0)
+        parts.append(QString::fromStdString(m_live.Device()->DroppedText(" frames dropped since Connect")));
     m_record->setText(m_recorder.IsOpen() ? QStringLiteral("&Stop") : QStringLiteral("&Record..."));
     m_recordRaw->setText(m_rawRecorder.IsOpen() ? QStringLiteral("Stop raw &frames")
                                                 : QStringLiteral("Record raw &frames..."));

@@ -1,5 +1,6 @@
 #include "CanDrivers.h"
 #include "CanKvaser.h"
+#include "CanTimerTicks.h"
 #include "CanlibCalls.h"
 #include "TestPlatform.h"
 
@@ -203,10 +204,32 @@ TEST_F(CanKvaserTest, AnOverrunMarkedByTheDriverCountsAsLost)
         sim.World().Inject(1, Frame(0x321, {1}));
     CanRxFrame frame;
     ASSERT_EQ(channel.Read(&frame), 0);
+    EXPECT_EQ(frame.flags, kCanFrameAfterOverrun);
     EXPECT_EQ(channel.LostFrames(), 1u);
     while (channel.Read(&frame) == 0)
         ;
     EXPECT_EQ(channel.LostFrames(), 1u) << "one mark per overrun";
+    EXPECT_EQ(channel.Overruns(), 1u);
+}
+
+// The channel asks the library for its finest timer (the stand-in's hardware counts 10 us) and
+// ties the timer to the wall clock: a frame's stamp is when it was on the bus.
+TEST_F(CanKvaserTest, FramesAreStampedByTheFinestTimerOnTheWallClock)
+{
+    CCanKvaserChannel& channel = Channel("Kvaser_Virtual_1_2");
+    EXPECT_EQ(channel.TimerScaleMicroseconds(), 1000u) << "the library's default before the channel opens";
+    ASSERT_EQ(channel.Start(500000), 1);
+    EXPECT_EQ(channel.TimerScaleMicroseconds(), 10u);
+    const uint64_t sent = WallClockNanoseconds();
+    sim.World().Inject(1, Frame(0x321, {1}));
+    CanRxFrame frame;
+    ASSERT_EQ(channel.Read(&frame), 0);
+    const uint64_t read = WallClockNanoseconds();
+    // A tick of 10 us either side for the timer's resolution.
+    EXPECT_GE(frame.time + 10000, sent);
+    EXPECT_LE(frame.time, read + 10000);
+    EXPECT_EQ(frame.flags, 0u);
+    EXPECT_EQ(channel.LogInterfaceName(), "kv12345c2");
 }
 
 TEST_F(CanKvaserTest, FlushReceiveEmptiesTheQueueAndAlwaysGivesOne)
@@ -283,6 +306,33 @@ TEST_F(CanKvaserWithoutWaitForEventTest, LibraryIsRefused)
     ASSERT_EQ(platform.prompt.Shown().size(), 1u);
     EXPECT_EQ(platform.prompt.Shown()[0],
               "Error Opening KVASER CAN Driver!\nError LoadLibrary - GetProcAddress Not Found -30\n\n");
+}
+
+// The library's 32-bit ticks (here 1 us each, wrapping after 71.6 minutes) counted on across
+// wraps, long pauses and a frame stamped a little before the one read before it.
+TEST(CanTimerTicks, CountsOnAcrossWrapsAndPausesOfAnyLength)
+{
+    constexpr int64_t kSecond = 1000000000;
+    constexpr int64_t kWrapTicks = int64_t{1} << 32;
+    const int64_t start = 5 * kSecond;
+    const uint32_t first = 0xFFFF0000u;
+    CCanTimerTicks timer;
+    timer.Start(first, start, 1000);
+    const struct {
+        int64_t ticks;   // true ticks since the start
+        int64_t readNs;  // when the host read the frame, after the start
+        int64_t counted; // what the count gives
+    } steps[] = {
+        {1000, 2000000, 1000},
+        {0x20000, 3000000, 0x20000},                                          // across the wrap
+        {0x1FF00, 3100000, 0x1FF00},                                          // a little back
+        {40 * 60 * 1000000LL, 40 * 60 * kSecond, 40 * 60 * 1000000LL},        // a 40-minute pause
+        {3 * kWrapTicks + 77, (3 * kWrapTicks + 500000) * 1000, 3 * kWrapTicks + 77}, // three wraps at once
+    };
+    for (const auto& step : steps) {
+        const auto stamp = static_cast<uint32_t>(first + step.ticks);
+        EXPECT_EQ(timer.Since(stamp, start + step.readNs), step.counted) << step.ticks;
+    }
 }
 
 } // namespace

@@ -89,7 +89,11 @@ protected:
         return *channel;
     }
 
-    void ServerSends(const Packet& packet) { ASSERT_EQ(send(m_peer, packet.data(), packet.size(), 0), 16); }
+    void ServerSends(const Packet& packet) { ServerSendsBytes(packet.data(), packet.size()); }
+    void ServerSendsBytes(const uint8_t* bytes, std::size_t size)
+    {
+        ASSERT_EQ(send(m_peer, bytes, size, 0), static_cast<ssize_t>(size));
+    }
 
     // One packet off the bus, if one is waiting.
     bool ServerTakes()
@@ -318,10 +322,15 @@ TEST_F(SocketCanTest, AControllerOverflowCountsAsALostFrameAndReadingGoesOn)
     ServerSends(Frame(kErrFlag | 0x04, {0, 0x01, 0, 0, 0, 0, 0, 0}));
     ServerSends(Frame(0x100, {7}));
     CanRxFrame frame;
-    EXPECT_EQ(channel.Read(&frame), -3);
+    ASSERT_EQ(channel.Read(&frame), 0) << "error frames reach the raw log";
+    EXPECT_EQ(frame.flags, kCanFrameError);
+    EXPECT_EQ(frame.id, 0x04);
+    EXPECT_EQ(frame.data[1], 0x01);
     ASSERT_EQ(channel.Read(&frame), 0);
+    EXPECT_EQ(frame.flags, 0u);
     EXPECT_EQ(frame.data[0], 7);
     EXPECT_EQ(channel.LostFrames(), 1u);
+    EXPECT_EQ(channel.Overruns(), 1u);
     uint32_t status = 0;
     EXPECT_EQ(channel.ReadStatus(&status), 0);
     EXPECT_EQ(status, 0u) << "an overflow is no bus fault";
@@ -368,6 +377,117 @@ TEST_F(SocketCanTest, StartingAgainOnAnInterfaceTakenDownMeanwhileBringsItUp)
     WriteText(folder.Path("can0/operstate"), "down");
     EXPECT_EQ(channel.Start(500000), 1) << channel.Text();
     EXPECT_EQ(ReadText(folder.Path("can0/operstate")), "up");
+}
+
+// The bus state follows the error frames as they come: a frame from another node ends "no
+// acknowledgement", a restart ends bus off, and the text always names the worst state still there.
+TEST_F(SocketCanTest, TheBusStateTextFollowsTheErrorFramesAndNeverStaysStale)
+{
+    constexpr uint32_t kAck = 0x20;
+    constexpr uint32_t kController = 0x04;
+    constexpr uint32_t kBusOff = 0x40;
+    constexpr uint32_t kRestarted = 0x100;
+    const std::string noAck = "no acknowledgement";
+    const std::string passive = "error-passive";
+    const std::string busOff = "bus off";
+    CCanChannel& channel = Started();
+    const struct {
+        Packet packet;
+        std::string cause;
+    } steps[] = {
+        {Frame(kErrFlag | kAck, {0, 0, 0, 0, 0, 0, 0, 0}), noAck},
+        {Frame(0x100, {1}), ""},
+        {Frame(kErrFlag | kController, {0, 0x20, 0, 0, 0, 0, 0, 0}), passive},
+        {Frame(kErrFlag | kBusOff, {0, 0, 0, 0, 0, 0, 0, 0}), busOff},
+        {Frame(kErrFlag | kController, {0, 0x40, 0, 0, 0, 0, 0, 0}), busOff},
+        {Frame(kErrFlag | kRestarted, {0, 0, 0, 0, 0, 0, 0, 0}), ""},
+    };
+    for (const auto& step : steps) {
+        ServerSends(step.packet);
+        CanRxFrame frame;
+        ASSERT_EQ(channel.Read(&frame), 0);
+        const std::string cause = channel.FaultCause();
+        if (step.cause.empty())
+            EXPECT_EQ(cause, "");
+        else
+            EXPECT_NE(cause.find(step.cause), std::string::npos) << cause;
+    }
+}
+
+// Frames as the kernel hands them over: the kind from the flag bits, the kernel's stamp in
+// nanoseconds. With the filter open every frame passes; a reply filter passes standard data only.
+TEST_F(SocketCanTest, LiveFramesCarryTheirKindAndTheKernelsStamp)
+{
+    constexpr uint32_t kRtrFlag = 0x40000000;
+    CCanChannel& channel = Started();
+    const uint64_t before = WallClockNanoseconds();
+    const struct {
+        uint32_t canId;
+        int32_t id;
+        uint32_t kind;
+    } cases[] = {
+        {0x064, 0x064, 0},
+        {0x064 | kEffFlag, 0x064, kCanFrameExtended},
+        {0x1ABCDEF0 | kEffFlag, 0x1ABCDEF0, kCanFrameExtended},
+        {0x321 | kRtrFlag, 0x321, kCanFrameRemote},
+    };
+    for (const auto& each : cases) {
+        ServerSends(Frame(each.canId, {1, 2}));
+        CanRxFrame frame;
+        ASSERT_EQ(channel.Read(&frame), 0) << std::hex << each.canId;
+        EXPECT_EQ(frame.id, each.id) << std::hex << each.canId;
+        EXPECT_EQ(frame.flags, each.kind) << std::hex << each.canId;
+        EXPECT_GE(frame.time, before);
+        EXPECT_LE(frame.time, WallClockNanoseconds());
+    }
+    channel.SetAcceptance(0x064, 0x7FF);
+    for (const auto& each : cases)
+        ServerSends(Frame(each.canId, {1, 2}));
+    CanRxFrame frame;
+    ASSERT_EQ(channel.Read(&frame), 0);
+    EXPECT_EQ(frame.flags, 0u);
+    EXPECT_EQ(channel.Read(&frame), -2) << "only the standard data frame passes the reply filter";
+    EXPECT_EQ(channel.LogInterfaceName(), "can0");
+}
+
+// An open channel started again at another rate: stop, set, start through the kernel seam, and
+// the remedy where the program may not set it.
+TEST_F(SocketCanTest, ASecondStartAtAnotherRateReachesTheLink)
+{
+    CCanChannel& channel = Started();
+    EXPECT_EQ(channel.Start(500000), 1);
+    EXPECT_EQ(ReadText(folder.Path("can0/bitrate")), "500000");
+    EXPECT_EQ(channel.Start(250000), 1) << channel.Text();
+    EXPECT_EQ(ReadText(folder.Path("can0/bitrate")), "250000");
+    EXPECT_TRUE(channel.IsBusOn());
+
+    chmod(folder.Path("can0/bitrate").c_str(), 0444);
+    EXPECT_EQ(channel.Start(125000), -5);
+    EXPECT_EQ(channel.FirstText(), "SocketCAN can0 runs at 250000 bit/s, the device needs 125000: sudo ip link set can0 "
+                                   "down; sudo ip link set can0 up type can bitrate 125000");
+    EXPECT_FALSE(channel.IsStarted());
+}
+
+// The stand-in bus follows each frame with the kernel's running count of frames dropped on the
+// full socket (the real kernel sends it as SO_RXQ_OVFL control data): lost frames counted one by
+// one, across the count's wrap at 32 bits, and no overrun marks.
+TEST_F(SocketCanTest, TheKernelsDropCountGivesTheLostFramesOneByOne)
+{
+    CCanChannel& channel = Started();
+    const uint32_t counts[] = {0, 0, 5, 0xFFFFFFFE, 3};
+    const uint64_t lost[] = {0, 0, 5, 0xFFFFFFFE, 0x100000003};
+    for (std::size_t n = 0; n < std::size(counts); ++n) {
+        std::array<uint8_t, 20> packet{};
+        const Packet frame = Frame(0x100, {static_cast<uint8_t>(n)});
+        std::copy(frame.begin(), frame.end(), packet.begin());
+        std::memcpy(packet.data() + 16, &counts[n], sizeof counts[n]);
+        ServerSendsBytes(packet.data(), packet.size());
+        CanRxFrame received;
+        ASSERT_EQ(channel.Read(&received), 0);
+        EXPECT_EQ(received.data[0], n);
+        EXPECT_EQ(channel.LostFrames(), lost[n]) << n;
+    }
+    EXPECT_EQ(channel.Overruns(), 0u);
 }
 
 } // namespace

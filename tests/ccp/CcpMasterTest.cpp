@@ -85,13 +85,18 @@ TEST_F(CcpMasterTest, DisconnectCarriesStationAddress39WhateverConnectUsed)
     EXPECT_EQ(channel.resetCalls, 2);
 }
 
-TEST_F(CcpMasterTest, FailedDisconnectKeepsConnectedFlag)
+// The flag stays for the caller; the channel listens to every frame again all the same, like
+// after a CONNECT without reply, so that the live values go on.
+TEST_F(CcpMasterTest, FailedDisconnectKeepsConnectedFlagAndOpensTheFilter)
 {
     master.Connect(1, 0);
     channel.QueueTimeout();
     EXPECT_EQ(master.Disconnect(false), 0);
     EXPECT_TRUE(master.IsConnected());
-    EXPECT_EQ(channel.resetCalls, 0);
+    EXPECT_EQ(channel.resetCalls, 1);
+    channel.QueueTimeout();
+    EXPECT_EQ(master.Connect(1, 0), CCcpMaster::kNoReply);
+    EXPECT_EQ(channel.resetCalls, 2);
 }
 
 TEST_F(CcpMasterTest, SetMtaIsLittleEndian)

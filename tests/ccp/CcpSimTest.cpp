@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -302,6 +304,32 @@ TEST_P(CcpSimTest, SilentModuleGivesTheTimeoutTexts)
     uint16_t checksum = 0;
     EXPECT_EQ(session.ReadModuleChecksum(&checksum), -2);
     EXPECT_EQ(platform.prompt.Shown(), std::vector<std::string>{"Error Reading Modul Checksum: -2\n\nError CCP Connect - Timeout Reading from Device\nReadModuleChecksum: connect failed"});
+}
+
+// A CONNECT without a reply set the reply filter; the channel listens to every frame again
+// afterwards, so the live values go on.
+TEST_P(CcpSimTest, AfterAConnectWithoutReplyTheChannelPassesMeasurementFrames)
+{
+    ZelSimFaults faults;
+    faults.noReplies = true;
+    bus.Module().SetFaults(faults);
+    EXPECT_EQ(session.Connect(), -1);
+    ZelSimFrame measurement;
+    measurement.id = 0x123;
+    measurement.dlc = 2;
+    measurement.data[0] = 0x5A;
+    ASSERT_TRUE(bus.World().Inject(CSimBus::kChannel, measurement));
+    // The module's own measurement frames may wait before it.
+    bool passed = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!passed && std::chrono::steady_clock::now() < deadline) {
+        CanRxFrame frame;
+        const int read = bus.Channel()->Read(&frame);
+        passed = read == 0 && frame.id == 0x123 && frame.data[0] == 0x5A;
+        if (read == -2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(passed);
 }
 
 TEST_P(CcpSimTest, ChecksumMismatchStopsAtThatRecordAndTakesNothingOver)

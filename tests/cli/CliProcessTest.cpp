@@ -425,7 +425,7 @@ TEST_F(CliProcessTest, MonitorLogsEveryFrameInTheCanutilsFormatForPythonCan)
     std::map<std::string, long> logged;
     std::string time, channel, id, data;
     while (lines >> time >> channel >> id >> data) {
-        EXPECT_EQ(channel, "Kvaser_Virtual_1_1");
+        EXPECT_EQ(channel, "kv12345c1") << "the channel's short log name";
         ++logged[id];
     }
     EXPECT_EQ(logged.size(), 2u);

@@ -188,7 +188,7 @@ void LivePlotTest::RecordRawFramesWritesEveryFrameForPythonCan()
     for (qsizetype n = 0; n < read.size(); ++n) {
         const QStringList fields = read[n].split(QLatin1Char(' '));
         QCOMPARE(fields.size(), 4);
-        QCOMPARE(fields[1], QStringLiteral("Kvaser_Virtual_1_1"));
+        QCOMPARE(fields[1], QStringLiteral("kv12345c1"));
         const QString frame = fields[2] + QLatin1Char(' ') + fields[3];
         while (!allKept && next < sent.size() && sent[next] != frame)
             ++next;

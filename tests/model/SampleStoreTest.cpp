@@ -176,18 +176,28 @@ TEST(SampleStore, TimeAndValueRangesOfThePlot)
     EXPECT_EQ(wide.high, 10.5);
 }
 
-TEST(FrameClock, CountsSecondsSinceTheFirstStampAcrossTheWrapAround)
+// 64-bit nanosecond stamps: a pause of any length keeps its time; a wall clock set back does
+// not run the time backwards.
+TEST(FrameClock, CountsSecondsSinceTheFirstStampAcrossPausesAndNeverBackwards)
 {
-    CFrameClock milliseconds;
-    EXPECT_EQ(milliseconds.Seconds(0xFFFFFF00u, 1000), 0.0);
-    EXPECT_EQ(milliseconds.Seconds(0x00000100u, 1000), 0.512);
-    EXPECT_EQ(milliseconds.Seconds(0x00000050u, 1000), 0.512) << "a stamp behind the last one";
-    EXPECT_EQ(milliseconds.Seconds(0x00000300u, 1000), 1.024);
-    CFrameClock nanoseconds;
-    nanoseconds.Seconds(4000000000u, 1000000000u);
-    EXPECT_NEAR(nanoseconds.Seconds(705032704u, 1000000000u), 1.0, 1e-9); // 5e9 modulo 2^32
-    nanoseconds.Reset();
-    EXPECT_EQ(nanoseconds.Seconds(7, 1000000000u), 0.0);
+    constexpr uint64_t kStart = 1700000000000000000u;
+    constexpr uint64_t kSecond = 1000000000u;
+    const struct {
+        uint64_t stamp;
+        double seconds;
+    } steps[] = {
+        {kStart, 0.0},
+        {kStart + kSecond / 1000, 0.001},
+        {kStart + 5 * kSecond, 5.0},
+        {kStart + 3 * kSecond, 5.0},
+        {kStart + 3 * kSecond + 250000, 5.00025},
+        {kStart + 4000 * kSecond, 4002.0},
+    };
+    CFrameClock clock;
+    for (const auto& step : steps)
+        EXPECT_NEAR(clock.Seconds(step.stamp), step.seconds, 1e-9) << step.stamp - kStart;
+    clock.Reset();
+    EXPECT_EQ(clock.Seconds(7), 0.0);
 }
 
 // Collects what the live path hands on.
@@ -216,9 +226,11 @@ TEST(DeviceLiveSink, EveryDecodedFrameReachesTheSinkWithItsTimeAndPhysicalValues
     device.SetChannel(&channel);
     CFrameLog log;
     device.SetLiveSink(&log);
+    // Stamped in nanoseconds, 10 ms apart.
+    constexpr uint64_t kMillisecond = 1000000;
     for (uint32_t i = 0; i < 12; ++i)
-        channel.queue.push_back({0x120, {0x00, 0x80, static_cast<uint8_t>(i)}, 8, 0, 5000 + 10 * i});
-    channel.queue.push_back({0x121, {}, 8, 0, 9000});
+        channel.queue.push_back({0x120, {0x00, 0x80, static_cast<uint8_t>(i)}, 8, 0, (5000 + 10 * i) * kMillisecond});
+    channel.queue.push_back({0x121, {}, 8, 0, 9000 * kMillisecond});
 
     EXPECT_EQ(device.ReceiveWaiting(100), 13);
     ASSERT_EQ(log.frames.size(), 12u) << "every frame with signals, none dropped";

@@ -345,10 +345,10 @@ TEST(SignalList, CopyFromRenumbersAndCopiesRecords)
     EXPECT_EQ(2u, copy.Count());
 }
 
-CanRxFrame Frame16(uint32_t canId, uint16_t value, uint32_t timeMs = 0)
+CanRxFrame Frame16(uint32_t canId, uint16_t value, uint64_t time = 0)
 {
     return {static_cast<int32_t>(canId), {0, 0, static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)}, 8, 0,
-            timeMs};
+            time};
 }
 
 // A clock that moves on by a millisecond each time it is asked: decoding takes time.
@@ -395,15 +395,43 @@ TEST(DeviceReceive, DecodesEveryWaitingFrameAndLeavesTheQueueToTheDriver)
     EXPECT_EQ(0, channel.flushes) << "nothing waiting is thrown away";
 }
 
-// The module sends a peak between two ticks: Max shows it, Min the low point.
-TEST(DeviceReceive, APeakBetweenTwoTicksShowsInMinAndMax)
-{
+// A device with one 16-bit signal on 0x120 reading a fake channel.
+class DeviceReceiving : public ::testing::Test {
+protected:
+    DeviceReceiving()
+    {
+        device.SetByteOrder(1);
+        device.SetChannel(&channel);
+    }
+
     CModelTestEnvironment environment;
-    CZelDevice device(1, CZelDevice::kUserKind);
+    CZelDevice device{1, CZelDevice::kUserKind};
     CZelSignal& signal = AddSignal(device, 0x120, 16);
-    device.SetByteOrder(1);
     CFakeChannel channel;
-    device.SetChannel(&channel);
+};
+
+// Only standard data frames carry signals: a 29-bit identifier of the same value, a remote or
+// an error frame reaches the raw side only.
+TEST_F(DeviceReceiving, OnlyStandardDataFramesAreDecoded)
+{
+    CCountingSink sink;
+    device.SetLiveSink(&sink);
+    for (uint32_t kind : {kCanFrameExtended, kCanFrameRemote, kCanFrameError}) {
+        CanRxFrame frame = Frame16(0x120, 0x4444);
+        frame.flags = kind;
+        channel.queue.push_back(frame);
+    }
+    channel.queue.push_back(Frame16(0x120, 0x1234));
+    ASSERT_EQ(1, device.Receive());
+    EXPECT_EQ(0x1234u, signal.RawUnsigned());
+    EXPECT_EQ(0u, signal.FrameCounter()) << "one frame decoded";
+    EXPECT_EQ(1u, sink.decoded);
+    EXPECT_EQ(4u, sink.raw);
+}
+
+// The module sends a peak between two ticks: Max shows it, Min the low point.
+TEST_F(DeviceReceiving, APeakBetweenTwoTicksShowsInMinAndMax)
+{
     const SignalView raw{1, 0};
     for (uint16_t value : {100, 100, 100})
         channel.queue.push_back(Frame16(0x120, value));
@@ -440,6 +468,7 @@ TEST(DeviceReceive, AFloodBeyondTheBudgetEndsTheCallAndCountsTheRestAsDropped)
     EXPECT_EQ(device.DroppedFrames(), kSent - decoded);
     EXPECT_EQ(signal.FrameCounter() + 1u, decoded);
     EXPECT_EQ(sink.decoded, decoded);
+    EXPECT_EQ(sink.raw, kSent) << "the raw recording still gets the frames left undecoded";
     EXPECT_TRUE(channel.queue.empty()) << "the next tick starts with fresh frames";
 
     // Frames the driver lost on a full queue count as dropped too.

@@ -189,9 +189,18 @@ TEST_F(CanVectorTest, StartOpensAnActivePortOnceAndStopClosesIt)
     EXPECT_EQ(channel.ChannelMask(), 1u);
     EXPECT_EQ(channel.PermissionMask(), 1u);
     const int port = channel.Handle();
-    EXPECT_EQ(channel.Start(500000), 1);
+    EXPECT_EQ(xl->PortBitrate(port), 250000u);
+    EXPECT_EQ(channel.Start(250000), 1);
+    EXPECT_EQ(channel.Start(0), 1);
     EXPECT_EQ(channel.Handle(), port);
     EXPECT_EQ(xl->OpenPortCount(), 1);
+
+    // Another rate: the driver takes it only on a channel activated anew.
+    EXPECT_EQ(channel.Start(500000), 1);
+    EXPECT_EQ(xl->OpenPortCount(), 1);
+    EXPECT_EQ(xl->PortBitrate(channel.Handle()), 500000u);
+    EXPECT_EQ(channel.Bitrate(), 500000u);
+    EXPECT_TRUE(channel.IsBusOn());
 
     EXPECT_EQ(channel.Stop(), 1);
     EXPECT_EQ(channel.Handle(), -1);
@@ -298,8 +307,9 @@ TEST_F(CanVectorTest, ReadTakesEveryFrameUntilTheQueueIsEmpty)
     EXPECT_EQ(frame.id, 300);
     EXPECT_EQ(frame.dlc, 2u);
     EXPECT_EQ(frame.data[1], 8);
-    EXPECT_EQ(channel.Read(&frame), -3);
+    EXPECT_EQ(channel.Read(&frame), 0) << "a frame without data is a frame";
     EXPECT_EQ(frame.id, 301);
+    EXPECT_EQ(frame.dlc, 0u);
     EXPECT_EQ(channel.Read(&frame), -2);
 }
 
@@ -580,11 +590,14 @@ TEST_F(CanVectorTest, ReceivedEventsAreReadAtThePublishedOffsets)
 
     xl->QueueEventImage(CanEvent(1, 0x321, {1, 2, 3}, 0x200000009));
     CanRxFrame frame;
+    const uint64_t read = WallClockNanoseconds();
     ASSERT_EQ(channel.Read(&frame), 0);
     EXPECT_EQ(frame.id, 0x321);
     EXPECT_EQ(frame.dlc, 3u);
     EXPECT_EQ(frame.data[2], 3);
-    EXPECT_EQ(frame.time, 9u);
+    // All 64 bits of the stamp, counted from the port's start on the wall clock.
+    EXPECT_LE(frame.time - 0x200000009, read);
+    EXPECT_GT(frame.time - 0x200000009, read - 60'000'000'000);
 
     // The stand-in fills the same offsets.
     sim.World().Inject(kQuietBus, Frame(0x456, {0xAB, 0xCD}));
@@ -612,6 +625,56 @@ TEST_F(CanVectorTest, BothVendorsShareTheProgramChannelListInNameOrder)
     programList.ChannelNamesText(&names);
     EXPECT_EQ(names, "Kvaser_Virtual_1_1\nKvaser_Virtual_1_2\nVector_CANCASEXL_2_1\nVector_Virtual_1_1\n");
     CloseCanDrivers();
+}
+
+// The driver's 64-bit nanoseconds stay whole: a pause of 5 s (or any) between frames keeps its
+// time, where the stamps cut to 32 bits once froze the frame clock after 2.15 s.
+TEST_F(CanVectorTest, StampsKeepTheirTimesAcrossAFiveSecondPause)
+{
+    constexpr uint64_t kSecond = 1000000000;
+    CCanVectorChannel& channel = Channel(kQuietChannel);
+    ASSERT_EQ(channel.Start(500000), 1);
+    const uint64_t stamps[] = {kSecond, kSecond + 125000, 6 * kSecond + 125000, 6 * kSecond + 250000, 4000 * kSecond};
+    uint64_t first = 0;
+    for (uint64_t stamp : stamps) {
+        xl->QueueEventImage(CanEvent(1, 0x120, {1, 2}, stamp));
+        CanRxFrame frame;
+        ASSERT_EQ(channel.Read(&frame), 0);
+        first = first == 0 ? frame.time : first;
+        EXPECT_EQ(frame.time - first, stamp - stamps[0]) << stamp;
+    }
+}
+
+// The message flags and the identifier's bit 31 give the frame's kind; an error frame is a bus
+// error as the Linux CAN stack names it; the overrun mark counts a lost frame.
+TEST_F(CanVectorTest, FramesCarryTheirKindFromTheDriver)
+{
+    constexpr uint32_t kExtended = 0x80000000u;
+    CCanVectorChannel& channel = Channel(kQuietChannel);
+    ASSERT_EQ(channel.Start(500000), 1);
+    const struct {
+        uint32_t id;
+        uint16_t flags;
+        int32_t frameId;
+        uint32_t kind;
+    } cases[] = {
+        {0x123, 0, 0x123, 0},
+        {0x123 | kExtended, 0, 0x123, kCanFrameExtended},
+        {0x1ABCDEF0 | kExtended, 0, 0x1ABCDEF0, kCanFrameExtended},
+        {0x321, VectorXl::kMessageRemoteFrame, 0x321, kCanFrameRemote},
+        {0, VectorXl::kMessageErrorFrame, kCanErrorClassBusError, kCanFrameError},
+        {0x124, VectorXl::kMessageOverrun, 0x124, kCanFrameAfterOverrun},
+    };
+    for (const auto& each : cases) {
+        xl->QueueEventImage(CanEvent(1, each.id, {5, 6}, 0, each.flags));
+        CanRxFrame frame;
+        ASSERT_EQ(channel.Read(&frame), 0) << std::hex << each.id;
+        EXPECT_EQ(frame.id, each.frameId) << std::hex << each.id;
+        EXPECT_EQ(frame.flags, each.kind) << std::hex << each.id;
+    }
+    EXPECT_EQ(channel.LostFrames(), 1u);
+    EXPECT_EQ(channel.Overruns(), 1u);
+    EXPECT_EQ(channel.LogInterfaceName(), "vx40001c2");
 }
 
 } // namespace
