@@ -12,6 +12,7 @@
 #include <QJsonArray>
 
 #include <algorithm>
+#include <array>
 #include <map>
 
 #include <unistd.h>
@@ -122,20 +123,27 @@ private:
             }
             clock.Sleep(kPollMs);
         }
-        m_recorder.Close();
-        m_rawRecorder.Close();
+        for (CLineRecorder* recorder : Recorders())
+            Told(*recorder, recorder->Close());
         return CliExit::Success;
     }
 
+    std::array<CLineRecorder*, 2> Recorders() { return {&m_recorder, &m_rawRecorder}; }
+
     void FlushRecording()
     {
-        for (CLineRecorder* recorder : {static_cast<CLineRecorder*>(&m_recorder), static_cast<CLineRecorder*>(&m_rawRecorder)}) {
-            if (recorder->Flush() < 0) {
-                m_err << recorder->Text();
-                m_sinks.Remove(recorder);
-                m_recordingFailed = true;
-            }
-        }
+        for (CLineRecorder* recorder : Recorders())
+            Told(*recorder, recorder->Flush());
+    }
+
+    // A failed recording (now or while frames arrived) stops with its text; the exit status tells.
+    void Told(CLineRecorder& recorder, int flushed)
+    {
+        if (flushed >= 0)
+            return;
+        m_err << recorder.Text();
+        m_sinks.Remove(&recorder);
+        m_recordingFailed = true;
     }
 
     std::vector<CCsvRecorder::Column> Columns() const

@@ -10,7 +10,6 @@ int CCanutilsRecorder::Open(const std::string& path, const std::string& interfac
     m_interface = interfaceName.empty() ? std::string("can") : interfaceName;
     std::replace_if(m_interface.begin(), m_interface.end(), [](char c) { return c == ' ' || c == '\t'; }, '_');
     m_startMicroseconds = std::llround(startEpochSeconds * 1e6);
-    m_frames = 0;
     return Create(path, {});
 }
 
@@ -35,8 +34,7 @@ void CCanutilsRecorder::OnRawFrame(double seconds, const CanRxFrame& frame)
         pending.append(text, static_cast<std::size_t>(length));
     }
     pending += '\n';
-    ++m_frames;
-    Added(seconds);
+    Added(seconds, 1);
 }
 
 double EpochSecondsNow()

@@ -2,6 +2,7 @@
 #include "AppFixture.h"
 #include "MainFrm.h"
 #include "PythonCanReader.h"
+#include "LiveSignals.h"
 #include "PlotWindow.h"
 #include "ZelConfigView.h"
 #include "ZelGridBase.h"
@@ -26,6 +27,7 @@ private Q_SLOTS:
     void MarkedRowsOfTheSignalsGridArePlotted();
     void RecordWritesTheSignalsOfThePlotUntilStop();
     void RecordRawFramesWritesEveryFrameForPythonCan();
+    void ARecordingThatFailsWhileFramesArriveIsTold();
     void LiveTicksDrawTheSameCurvesAsAWholeRepaint();
     void AGapInASignalIsNotBridgedByALine();
 
@@ -201,6 +203,32 @@ void LivePlotTest::RecordRawFramesWritesEveryFrameForPythonCan()
     }
     const double spread = read.back().split(QLatin1Char(' '))[0].toDouble() - read.front().split(QLatin1Char(' '))[0].toDouble();
     QVERIFY2(spread > 0.3, qPrintable(QString::number(spread)));
+}
+
+// The raw log's disk is full: the recording fails while frames arrive, between two ticks; the
+// next tick tells it with the frames the file keeps, and the button offers a new recording.
+void LivePlotTest::ARecordingThatFailsWhileFramesArriveIsTold()
+{
+    CPlotWindow* window = OpenFromDeviceMenu();
+    QVERIFY(window != nullptr);
+    m_fixture->dialogs.answers.push_back("/dev/full");
+    QTest::mouseClick(window->RecordRawButton(), Qt::LeftButton);
+    QVERIFY(window->RecordingRaw());
+    CanRxFrame frame;
+    frame.id = 0x64;
+    frame.dlc = 1;
+    for (int n = 0; n <= 150; ++n)
+        View().LiveSignals().Sinks().OnRawFrame(n * 0.01, frame);
+    QVERIFY(!window->RecordingRaw());
+    const std::size_t shown = m_fixture->prompt.Shown().size();
+    QTest::qWait(3 * CPlotWindow::kRepaintMs);
+    QCOMPARE(m_fixture->prompt.Shown().size(), shown + 1);
+    QVERIFY2(LastShown(m_fixture->prompt).find("stopped after 0 frames") != std::string::npos &&
+                 LastShown(m_fixture->prompt).find("No space left on device") != std::string::npos,
+             LastShown(m_fixture->prompt).c_str());
+    QVERIFY2(window->StatusLabel()->text().contains(QStringLiteral("Recording to /dev/full failed after 0 frames")),
+             qPrintable(window->StatusLabel()->text()));
+    QCOMPARE(window->RecordRawButton()->text(), QStringLiteral("Record raw &frames..."));
 }
 
 // Pixels in which two pictures differ.
