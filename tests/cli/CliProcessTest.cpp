@@ -451,6 +451,20 @@ TEST_F(CliProcessTest, MonitorEndsOnCtrlCWithItsSummary)
     EXPECT_NE(result.out.find("Check OK\n"), std::string::npos) << result.out;
 }
 
+// --seconds beyond what 32 bits of milliseconds hold: 4294968 s once came out as 0.7 s.
+TEST_F(CliProcessTest, MonitorRunsForASecondsCountBeyond32BitsOfMilliseconds)
+{
+    ASSERT_EQ(Run({"write", config, "--device", "1"}).exitCode, 0);
+    const pid_t pid = Start({"monitor", config, "--device", "1", "--seconds", "4294968"});
+    ASSERT_NE(pid, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "the monitor ended before its time";
+    ::kill(pid, SIGINT);
+    const CliResult result = Finish(pid);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(FrameCounts(result.out).size(), 3u) << result.out;
+}
+
 // Exit 0 when the module holds the configuration, 1 with the differences as a table or as JSON.
 TEST_F(CliProcessTest, CompareListsWhatDiffersAndExitsByTheResult)
 {
