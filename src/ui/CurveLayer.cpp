@@ -55,9 +55,9 @@ void CopyTransposed(const QRgb* tile, std::size_t height, std::size_t columns, Q
 
 void CCurveLayer::Reset(QSize size, std::vector<QRgb> colours, QRgb background)
 {
+    // Composing the width's columns paints every pixel.
     if (m_image.size() != size)
         m_image = QImage(size, QImage::Format_RGB32);
-    m_image.fill(background);
     m_colours = std::move(colours);
     m_background = background;
     m_runs.assign(m_colours.size() * Width(), Run{});

@@ -25,7 +25,7 @@ public:
         }
     };
 
-    // Forgets every run: an empty layer of the size for curves of these colours.
+    // Forgets every run: a layer of the size for curves of these colours, to be composed whole.
     void Reset(QSize size, std::vector<QRgb> colours, QRgb background);
     QSize Size() const { return m_image.size(); }
     // The curve's runs of the columns from first on, in order (n below the width): wraps round at
