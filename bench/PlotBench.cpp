@@ -1,8 +1,8 @@
 // The live plot's worst case: 32 signals with 5 minutes of samples at a 1.5 kHz frame rate.
 // Prints the memory of the sample store, the processor time of one whole repaint of the plot
-// (targets: under 100 MB and under 10 ms in a Release build) for the 5-minute and the 10-second
-// span, and of one live tick: a tenth of a second of new frames drawn onto the scrolled curves
-// (target: under 2 ms).
+// (targets in a Release build: under 100 MB; for the 5-minute span at most 5 ms median and 16 ms
+// at worst) for the 5-minute and the 10-second span, and of one live tick: a tenth of a second of
+// new frames drawn onto the curves drawn before (target: at most 1 ms).
 #include "BenchClock.h"
 #include "BenchDevice.h"
 #include "PlotWidget.h"
@@ -85,12 +85,14 @@ BenchTimes LiveTicks(CSampleStore& store, CPlotWidget& plot, std::size_t& frames
 BenchTimes Summaries(const CSampleStore& store, int width, double seconds)
 {
     std::vector<SampleColumn> columns(static_cast<std::size_t>(width));
+    const double perColumn = seconds / width;
+    const CColumnGrid grid(perColumn);
+    const auto end = static_cast<int64_t>(std::ceil(VisibleTimeRange(store.NewestTime(), seconds).end / perColumn));
     std::vector<double> times;
     for (int n = 0; n < kRepaints; ++n) {
         const double start = ThreadMilliseconds();
-        const TimeRange range = VisibleTimeRange(store.NewestTime(), seconds);
         for (uint32_t s = 1; s <= kSignals; ++s)
-            store.Find(s)->Columns(range.begin, range.end, columns);
+            store.Find(s)->Columns(grid, end - width, columns);
         times.push_back(ThreadMilliseconds() - start);
     }
     return MedianAndWorst(std::move(times));

@@ -12,6 +12,7 @@
 #include <QJsonArray>
 
 #include <algorithm>
+#include <array>
 #include <map>
 
 #include <unistd.h>
@@ -104,38 +105,50 @@ private:
         m_device.SetLiveSink(&m_sinks);
         CInterruptScope interrupt;
         IClock& clock = *Platform().clock;
-        const uint32_t start = clock.Milliseconds();
-        const auto limit = static_cast<uint32_t>(m_args.seconds * 1000.0);
+        // The clock's 32-bit milliseconds wrap after 49 days: the steps between polls add up
+        // to a count that does not, for any --seconds.
+        uint32_t last = clock.Milliseconds();
+        uint64_t elapsed = 0;
+        const double limit = m_args.seconds * 1000.0;
         const bool terminal = ::isatty(STDOUT_FILENO) == 1 && !m_args.json;
-        uint32_t shownSecond = 0;
+        uint64_t shownSecond = 0;
         while (!CInterruptScope::Interrupted()) {
             if (m_device.ReceiveWaiting(kFramesPerPoll) < 0)
                 return Fail(CliExit::Connection, "CAN channel <" + m_device.CanChannel() + "> cannot be read");
             FlushRecording();
-            const uint32_t elapsed = clock.Milliseconds() - start;
-            if (limit > 0 && elapsed >= limit)
+            const uint32_t now = clock.Milliseconds();
+            elapsed += now - last;
+            last = now;
+            if (limit > 0.0 && static_cast<double>(elapsed) >= limit)
                 break;
             if (terminal && elapsed / 1000 > shownSecond) {
                 shownSecond = elapsed / 1000;
-                m_out << Format("%u s\n", shownSecond);
+                m_out << Format("%llu s\n", static_cast<unsigned long long>(shownSecond));
                 PrintSummary(Dropped());
             }
             clock.Sleep(kPollMs);
         }
-        m_recorder.Close();
-        m_rawRecorder.Close();
+        for (CLineRecorder* recorder : Recorders())
+            Told(*recorder, recorder->Close());
         return CliExit::Success;
     }
 
+    std::array<CLineRecorder*, 2> Recorders() { return {&m_recorder, &m_rawRecorder}; }
+
     void FlushRecording()
     {
-        for (CLineRecorder* recorder : {static_cast<CLineRecorder*>(&m_recorder), static_cast<CLineRecorder*>(&m_rawRecorder)}) {
-            if (recorder->Flush() < 0) {
-                m_err << recorder->Text();
-                m_sinks.Remove(recorder);
-                m_recordingFailed = true;
-            }
-        }
+        for (CLineRecorder* recorder : Recorders())
+            Told(*recorder, recorder->Flush());
+    }
+
+    // A failed recording (now or while frames arrived) stops with its text; the exit status tells.
+    void Told(CLineRecorder& recorder, int flushed)
+    {
+        if (flushed >= 0)
+            return;
+        m_err << recorder.Text();
+        m_sinks.Remove(&recorder);
+        m_recordingFailed = true;
     }
 
     std::vector<CCsvRecorder::Column> Columns() const

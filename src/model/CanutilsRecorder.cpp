@@ -14,7 +14,6 @@ int CCanutilsRecorder::Open(const std::string& path, const std::string& interfac
 {
     m_interface = interfaceName.empty() ? std::string("can") : interfaceName;
     std::replace_if(m_interface.begin(), m_interface.end(), [](char c) { return c == ' ' || c == '\t'; }, '_');
-    m_frames = 0;
     return Create(path, {});
 }
 
@@ -51,6 +50,5 @@ void CCanutilsRecorder::OnRawFrame(double seconds, const CanRxFrame& frame)
         }
     }
     pending += '\n';
-    ++m_frames;
-    Added(seconds);
+    Added(seconds, 1);
 }

@@ -12,7 +12,7 @@
 // bits with CAN_ERR_FLAG and eight data bytes.
 class CCanutilsRecorder : public CLineRecorder {
 public:
-    CCanutilsRecorder() = default;
+    CCanutilsRecorder() : CLineRecorder("frames") {}
 
     // Creates the file: 1, or -1 with the reason in the text. The interface name is written on
     // every line (blanks become '_', as a log line has no room for them).
@@ -20,9 +20,9 @@ public:
     void OnFrame(double, std::span<const LiveValue>) override {}
     void OnRawFrame(double seconds, const CanRxFrame& frame) override;
 
-    uint64_t Frames() const { return m_frames; }
+    // The frames recorded: in the file or on their way to it; after a failure, those the file keeps.
+    uint64_t Frames() const { return Lines(); }
 
 private:
     std::string m_interface;
-    uint64_t m_frames = 0;
 };

@@ -44,7 +44,6 @@ int CCsvRecorder::Open(const std::string& path, std::vector<Column> columns)
 {
     m_columns = std::move(columns);
     m_cells.assign(m_columns.size(), {});
-    m_rows = 0;
     std::string header = "Time [s]";
     for (const Column& column : m_columns)
         header += ',' + CsvField(column.heading);
@@ -56,11 +55,11 @@ void CCsvRecorder::OnFrame(double seconds, std::span<const LiveValue> values)
 {
     if (!IsOpen())
         return;
-    AppendRow(SinceStart(seconds), values);
-    Added(seconds);
+    const bool row = AppendRow(SinceStart(seconds), values);
+    Added(seconds, row ? 1 : 0);
 }
 
-void CCsvRecorder::AppendRow(double seconds, std::span<const LiveValue> values)
+bool CCsvRecorder::AppendRow(double seconds, std::span<const LiveValue> values)
 {
     bool carried = false;
     for (std::size_t c = 0; c < m_columns.size(); ++c) {
@@ -73,7 +72,7 @@ void CCsvRecorder::AppendRow(double seconds, std::span<const LiveValue> values)
         }
     }
     if (!carried)
-        return;
+        return false;
     std::string& row = Pending();
     row += Seconds(seconds);
     for (const std::string& cell : m_cells) {
@@ -81,5 +80,5 @@ void CCsvRecorder::AppendRow(double seconds, std::span<const LiveValue> values)
         row += cell;
     }
     row += '\n';
-    ++m_rows;
+    return true;
 }

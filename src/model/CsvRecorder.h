@@ -16,7 +16,7 @@ public:
         std::string heading; // "Name [Unit]"
     };
 
-    CCsvRecorder() = default;
+    CCsvRecorder() : CLineRecorder("rows") {}
 
     static std::string Heading(const std::string& name, const std::string& unit);
 
@@ -24,12 +24,13 @@ public:
     int Open(const std::string& path, std::vector<Column> columns);
     void OnFrame(double seconds, std::span<const LiveValue> values) override;
 
-    uint64_t Rows() const { return m_rows; }
+    // The rows recorded: in the file or on their way to it; after a failure, those the file keeps.
+    uint64_t Rows() const { return Lines(); }
 
 private:
-    void AppendRow(double seconds, std::span<const LiveValue> values);
+    // Whether the frame carried a recorded signal, which makes a row.
+    bool AppendRow(double seconds, std::span<const LiveValue> values);
 
     std::vector<Column> m_columns;
     std::vector<std::string> m_cells; // scratch row, one cell per column
-    uint64_t m_rows = 0;
 };

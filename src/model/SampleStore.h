@@ -19,6 +19,15 @@ struct SampleColumn {
     float first = 0.0f;
     float last = 0.0f;
     uint32_t count = 0;
+    // The first sample came so long after the one before (more than CSampleRing::kGapPeriods of
+    // the signal's periods) that a line between them would invent values.
+    bool afterGap = false;
+};
+
+// A sample of a plot: the pixel column it falls into and its value.
+struct ColumnPoint {
+    int64_t column = 0;
+    float value = 0.0f;
 };
 
 struct TimeRange {
@@ -37,16 +46,41 @@ TimeRange VisibleTimeRange(double newest, double windowSeconds);
 // A value range with a margin that a plot's y axis can show; a single value gets a span of 2.
 ValueRange PaddedRange(ValueRange range);
 
+// The pixel columns of a plot on the time axis. Column k holds the samples from k to k + 1 column
+// widths after time 0, so a column holds the same samples wherever the plot starts: columns drawn
+// a few at a time while live make the picture a whole repaint makes. A column two buckets wide or
+// wider takes whole buckets (each to the column of its middle), whose summaries the rings keep.
+class CColumnGrid {
+public:
+    static constexpr int64_t kBucketMs = 64;
+
+    explicit CColumnGrid(double columnSeconds);
+
+    bool ByBuckets() const { return m_byBuckets; }
+    // The column of a sample time in whole milliseconds.
+    int64_t ColumnOf(int64_t ms) const;
+    // The first millisecond of the column.
+    int64_t StartMs(int64_t column) const;
+
+private:
+    int64_t BucketColumn(int64_t bucket) const;
+
+    double m_columnMs;
+    double m_columnsPerMs;
+    bool m_byBuckets;
+};
+
 // The samples of one signal: the newest ones within the kept time and count, in time order.
 // Times are kept to the millisecond (the drivers' stamp resolution), values as float, so a
-// sample costs 6 bytes; per block of 16 and of 128 samples the minimum and maximum are kept, and
-// per block of 16 its first time, so a column spanning many samples is found and summed up
-// without visiting each.
+// sample costs 6 bytes. Per run of 32 samples the minimum, maximum and first time are kept, so a
+// column spanning many samples is found and summed up without visiting each; per 64 ms bucket
+// holding samples its summary, so a column of a long time span costs a few buckets. Each sample
+// that follows a gap of more than kGapPeriods of the signal's periods is marked as it arrives.
 class CSampleRing {
 public:
     static constexpr std::size_t kChunkSize = 4096;
-    static constexpr std::size_t kFineSize = 16;
-    static constexpr std::size_t kBlockSize = 128;
+    static constexpr std::size_t kRunSize = 32;
+    static constexpr double kGapPeriods = 4.0;
 
     explicit CSampleRing(std::size_t maxSamples);
     ~CSampleRing();
@@ -61,29 +95,63 @@ public:
 
     std::size_t Size() const { return m_size; }
     bool Empty() const { return m_size == 0; }
+    // Samples added since the ring was made or cleared: grows with every one, dropped or not.
+    uint64_t Added() const { return m_added; }
     double FirstTime() const;
     double LastTime() const;
     float LastValue() const;
     // The value of the last sample at or before the time.
     std::optional<float> ValueAt(double seconds) const;
-    // Fills one column per element of columns over the span begin..end (samples at end included);
-    // samples after until are left out.
-    void Columns(double begin, double end, std::span<SampleColumn> columns,
+    // Fills one element per column of the grid from firstColumn on; samples after until are
+    // left out.
+    void Columns(const CColumnGrid& grid, int64_t firstColumn, std::span<SampleColumn> columns,
                  double until = std::numeric_limits<double>::infinity()) const;
+    // The last sample before the column, none without one.
+    std::optional<ColumnPoint> LastBefore(const CColumnGrid& grid, int64_t column) const;
     // Lowest and highest value within the span; none without samples there.
     std::optional<ValueRange> Range(double begin, double end) const;
     std::size_t MemoryBytes() const;
 
 private:
     struct Chunk;
+    struct Bucket;
+    // Where a sample is: its chunk and its index there.
+    struct Place {
+        std::size_t chunk = 0;
+        std::size_t index = 0;
+    };
+    // Where the summed up columns go.
+    struct Sweep {
+        const CColumnGrid& grid;
+        int64_t firstColumn;
+        std::span<SampleColumn> columns;
+    };
+
+    bool FollowsGap(int64_t ms) const;
+    void AddToBucket(int64_t ms, float value, bool afterGap);
     void DropFront(std::size_t count);
-    void ScanChunk(const Chunk& chunk, std::size_t from, double begin, double end, double until,
-                   std::span<SampleColumn> columns) const;
+    // The first sample at or after the time; the end place when none.
+    Place FirstAtOrAfter(int64_t ms) const;
+    std::size_t StartOf(std::size_t chunk) const { return chunk == 0 ? m_start : 0; }
+    // Sums up the samples fromMs..toMs - 1 sample by sample (by runs where they fit).
+    void Scan(int64_t fromMs, int64_t toMs, const Sweep& sweep) const;
+    // The same from the buckets; the first bucket, which may have lost samples, and one that
+    // ends after toMs are scanned.
+    void SumBuckets(int64_t fromMs, int64_t toMs, const Sweep& sweep) const;
 
     std::deque<std::unique_ptr<Chunk>> m_chunks;
     std::size_t m_start = 0; // first live sample in the front chunk
     std::size_t m_size = 0;
     std::size_t m_maxSamples;
+    // The buckets holding samples, in time order from m_firstBucket on: one block of memory, which
+    // a repaint reads straight through; the dropped ones are taken out in batches.
+    std::vector<Bucket> m_buckets;
+    std::size_t m_firstBucket = 0;
+    int64_t m_bucketBase = 0;     // the bucket numbers count from this one
+    std::deque<int64_t> m_gaps;   // times of the samples that follow a gap
+    static constexpr std::size_t kRecent = 9;
+    std::array<int64_t, kRecent> m_recent{}; // times of the newest samples, round robin
+    uint64_t m_added = 0;
 };
 
 // The live samples of the signals of one device, by signal number; fed by the live decode

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace {
@@ -93,14 +92,19 @@ void CPlotWidget::SetPaused(bool paused)
 
 TimeRange CPlotWidget::ShownTimes() const
 {
-    const TimeRange shown = VisibleTimeRange(m_frozenNewest.value_or(m_store.NewestTime()), m_windowSeconds);
     const int columns = PlotArea().width();
     if (columns < 1)
-        return shown;
-    // The span moves by whole pixel columns, so the curves drawn before can be scrolled.
+        return VisibleTimeRange(m_frozenNewest.value_or(m_store.NewestTime()), m_windowSeconds);
+    // The span moves by whole pixel columns, so the curves drawn before stay where they are.
     const double perColumn = m_windowSeconds / columns;
-    const double end = std::ceil(shown.end / perColumn - 1e-9) * perColumn;
-    return {end - m_windowSeconds, end};
+    const int64_t end = EndColumn(columns);
+    return {static_cast<double>(end - columns) * perColumn, static_cast<double>(end) * perColumn};
+}
+
+int64_t CPlotWidget::EndColumn(int columns) const
+{
+    const TimeRange shown = VisibleTimeRange(m_frozenNewest.value_or(m_store.NewestTime()), m_windowSeconds);
+    return static_cast<int64_t>(std::ceil(shown.end / (m_windowSeconds / columns) - 1e-9));
 }
 
 double CPlotWidget::DataEnd() const
@@ -164,7 +168,7 @@ void CPlotWidget::paintEvent(QPaintEvent*)
         painter.fillRect(around, palette().color(QPalette::Window));
     const TimeRange times = ShownTimes();
     const ValueRange values = ShownValues();
-    DrawCurves(painter, area, times, values);
+    DrawCurves(painter, area, values);
     DrawAxes(painter, area, times, values);
     DrawLegend(painter, area, times.end);
     if (m_mouseX)
@@ -201,110 +205,101 @@ void CPlotWidget::DrawAxes(QPainter& painter, const QRect& area, TimeRange times
     painter.drawRect(area.adjusted(0, 0, -1, -1));
 }
 
-void CPlotWidget::DrawCurves(QPainter& painter, const QRect& area, TimeRange times, ValueRange values)
+void CPlotWidget::DrawCurves(QPainter& painter, const QRect& area, ValueRange values)
 {
-    const int from = PrepareLayer(area.size(), times, values);
-    for (const PlotSignal& plotted : m_plotted)
-        DrawCurve(plotted, times, values, from);
-    m_drawn = Drawn{times, values, std::min(m_store.NewestTime(), DataEnd())};
-    painter.drawImage(area.topLeft(), m_layer);
-}
-
-int CPlotWidget::PrepareLayer(const QSize& size, TimeRange times, ValueRange values)
-{
-    const double perColumn = (times.end - times.begin) / size.width();
-    const auto columnOf = [&](double seconds) { return static_cast<int>(std::floor((seconds - times.begin) / perColumn)); };
-    const auto shift = m_drawn ? std::lround((times.begin - m_drawn->times.begin) / perColumn) : 0L;
-    const bool keeps = m_drawn && m_layer.size() == size && m_drawn->values.low == values.low &&
-                       m_drawn->values.high == values.high && shift >= 0 && shift < size.width() &&
-                       std::abs(times.end - m_drawn->times.end - static_cast<double>(shift) * perColumn) < perColumn * 1e-3;
+    const int width = area.width();
+    const double perColumn = m_windowSeconds / width;
+    const CColumnGrid grid(perColumn);
+    const int64_t end = EndColumn(width);
+    const int64_t begin = end - width;
+    const bool keeps = m_drawn && m_drawn->size == area.size() && m_drawn->columnSeconds == perColumn &&
+                       m_drawn->values.low == values.low && m_drawn->values.high == values.high &&
+                       end >= m_drawn->end && end - m_drawn->end < width;
     if (!keeps) {
-        if (m_layer.size() != size)
-            m_layer = QImage(size, QImage::Format_RGB32);
-        m_layer.fill(palette().color(QPalette::Base));
-        return 0;
+        std::vector<QRgb> colours;
+        for (const PlotSignal& plotted : m_plotted)
+            colours.push_back(plotted.colour.rgb());
+        m_layer.Reset(area.size(), std::move(colours), palette().color(QPalette::Base).rgb());
+        m_curvesDrawn.assign(m_plotted.size(), CurveDrawn{});
+        for (std::size_t curve = 0; curve < m_plotted.size(); ++curve)
+            DrawCurve(curve, grid, values, begin, end);
+        m_layer.Compose(begin, end);
+    } else {
+        // The columns that moved in are empty but for curves with new samples; those are drawn
+        // again from the column of their last sample drawn, which may reach a line to them.
+        int64_t changed = m_drawn->end;
+        m_layer.ClearColumns(m_drawn->end, end);
+        for (std::size_t curve = 0; curve < m_plotted.size() && !Paused(); ++curve) {
+            const CSampleRing* ring = m_store.Find(m_plotted[curve].number);
+            if (ring == nullptr || ring->Added() == m_curvesDrawn[curve].added)
+                continue;
+            const int64_t from = std::max(begin, m_curvesDrawn[curve].lastColumn.value_or(begin));
+            DrawCurve(curve, grid, values, from, end);
+            changed = std::min(changed, from);
+        }
+        m_layer.Compose(changed, end);
     }
-    ScrollLayer(static_cast<int>(shift));
-    // The column of the newest sample drawn may have gained samples since.
-    const int from = std::clamp(columnOf(m_drawn->until), 0, size.width() - 1);
-    ClearLayerFrom(from);
-    return from;
+    m_drawn = Drawn{area.size(), perColumn, values, end};
+    m_layer.Draw(painter, area.topLeft(), begin);
 }
 
-void CPlotWidget::ScrollLayer(int columns)
+// Each pixel column gets one vertical run of the curve's colour: the band from its minimum to its
+// maximum, joined to the previous column's last value. A jump over columns without samples is a
+// line from the last sample before it to the first after, unless the signal had a gap there; the
+// line's runs are worked out column by column, so a part of it is the same as the whole.
+void CPlotWidget::DrawCurve(std::size_t curve, const CColumnGrid& grid, ValueRange values, int64_t from,
+                            int64_t end)
 {
-    if (columns == 0)
+    m_layer.ClearColumns(curve, from, end);
+    const CSampleRing* ring = m_store.Find(m_plotted[curve].number);
+    if (ring == nullptr) {
+        m_curvesDrawn[curve] = CurveDrawn{};
         return;
-    const int kept = m_layer.width() - columns;
-    for (int y = 0; y < m_layer.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(m_layer.scanLine(y));
-        std::memmove(line, line + columns, static_cast<std::size_t>(kept) * sizeof(QRgb));
     }
-}
-
-void CPlotWidget::ClearLayerFrom(int column)
-{
-    const QRgb base = palette().color(QPalette::Base).rgb();
-    for (int y = 0; y < m_layer.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(m_layer.scanLine(y));
-        std::fill(line + column, line + m_layer.width(), base);
-    }
-}
-
-// Each pixel column gets one vertical run of the curve's colour: from the previous column's last
-// value to this column's first, and the band from its minimum to its maximum. Written straight
-// into the layer's pixels, which keeps a repaint of many long curves fast; only the jumps over
-// columns without samples are drawn as lines. From a column other than the first, the column
-// before is summed up again only to join the run to it.
-void CPlotWidget::DrawCurve(const PlotSignal& plotted, TimeRange times, ValueRange values, int fromColumn)
-{
-    const CSampleRing* ring = m_store.Find(plotted.number);
-    if (ring == nullptr)
-        return;
-    const int height = m_layer.height();
-    const int width = m_layer.width();
-    const int first = std::max(0, fromColumn - 1);
-    const double perColumn = (times.end - times.begin) / width;
-    m_columns.resize(static_cast<std::size_t>(width - first));
-    ring->Columns(times.begin + first * perColumn, times.end, m_columns, DataEnd());
+    const int height = m_layer.Size().height();
     const double scale = (height - 1) / (values.high - values.low);
     const auto row = [&](float value) {
         const double pixel = (values.high - static_cast<double>(value)) * scale;
-        return static_cast<int>(std::lround(std::clamp(pixel, 0.0, height - 1.0)));
+        return static_cast<int>(std::clamp(pixel, 0.0, height - 1.0) + 0.5);
     };
-    auto* pixels = reinterpret_cast<QRgb*>(m_layer.bits());
-    const qsizetype stride = m_layer.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
-    const QRgb colour = plotted.colour.rgba();
-    QVector<QLine> jumps;
-    std::optional<QPoint> previous;
-    for (std::size_t c = 0; c < m_columns.size(); ++c) {
-        const SampleColumn& column = m_columns[c];
+    const CCurveLayer::Columns runs = m_layer.RunsFrom(curve, from);
+    const auto runAt = [&](int64_t column) -> CCurveLayer::Run& { return runs[static_cast<std::size_t>(column - from)]; };
+    m_columns.resize(static_cast<std::size_t>(end - from));
+    ring->Columns(grid, from, m_columns, DataEnd());
+    struct Point {
+        int64_t column;
+        int row;
+    };
+    std::optional<Point> previous;
+    if (const std::optional<ColumnPoint> lead = ring->LastBefore(grid, from))
+        previous = Point{lead->column, row(lead->value)};
+    const auto line = [&](Point start, Point stop) {
+        const double slope = static_cast<double>(stop.row - start.row) / static_cast<double>(stop.column - start.column);
+        const auto rowAt = [&](double column) {
+            return static_cast<int>(std::floor(start.row + slope * (column - static_cast<double>(start.column)) + 0.5));
+        };
+        for (int64_t x = std::max(start.column, from); x <= stop.column; ++x) {
+            CCurveLayer::Run& run = runAt(x);
+            if (x > start.column)
+                run.Include(rowAt(static_cast<double>(x) - 0.5));
+            if (x < stop.column)
+                run.Include(rowAt(static_cast<double>(x) + 0.5));
+        }
+    };
+    for (int64_t x = from; x < end; ++x) {
+        const SampleColumn& column = m_columns[static_cast<std::size_t>(x - from)];
         if (column.count == 0)
             continue;
-        const int x = first + static_cast<int>(c);
-        const int last = row(column.last);
-        if (x < fromColumn) {
-            previous = QPoint(x, last);
-            continue;
-        }
-        int top = row(column.max);
-        int bottom = row(column.min);
-        const int firstRow = row(column.first);
-        if (previous && previous->x() == x - 1) {
-            top = std::min({top, firstRow, previous->y()});
-            bottom = std::max({bottom, firstRow, previous->y()});
-        } else if (previous) {
-            jumps.append(QLine(*previous, QPoint(x, firstRow)));
-        }
-        for (int y = top; y <= bottom; ++y)
-            pixels[y * stride + x] = colour;
-        previous = QPoint(x, last);
+        CCurveLayer::Run& run = runAt(x);
+        run.Include(row(column.max));
+        run.Include(row(column.min));
+        if (previous && previous->column == x - 1)
+            run.Include(previous->row);
+        else if (previous && !column.afterGap)
+            line(*previous, Point{x, row(column.first)});
+        previous = Point{x, row(column.last)};
     }
-    if (!jumps.isEmpty()) {
-        QPainter layer(&m_layer);
-        layer.setPen(QPen(plotted.colour, 0));
-        layer.drawLines(jumps);
-    }
+    m_curvesDrawn[curve] = CurveDrawn{ring->Added(), previous ? std::optional<int64_t>(previous->column) : std::nullopt};
 }
 
 QString CPlotWidget::ValueText(const PlotSignal& plotted, double at) const
@@ -312,7 +307,13 @@ QString CPlotWidget::ValueText(const PlotSignal& plotted, double at) const
     // A value older than the shown time span would pass for a current one.
     const CSampleRing* ring = m_store.Find(plotted.number);
     const double end = std::min(at, DataEnd());
-    const bool recent = ring != nullptr && ring->Range(end - m_windowSeconds, end).has_value();
+    const auto holdsSamples = [&] {
+        // At the newest time (the legend while live) the last sample tells without a search.
+        if (ring->LastTime() <= end)
+            return ring->LastTime() >= end - m_windowSeconds;
+        return ring->Range(end - m_windowSeconds, end).has_value();
+    };
+    const bool recent = ring != nullptr && holdsSamples();
     const std::optional<float> value = recent ? ring->ValueAt(end) : std::nullopt;
     return value ? QString::number(*value, 'f', m_decimals) : QStringLiteral("--");
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CurveLayer.h"
 #include "SampleStore.h"
 
 #include <QColor>
@@ -21,11 +22,13 @@ struct PlotSignal {
 };
 
 // Draws the chosen signals of a sample store over time: axes, one curve per signal (a min/max
-// band where a pixel column holds several samples), a legend with the values at the right edge
+// band where a pixel column holds several samples, a line to the next sample across columns
+// without one unless the signal had a gap there), a legend with the values at the right edge
 // and, under the mouse, the values at that time. Reads the store; never changes it. The curves
-// live on a layer image: while live, a repaint scrolls it by whole pixel columns and draws only
-// the columns with new samples; a resize, another span or value range, pause and resume draw it
-// whole.
+// live on a layer of pixel columns fixed in time: while live, a repaint draws only the columns
+// that moved in and those of curves with new samples from their last drawn one on, which gives
+// the picture a whole repaint gives; a resize, another span or value range, pause and resume
+// draw it whole.
 class CPlotWidget : public QWidget {
     Q_OBJECT
 public:
@@ -62,13 +65,11 @@ private:
     QRect PlotArea() const;
     int LegendWidth() const;
     void DrawAxes(QPainter& painter, const QRect& area, TimeRange times, ValueRange values) const;
-    void DrawCurves(QPainter& painter, const QRect& area, TimeRange times, ValueRange values);
-    // The first layer column to draw: 0 after clearing the whole layer, else the column of the
-    // newest sample drawn before, after scrolling the layer by whole columns.
-    int PrepareLayer(const QSize& size, TimeRange times, ValueRange values);
-    void ScrollLayer(int columns);
-    void ClearLayerFrom(int column);
-    void DrawCurve(const PlotSignal& plotted, TimeRange times, ValueRange values, int fromColumn);
+    void DrawCurves(QPainter& painter, const QRect& area, ValueRange values);
+    // The column after the newest one shown; columns count from time 0.
+    int64_t EndColumn(int columns) const;
+    // Sets the runs of the curve in the columns from..end - 1.
+    void DrawCurve(std::size_t curve, const CColumnGrid& grid, ValueRange values, int64_t from, int64_t end);
     void DrawLegend(QPainter& painter, const QRect& area, double at) const;
     void DrawReadout(QPainter& painter, const QRect& area, TimeRange times) const;
     QString ValueText(const PlotSignal& plotted, double at) const;
@@ -83,13 +84,19 @@ private:
     std::optional<double> m_frozenNewest;
     std::optional<int> m_mouseX;
     std::vector<SampleColumn> m_columns;
-    QImage m_layer; // the curves on the plot area's background; the grid goes over them
-    // What the layer holds: drawn for these times and values, with samples up to drawnUntil.
+    CCurveLayer m_layer; // the curves on the plot area's background; the grid goes over them
+    // What the layer holds: drawn for this size, column width and value range, up to end.
     struct Drawn {
-        TimeRange times;
+        QSize size;
+        double columnSeconds = 0.0;
         ValueRange values;
-        double until = 0.0;
+        int64_t end = 0;
     };
     std::optional<Drawn> m_drawn; // none: the layer must be drawn whole
-
+    // Per curve: how many samples its ring had taken when drawn, and the column of the last one.
+    struct CurveDrawn {
+        uint64_t added = 0;
+        std::optional<int64_t> lastColumn;
+    };
+    std::vector<CurveDrawn> m_curvesDrawn;
 };

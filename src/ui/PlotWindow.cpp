@@ -45,8 +45,8 @@ CPlotWindow::CPlotWindow(CLiveSignals& live, const QString& deviceName, std::vec
 
 CPlotWindow::~CPlotWindow()
 {
-    Stop(m_recorder, m_recorder.Rows(), "rows");
-    Stop(m_rawRecorder, m_rawRecorder.Frames(), "frames");
+    Stop(m_recorder, "rows");
+    Stop(m_rawRecorder, "frames");
 }
 
 QWidget* CPlotWindow::BuildControls()
@@ -114,26 +114,36 @@ void CPlotWindow::ResumeTicks()
 void CPlotWindow::OnTick()
 {
     // The files get the lines at least once a second whatever the frames' own times say.
-    Flush(m_recorder);
-    Flush(m_rawRecorder);
+    Flush(m_recorder, "rows");
+    Flush(m_rawRecorder, "frames");
     ShowRecordingState();
     if (!m_plot->Paused())
         m_plot->update();
 }
 
-void CPlotWindow::Flush(CLineRecorder& recorder)
+void CPlotWindow::Flush(CLineRecorder& recorder, const char* unit)
 {
-    if (recorder.IsOpen() && recorder.Flush() < 0) {
+    if (recorder.Flush() < 0) {
         m_live.Sinks().Remove(&recorder);
-        ShowRecordingState();
-        Platform().prompt->Show(recorder.Text(), PromptButtons::Ok, PromptIcon::Error);
+        TellFailure(recorder, unit);
     }
 }
 
+void CPlotWindow::TellFailure(const CLineRecorder& recorder, const char* unit)
+{
+    m_recorded = QStringLiteral("Recording to %1 failed after %2 %3")
+                     .arg(QString::fromStdString(recorder.Path()))
+                     .arg(recorder.Lines())
+                     .arg(QString::fromUtf8(unit));
+    ShowRecordingState();
+    Platform().prompt->Show(recorder.Text(), PromptButtons::Ok, PromptIcon::Error);
+}
+
+// A recording that failed since the last tick still reads "Stop": the click tells the failure.
 void CPlotWindow::OnRecord()
 {
-    if (m_recorder.IsOpen())
-        Stop(m_recorder, m_recorder.Rows(), "rows");
+    if (m_recorder.IsOpen() || m_recorder.FailureUntold())
+        Stop(m_recorder, "rows");
     else
         StartRecording();
     ShowRecordingState();
@@ -141,8 +151,8 @@ void CPlotWindow::OnRecord()
 
 void CPlotWindow::OnRecordRaw()
 {
-    if (m_rawRecorder.IsOpen())
-        Stop(m_rawRecorder, m_rawRecorder.Frames(), "frames");
+    if (m_rawRecorder.IsOpen() || m_rawRecorder.FailureUntold())
+        Stop(m_rawRecorder, "frames");
     else
         StartRawRecording();
     ShowRecordingState();
@@ -188,18 +198,16 @@ void CPlotWindow::Begin(CLineRecorder& recorder, int opened)
     m_live.Sinks().Add(&recorder);
 }
 
-void CPlotWindow::Stop(CLineRecorder& recorder, uint64_t lines, const char* unit)
+void CPlotWindow::Stop(CLineRecorder& recorder, const char* unit)
 {
     m_live.Sinks().Remove(&recorder);
-    if (!recorder.IsOpen())
-        return;
-    const QString path = QString::fromStdString(recorder.Path());
-    if (recorder.Close() < 0) {
-        m_recorded = QStringLiteral("Recording to %1 failed").arg(path);
-        Platform().prompt->Show(recorder.Text(), PromptButtons::Ok, PromptIcon::Error);
-    } else {
-        m_recorded = QStringLiteral("Recorded %1 %2 to %3").arg(lines).arg(QString::fromUtf8(unit), path);
-    }
+    const bool open = recorder.IsOpen();
+    if (recorder.Close() < 0)
+        TellFailure(recorder, unit);
+    else if (open)
+        m_recorded = QStringLiteral("Recorded %1 %2 to %3")
+                         .arg(recorder.Lines())
+                         .arg(QString::fromUtf8(unit), QString::fromStdString(recorder.Path()));
 }
 
 void CPlotWindow::keyPressEvent(QKeyEvent* event)

@@ -56,10 +56,13 @@ private:
     void StartRawRecording();
     // Adds the opened recorder to the live frames; tells why when it could not be opened.
     void Begin(CLineRecorder& recorder, int opened);
-    // Ends the recording; the window then says how many lines went to which file.
-    void Stop(CLineRecorder& recorder, uint64_t lines, const char* unit);
-    // Hands the recorder's lines to its file; a failure stops it and tells why.
-    void Flush(CLineRecorder& recorder);
+    // Ends the recording; the window then says how many lines (the unit's) went to which file.
+    void Stop(CLineRecorder& recorder, const char* unit);
+    // Hands the recorder's lines to its file; a failure, now or while frames arrived, stops it
+    // and tells why.
+    void Flush(CLineRecorder& recorder, const char* unit);
+    // In the status line and a message: the failure and how many lines the file keeps.
+    void TellFailure(const CLineRecorder& recorder, const char* unit);
     void ShowRecordingState();
     // Where a new recording is offered: the user folder, else the home folder.
     static std::string RecordingStart(const char* fileName);

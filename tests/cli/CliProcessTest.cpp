@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -433,6 +434,32 @@ TEST_F(CliProcessTest, MonitorLogsEveryFrameInTheCanutilsFormatForPythonCan)
     EXPECT_EQ(logged["121"], counts.at("T"));
 }
 
+// A recording that hits the file-size limit while frames arrive: the monitor says so with the rows
+// the file keeps and exits with the file status; the summary still comes.
+TEST_F(CliProcessTest, MonitorTellsARecordingThatHitTheFileSizeLimitAndExitsWithTheFileStatus)
+{
+    ASSERT_EQ(Run({"write", config, "--device", "1"}).exitCode, 0);
+    // The program inherits the limit and the ignored signal, as from a shell's "ulimit -f".
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    const rlimit limit{4096, saved.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const pid_t pid = Start({"monitor", config, "--device", "1", "--seconds", "2", "--csv", Path("rec.csv")});
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    const CliResult result = Finish(pid);
+    EXPECT_EQ(result.exitCode, 3) << result.err;
+    const std::string csv = ReadFile(Path("rec.csv"));
+    ASSERT_FALSE(csv.empty());
+    EXPECT_EQ(csv.back(), '\n');
+    const auto rows = std::count(csv.begin(), csv.end(), '\n') - 1;
+    EXPECT_GT(rows, 10);
+    EXPECT_NE(result.err.find("stopped after " + std::to_string(rows) + " rows"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("File too large"), std::string::npos) << result.err;
+    EXPECT_EQ(FrameCounts(result.out).size(), 3u) << result.out;
+}
+
 TEST_F(CliProcessTest, MonitorChecksThatEverySignalDeliversWithinItsExpectedRange)
 {
     ASSERT_EQ(Run({"write", config, "--device", "1"}).exitCode, 0);
@@ -484,6 +511,20 @@ TEST_F(CliProcessTest, MonitorEndsOnCtrlCWithItsSummary)
         EXPECT_EQ(FrameCounts(result.out).size(), 3u) << result.out;
         EXPECT_NE(result.out.find("Check OK\n"), std::string::npos) << result.out;
     }
+}
+
+// --seconds beyond what 32 bits of milliseconds hold: 4294968 s once came out as 0.7 s.
+TEST_F(CliProcessTest, MonitorRunsForASecondsCountBeyond32BitsOfMilliseconds)
+{
+    ASSERT_EQ(Run({"write", config, "--device", "1"}).exitCode, 0);
+    const pid_t pid = Start({"monitor", config, "--device", "1", "--seconds", "4294968"});
+    ASSERT_NE(pid, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "the monitor ended before its time";
+    ::kill(pid, SIGINT);
+    const CliResult result = Finish(pid);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(FrameCounts(result.out).size(), 3u) << result.out;
 }
 
 // Exit 0 when the module holds the configuration, 1 with the differences as a table or as JSON.

@@ -2,6 +2,7 @@
 #include "AppFixture.h"
 #include "MainFrm.h"
 #include "PythonCanReader.h"
+#include "LiveSignals.h"
 #include "PlotWindow.h"
 #include "ZelConfigView.h"
 #include "ZelGridBase.h"
@@ -26,7 +27,9 @@ private Q_SLOTS:
     void MarkedRowsOfTheSignalsGridArePlotted();
     void RecordWritesTheSignalsOfThePlotUntilStop();
     void RecordRawFramesWritesEveryFrameForPythonCan();
+    void ARecordingThatFailsWhileFramesArriveIsTold();
     void LiveTicksDrawTheSameCurvesAsAWholeRepaint();
+    void AGapInASignalIsNotBridgedByALine();
 
 private:
     CZelConfigView& View() { return *m_fixture->app->MainFrame()->View(); }
@@ -202,41 +205,136 @@ void LivePlotTest::RecordRawFramesWritesEveryFrameForPythonCan()
     QVERIFY2(spread > 0.3, qPrintable(QString::number(spread)));
 }
 
-// While live, each tick scrolls the curves and draws only the new columns; the picture is the
-// one a whole repaint draws.
+// The raw log's disk is full: the recording fails while frames arrive, between two ticks; the
+// next tick tells it with the frames the file keeps, and the button offers a new recording.
+void LivePlotTest::ARecordingThatFailsWhileFramesArriveIsTold()
+{
+    CPlotWindow* window = OpenFromDeviceMenu();
+    QVERIFY(window != nullptr);
+    m_fixture->dialogs.answers.push_back("/dev/full");
+    QTest::mouseClick(window->RecordRawButton(), Qt::LeftButton);
+    QVERIFY(window->RecordingRaw());
+    CanRxFrame frame;
+    frame.id = 0x64;
+    frame.dlc = 1;
+    for (int n = 0; n <= 150; ++n)
+        View().LiveSignals().Sinks().OnRawFrame(n * 0.01, frame);
+    QVERIFY(!window->RecordingRaw());
+    const std::size_t shown = m_fixture->prompt.Shown().size();
+    QTest::qWait(3 * CPlotWindow::kRepaintMs);
+    QCOMPARE(m_fixture->prompt.Shown().size(), shown + 1);
+    QVERIFY2(LastShown(m_fixture->prompt).find("stopped after 0 frames") != std::string::npos &&
+                 LastShown(m_fixture->prompt).find("No space left on device") != std::string::npos,
+             LastShown(m_fixture->prompt).c_str());
+    QVERIFY2(window->StatusLabel()->text().contains(QStringLiteral("Recording to /dev/full failed after 0 frames")),
+             qPrintable(window->StatusLabel()->text()));
+    QCOMPARE(window->RecordRawButton()->text(), QStringLiteral("Record raw &frames..."));
+}
+
+// Pixels in which two pictures differ.
+int Differing(const QImage& one, const QImage& other)
+{
+    int differing = 0;
+    for (int y = 0; y < one.height(); ++y) {
+        for (int x = 0; x < one.width(); ++x)
+            differing += one.pixel(x, y) != other.pixel(x, y) ? 1 : 0;
+    }
+    return differing;
+}
+
+// While live, each tick draws only the columns that moved in and those of the curves with new
+// samples; the picture is the one a whole repaint draws, on a short and a long span, for a fast
+// signal and a slow one with a pause, ticks with many frames and with none.
 void LivePlotTest::LiveTicksDrawTheSameCurvesAsAWholeRepaint()
 {
-    CSampleStore store;
-    const auto feed = [&store](double from, double to) {
-        for (double t = from; t < to; t += 1.0 / 1570.0) {
-            const std::vector<LiveValue> values{{1, 5.0 + 4.0 * std::sin(t * 3.0)}, {2, std::fmod(t, 4.0) * 2.5}};
-            store.OnFrame(t, values);
-        }
-    };
-    CPlotWidget plot(store, {{1, QStringLiteral("Sine"), QStringLiteral("V"), 0.0, 10.0, {}},
-                             {2, QStringLiteral("Ramp"), QStringLiteral("V"), 0.0, 10.0, {}}});
-    plot.resize(900, 400);
-    plot.SetYAxis(CPlotWidget::YAxis::SignalRanges);
-    QImage live(plot.size(), QImage::Format_ARGB32_Premultiplied);
-    double seconds = 12.0;
-    feed(0.0, seconds);
-    plot.render(&live);
-    for (int tick = 0; tick < 25; ++tick) {
-        feed(seconds, seconds + 0.1);
-        seconds += 0.1;
+    for (const double span : {10.0, 300.0}) {
+        CSampleStore store;
+        double slowNext = 0.0;
+        const auto feed = [&](double from, double to) {
+            for (double t = from; t < to; t += 1.0 / 1500.0) {
+                std::vector<LiveValue> values{{1, 5.0 + 4.0 * std::sin(t * 3.0)}};
+                if (t >= slowNext) {
+                    values.push_back({2, std::fmod(t, 7.0) * 1.4});
+                    // A pause of 6 s from 4 s before the end of the first fill.
+                    slowNext += slowNext > span - 4.0 && slowNext < span + 2.0 ? 6.0 : 1.0;
+                }
+                store.OnFrame(t, values);
+            }
+        };
+        CPlotWidget plot(store, {{1, QStringLiteral("Fast"), QStringLiteral("V"), 0.0, 10.0, {}},
+                                 {2, QStringLiteral("Slow"), QStringLiteral("V"), 0.0, 10.0, {}}});
+        plot.resize(900, 400);
+        plot.SetWindowSeconds(span);
+        plot.SetYAxis(CPlotWidget::YAxis::SignalRanges);
+        QImage live(plot.size(), QImage::Format_ARGB32_Premultiplied);
+        double seconds = span + 2.0;
+        feed(0.0, seconds);
         plot.render(&live);
+        for (int tick = 0; tick < 40; ++tick) {
+            const double step = tick % 7 == 3 ? 0.0 : 0.1 * (1 + tick % 3);
+            feed(seconds, seconds + step);
+            seconds += step;
+            plot.render(&live);
+        }
+        QVERIFY(plot.ShownTimes().begin > 2.0);
+        plot.SetYAxis(CPlotWidget::YAxis::SignalRanges); // draws the curves whole
+        QImage whole(plot.size(), QImage::Format_ARGB32_Premultiplied);
+        plot.render(&whole);
+        QVERIFY2(Differing(live, whole) == 0, qPrintable(QStringLiteral("%1 s span: %2 pixels differ")
+                                                            .arg(span)
+                                                            .arg(Differing(live, whole))));
     }
-    QVERIFY(plot.ShownTimes().begin > 2.0);
-    plot.SetYAxis(CPlotWidget::YAxis::SignalRanges); // draws the curves whole
-    QImage whole(plot.size(), QImage::Format_ARGB32_Premultiplied);
-    plot.render(&whole);
-    int differing = 0;
-    for (int y = 0; y < live.height(); ++y) {
-        for (int x = 0; x < live.width(); ++x)
-            differing += live.pixel(x, y) != whole.pixel(x, y) ? 1 : 0;
+}
+
+// A line joins the samples of a slow signal, but not across a pause of more than a few of its
+// periods: the pause stays empty.
+void LivePlotTest::AGapInASignalIsNotBridgedByALine()
+{
+    CSampleStore store;
+    for (int second = 0; second <= 50; ++second) {
+        if (second < 20 || second > 30) {
+            const LiveValue value{1, 3.3};
+            store.OnFrame(second, std::span(&value, 1));
+        }
     }
-    // A sample right on a column border may fall on either side of it.
-    QVERIFY2(differing < 40, qPrintable(QString::number(differing)));
+    const QColor colour(200, 0, 0);
+    CPlotWidget plot(store, {{1, QStringLiteral("Slow"), QStringLiteral("V"), 0.0, 10.0, colour}});
+    plot.resize(900, 400);
+    plot.SetWindowSeconds(60.0);
+    plot.SetYAxis(CPlotWidget::YAxis::SignalRanges);
+    const QImage image = plot.grab().toImage();
+    // The curve's row: the one with the most pixels of its colour.
+    int curveRow = 0, most = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        int count = 0;
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixelColor(x, y) == colour ? 1 : 0;
+        if (count > most)
+            std::tie(curveRow, most) = std::pair(y, count);
+    }
+    // Widths of the stretches without the colour between its first and last pixel; the time axis
+    // grid lines cross the curve in single pixels.
+    QList<int> holes;
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x) {
+        if (image.pixelColor(x, curveRow) == colour)
+            std::tie(first, last) = std::pair(first < 0 ? x : first, x);
+    }
+    int hole = 0;
+    for (int x = first; x <= last; ++x) {
+        if (image.pixelColor(x, curveRow) == colour) {
+            if (hole > 1)
+                holes.append(hole);
+            hole = 0;
+        } else {
+            ++hole;
+        }
+    }
+    const double pixelsPerSecond = (last - first) / 50.0;
+    QCOMPARE(holes.size(), 1);
+    QVERIFY2(pixelsPerSecond > 5.0, qPrintable(QString::number(pixelsPerSecond)));
+    // Nothing between the columns of the samples at 19 s and 31 s.
+    QVERIFY2(std::abs(holes.front() - (12.0 * pixelsPerSecond - 1.0)) <= 2.0, qPrintable(QString::number(holes.front())));
 }
 
 int main(int argc, char** argv)

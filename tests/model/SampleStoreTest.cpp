@@ -36,18 +36,18 @@ void Feed(CSampleStore& store, const std::vector<Fed>& samples, uint32_t signal 
     }
 }
 
-// The columns worked out sample by sample.
-std::vector<SampleColumn> BruteColumns(const std::vector<Fed>& samples, double begin, double end, std::size_t n,
-                                       double until)
+// The columns of the grid worked out sample by sample.
+std::vector<SampleColumn> BruteColumns(const std::vector<Fed>& samples, const CColumnGrid& grid, int64_t first,
+                                       std::size_t n, double until)
 {
     std::vector<SampleColumn> columns(n);
     for (const Fed& sample : samples) {
-        const double t = std::round(sample.seconds * 1000.0) / 1000.0;
-        if (t < begin || t > end || t > until)
+        const int64_t ms = std::llround(sample.seconds * 1000.0);
+        const int64_t c = grid.ColumnOf(ms) - first;
+        if (c < 0 || c >= static_cast<int64_t>(n) || static_cast<double>(ms) / 1000.0 > until)
             continue;
-        const auto c = std::min(n - 1, static_cast<std::size_t>((t - begin) * (static_cast<double>(n) / (end - begin))));
         const auto v = static_cast<float>(sample.value);
-        SampleColumn& column = columns[c];
+        SampleColumn& column = columns[static_cast<std::size_t>(c)];
         column.first = column.count == 0 ? v : column.first;
         column.min = column.count == 0 ? v : std::min(column.min, v);
         column.max = column.count == 0 ? v : std::max(column.max, v);
@@ -55,6 +55,21 @@ std::vector<SampleColumn> BruteColumns(const std::vector<Fed>& samples, double b
         ++column.count;
     }
     return columns;
+}
+
+void ExpectColumns(const std::vector<SampleColumn>& columns, const std::vector<SampleColumn>& expected)
+{
+    ASSERT_EQ(columns.size(), expected.size());
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "column " << i);
+        ASSERT_EQ(columns[i].count, expected[i].count);
+        if (expected[i].count == 0)
+            continue;
+        ASSERT_EQ(columns[i].min, expected[i].min);
+        ASSERT_EQ(columns[i].max, expected[i].max);
+        ASSERT_EQ(columns[i].first, expected[i].first);
+        ASSERT_EQ(columns[i].last, expected[i].last);
+    }
 }
 
 TEST(SampleStore, KeepsOnlyTheLastKeptSecondsAndAtMostTheMaximumCount)
@@ -90,6 +105,30 @@ TEST(SampleStore, MemoryStaysBoundedHoweverLongItRuns)
     EXPECT_EQ(store.Find(2), nullptr);
 }
 
+// Column k of a grid starts k column widths after time 0: to the millisecond for narrow columns,
+// at a whole bucket near it for wide ones.
+TEST(SampleStore, GridColumnsStartAtWholeMultiplesOfTheirWidth)
+{
+    for (const double seconds : {0.0004, 0.001, 0.0068966, 0.041379, 0.127, 0.128, 0.2069, 1.5}) {
+        const CColumnGrid grid(seconds);
+        const double columnMs = seconds * 1000.0;
+        EXPECT_EQ(grid.ByBuckets(), columnMs >= 2.0 * CColumnGrid::kBucketMs) << seconds;
+        for (const int64_t column : {int64_t{0}, int64_t{1}, int64_t{7}, int64_t{1449}, int64_t{1450}, int64_t{98765}}) {
+            SCOPED_TRACE(testing::Message() << seconds << " s, column " << column);
+            const int64_t start = grid.StartMs(column);
+            EXPECT_GE(grid.ColumnOf(start), column);
+            EXPECT_LT(grid.ColumnOf(start - 1), column);
+            const double exact = static_cast<double>(column) * columnMs;
+            if (grid.ByBuckets()) {
+                EXPECT_EQ(start % CColumnGrid::kBucketMs, 0);
+                EXPECT_LE(std::abs(static_cast<double>(start) - exact), CColumnGrid::kBucketMs / 2.0);
+            } else {
+                EXPECT_EQ(start, static_cast<int64_t>(std::ceil(exact - 1e-9)));
+            }
+        }
+    }
+}
+
 TEST(SampleStore, ColumnsGiveMinimumMaximumFirstAndLastOfTheirSpan)
 {
     const std::vector<Fed> samples = Samples(1500.0, 20.0);
@@ -98,26 +137,20 @@ TEST(SampleStore, ColumnsGiveMinimumMaximumFirstAndLastOfTheirSpan)
     const CSampleRing& ring = *store.Find(1);
     constexpr double kAll = std::numeric_limits<double>::infinity();
     struct Case {
-        double begin, end;
+        double columnSeconds;
+        int64_t first;
         std::size_t columns;
         double until; // a paused plot leaves out what came later
-    } const cases[] = {{0.0, 20.0, 1, kAll},     {0.0, 20.0, 7, kAll},     {0.0, 20.0, 640, kAll},
-                       {3.3, 4.1, 1000, kAll},   {0.0, 20.0, 30000, kAll}, {19.5, 25.0, 300, kAll},
-                       {-5.0, 0.5, 11, kAll},    {0.0, 20.0, 640, 12.345}, {10.0, 20.0, 3, 9.0}};
+    } const cases[] = {{0.0068966, 0, 1450, kAll},   {0.0068966, 1200, 1450, kAll}, {0.041379, -20, 640, kAll},
+                       {0.0004, 8000, 3000, kAll},    {0.0068966, 0, 1450, 7.3456},  {0.2069, 0, 97, kAll},
+                       {0.2069, -3, 1450, kAll},      {0.2069, 10, 20, 12.345},      {1.5, 0, 14, 9.0},
+                       {25.0, 0, 1, kAll}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.columnSeconds << " s from column " << c.first << " until " << c.until);
+        const CColumnGrid grid(c.columnSeconds);
         std::vector<SampleColumn> columns(c.columns);
-        ring.Columns(c.begin, c.end, columns, c.until);
-        const std::vector<SampleColumn> expected = BruteColumns(samples, c.begin, c.end, c.columns, c.until);
-        for (std::size_t i = 0; i < c.columns; ++i) {
-            SCOPED_TRACE(testing::Message() << c.begin << ".." << c.end << " / " << c.columns << " column " << i);
-            ASSERT_EQ(columns[i].count, expected[i].count);
-            if (expected[i].count == 0)
-                continue;
-            ASSERT_EQ(columns[i].min, expected[i].min);
-            ASSERT_EQ(columns[i].max, expected[i].max);
-            ASSERT_EQ(columns[i].first, expected[i].first);
-            ASSERT_EQ(columns[i].last, expected[i].last);
-        }
+        ring.Columns(grid, c.first, columns, c.until);
+        ExpectColumns(columns, BruteColumns(samples, grid, c.first, c.columns, c.until));
     }
     const std::optional<ValueRange> range = ring.Range(0.0, 20.0);
     ASSERT_TRUE(range.has_value());
@@ -126,6 +159,96 @@ TEST(SampleStore, ColumnsGiveMinimumMaximumFirstAndLastOfTheirSpan)
                                           [](const Fed& a, const Fed& b) { return a.value < b.value; });
     EXPECT_EQ(range->high, highest->value);
     EXPECT_FALSE(ring.Range(30.0, 40.0).has_value());
+    EXPECT_EQ(ring.Range(3.0, 3.0)->low, static_cast<float>(samples[4500].value));
+}
+
+// Dropping the oldest samples cuts a bucket in two: the columns count only the samples kept.
+TEST(SampleStore, ColumnsAfterTheOldestSamplesWereDroppedHoldOnlyThoseKept)
+{
+    const std::vector<Fed> samples = Samples(1000.0, 30.0);
+    CSampleStore store(10.0);
+    Feed(store, samples);
+    const CSampleRing& ring = *store.Find(1);
+    ASSERT_EQ(ring.FirstTime(), 19.999);
+    const std::vector<Fed> kept(samples.end() - static_cast<std::ptrdiff_t>(ring.Size()), samples.end());
+    for (const double seconds : {0.2069, 0.0068966}) {
+        const CColumnGrid grid(seconds);
+        std::vector<SampleColumn> columns(200);
+        const int64_t first = grid.ColumnOf(19000);
+        ring.Columns(grid, first, columns);
+        ExpectColumns(columns, BruteColumns(kept, grid, first, columns.size(), 1e9));
+    }
+}
+
+// A sample that comes more than four periods after the one before is marked; the jitter and the
+// millisecond steps of a fast signal and one or two lost frames are not.
+TEST(SampleStore, ASampleAfterAGapOfMoreThanFourPeriodsIsMarked)
+{
+    const struct {
+        const char* what;
+        std::vector<double> times;
+        std::vector<double> marked;
+    } cases[] = {
+        {"1 Hz with a pause", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 20, 21, 22}, {20}},
+        {"100 Hz, three frames lost", {0, 0.01, 0.02, 0.03, 0.04, 0.08, 0.09}, {}},
+        {"100 Hz, four frames lost", {0, 0.01, 0.02, 0.03, 0.04, 0.09, 0.10}, {0.09}},
+        {"1.5 kHz stamped to the millisecond",
+         {0, 0.0007, 0.0013, 0.002, 0.0027, 0.0033, 0.004, 0.0047, 0.0053, 0.006, 0.0067}, {}},
+        {"1.5 kHz, 4 ms without a frame", {0, 0.0007, 0.0013, 0.002, 0.0027, 0.0067, 0.008}, {}},
+        {"1.5 kHz, 6 ms without a frame", {0, 0.0007, 0.0013, 0.002, 0.0027, 0.0087, 0.01}, {0.009}},
+        {"a second sample long after the first", {0, 100}, {}},
+    };
+    const CColumnGrid grid(0.0005);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSampleStore store(1000.0);
+        std::vector<Fed> samples;
+        for (double t : c.times)
+            samples.push_back({t, 1.0});
+        Feed(store, samples);
+        std::vector<SampleColumn> columns(static_cast<std::size_t>(grid.ColumnOf(std::llround(c.times.back() * 1000)) + 1));
+        store.Find(1)->Columns(grid, 0, columns);
+        std::vector<double> marked;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            if (columns[i].afterGap)
+                marked.push_back(static_cast<double>(grid.StartMs(static_cast<int64_t>(i))) / 1000.0);
+        }
+        ASSERT_EQ(marked.size(), c.marked.size());
+        for (std::size_t i = 0; i < marked.size(); ++i)
+            EXPECT_DOUBLE_EQ(marked[i], c.marked[i]);
+    }
+    // The mark stays with its sample whichever columns sum it up.
+    CSampleStore store;
+    std::vector<Fed> withPause;
+    for (int i = 0; i < 100; ++i)
+        withPause.push_back({i * 0.05 + (i >= 50 ? 30.0 : 0.0), 1.0});
+    Feed(store, withPause);
+    const CColumnGrid wide(0.2069);
+    std::vector<SampleColumn> columns(200);
+    store.Find(1)->Columns(wide, 0, columns);
+    const auto firstAfter = static_cast<std::size_t>(wide.ColumnOf(32500));
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        EXPECT_EQ(columns[i].afterGap, i == firstAfter) << i;
+}
+
+TEST(SampleStore, LastBeforeGivesTheColumnAndValueOfTheSampleBeforeAColumn)
+{
+    CSampleStore store;
+    Feed(store, {{1.0, 10.0}, {2.0, 20.0}, {2.0004, 25.0}, {5.0, 50.0}});
+    const CSampleRing& ring = *store.Find(1);
+    const CColumnGrid grid(0.1);
+    EXPECT_FALSE(ring.LastBefore(grid, 10).has_value());
+    const struct {
+        int64_t column;
+        int64_t lastColumn;
+        float value;
+    } cases[] = {{11, 10, 10.0f}, {20, 10, 10.0f}, {21, 20, 25.0f}, {50, 20, 25.0f}, {51, 50, 50.0f}, {900, 50, 50.0f}};
+    for (const auto& c : cases) {
+        const std::optional<ColumnPoint> point = ring.LastBefore(grid, c.column);
+        ASSERT_TRUE(point.has_value()) << c.column;
+        EXPECT_EQ(point->column, c.lastColumn) << c.column;
+        EXPECT_EQ(point->value, c.value) << c.column;
+    }
 }
 
 TEST(SampleStore, ValueAtGivesTheLastSampleAtOrBeforeTheTime)
