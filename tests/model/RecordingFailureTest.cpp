@@ -87,7 +87,7 @@ TEST(RecordingFailure, AFileSizeLimitHitWhileFramesArriveIsToldWithTheLinesTheFi
         {"frames", "frames.log", 0,
          [&](const std::string& path) {
              CCanutilsRecorder recorder;
-             recorder.Open(path, "can0", 1700000000.0);
+             recorder.Open(path, "can0");
              CanRxFrame frame;
              frame.id = 0x64;
              frame.dlc = 8;
