@@ -7,10 +7,12 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+#include <cstdint>
 #include <functional>
 
 class CConfigUndo;
 class QMenu;
+enum class ZelField : uint8_t;
 
 // What every grid of the program shares: cell texts produced on demand from the data model,
 // edits that the grid may refuse (the editor then stays open), drop lists and check boxes,
@@ -133,6 +135,8 @@ protected:
     }
     // Why a text may not go into a cell ("4000 above 2047"); empty when it may.
     virtual QString Refusal(int row, int column, const QString& text) const;
+    // The model's rule for a field, as a grid says it; empty when the text may be the value.
+    static QString RuleRefusal(ZelField field, const QString& text);
     // How a refused value's cell is named: "row 5 Can-ID".
     virtual QString CellLabel(int row, int column) const;
     virtual bool Clearable([[maybe_unused]] int row, [[maybe_unused]] int column) const { return false; }

@@ -252,7 +252,7 @@ TEST_F(UndoTest, PasteChecksFieldLimitsAndTheGridsEdge)
 {
     const QString longText(CZelGridSignals::kInfoLength + 1, 'x');
     const QStringList refused = signalsGrid.PasteTexts(Cell(4, kDesc), {{longText}, {"ok"}, {"beyond"}});
-    EXPECT_EQ(refused, QStringList({"row 5 Desc- longer than 40 characters", "row 7 column 3 outside the grid"}));
+    EXPECT_EQ(refused, QStringList({"row 5 Desc- longer than 40 bytes (it has 41 in UTF-8)", "row 7 column 3 outside the grid"}));
     EXPECT_EQ(SignalAt(5).Info(), "ok");
     // Typing goes through the same check: the editor stays open and the reason is told.
     QString told;
