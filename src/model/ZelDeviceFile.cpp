@@ -16,22 +16,10 @@ public:
     CRuledKeys(const CPrivateProfile& profile, const std::string& section) : m_profile(profile), m_section(section) {}
 
     // A whole number; the default when the key is absent.
-    int64_t Number(const char* key, int64_t fallback)
-    {
-        if (!m_refusal.empty() || !m_profile.HasKey(m_section, key))
-            return fallback;
-        const std::string text = m_profile.GetString(m_section, key, "", kStringBuffer);
-        const std::optional<int64_t> value = ParseWholeNumber(text);
-        if (!value)
-            Refuse(key, text.empty() ? "no number" : text + " is not a number");
-        return value.value_or(fallback);
-    }
+    int64_t Number(const char* key, int64_t fallback) { return Take(key, CheckNumber, fallback); }
     int64_t Whole(const char* key, ZelField field, int64_t fallback)
     {
-        const int64_t value = Number(key, fallback);
-        if (m_refusal.empty() && m_profile.HasKey(m_section, key))
-            Refuse(key, WholeRefusal(field, value));
-        return value;
+        return Take(key, [field](std::string_view text) { return CheckWhole(field, text); }, fallback);
     }
     std::string Text(const char* key, ZelField field)
     {
@@ -43,6 +31,15 @@ public:
     const std::string& Refused() const { return m_refusal; }
 
 private:
+    template <class Check>
+    int64_t Take(const char* key, Check check, int64_t fallback)
+    {
+        if (!m_refusal.empty() || !m_profile.HasKey(m_section, key))
+            return fallback;
+        const ZelChecked<int64_t> checked = check(m_profile.GetString(m_section, key, "", kStringBuffer));
+        Refuse(key, checked.refusal);
+        return checked.Ok() ? checked.value : fallback;
+    }
     void Refuse(const char* key, const std::string& reason)
     {
         if (!reason.empty())

@@ -46,17 +46,16 @@ std::string ReadDeviceFile(const std::string& path, DeviceFile& file)
     // Every line a save writes ends with its line end: one without it was cut short.
     if (!file.profile.LastLineEnded())
         return Format("line %zu: the last line has no line end (the file is cut short)", file.profile.LinesRead());
-    const std::string count = file.profile.GetString(kSystem, "NumDevices", "");
-    const std::optional<int64_t> numDevices = ParseWholeNumber(count);
-    if (!numDevices)
-        return FileValueRefusal(file.profile.LineOf(kSystem, "NumDevices"), "NumDevices", count + " is not a number");
-    if (*numDevices == 0)
+    const ZelChecked<int64_t> numDevices = CheckNumber(file.profile.GetString(kSystem, "NumDevices", ""));
+    if (!numDevices.Ok())
+        return FileValueRefusal(file.profile.LineOf(kSystem, "NumDevices"), "NumDevices", numDevices.refusal);
+    if (numDevices.value == 0)
         return "NumDevices=0: the file holds no devices";
     const uint32_t limit = std::min(CZelDevices::kMaxFileDevices, file.capacity);
-    if (*numDevices < 0 || *numDevices > limit)
-        return Format("NumDevices=%lld is impossible (this file holds at most %u)", static_cast<long long>(*numDevices),
-                      limit);
-    file.numDevices = static_cast<uint32_t>(*numDevices);
+    if (numDevices.value < 0 || numDevices.value > limit)
+        return Format("NumDevices=%lld is impossible (this file holds at most %u)",
+                      static_cast<long long>(numDevices.value), limit);
+    file.numDevices = static_cast<uint32_t>(numDevices.value);
     if (const std::string beyond = DeviceSection(file.numDevices + 1); file.profile.HasSection(beyond))
         return Format("line %zu, [%s]: beyond NumDevices=%u", file.profile.SectionLineOf(beyond), beyond.c_str(),
                       file.numDevices);

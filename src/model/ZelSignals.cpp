@@ -563,8 +563,6 @@ int CZelSignals::Load(const CPrivateProfile& profile, const std::string& section
             read = refusal.empty() ? 1 : CZelSignal::kRefusedValue;
             if (read >= 1)
                 signal->SetInfo(info);
-            else
-                refusal = std::string(RuleOf(ZelField::Info).label) + " " + refusal;
         }
         if (read < 1) {
             Append(read == CZelSignal::kRefusedValue ? FileValueRefusal(profile.LineOf(section, key), key, refusal)

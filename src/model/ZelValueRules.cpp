@@ -152,12 +152,20 @@ std::string WholeRefusal(ZelField field, int64_t value)
     return {};
 }
 
-ZelChecked<int64_t> CheckWhole(ZelField field, std::string_view text)
+ZelChecked<int64_t> CheckNumber(std::string_view text)
 {
     const std::optional<int64_t> value = ParseWholeNumber(text);
     if (!value)
         return {0, NotANumber(TrimmedText(text))};
-    return {*value, WholeRefusal(field, *value)};
+    return {*value, {}};
+}
+
+ZelChecked<int64_t> CheckWhole(ZelField field, std::string_view text)
+{
+    ZelChecked<int64_t> checked = CheckNumber(text);
+    if (checked.Ok())
+        checked.refusal = WholeRefusal(field, checked.value);
+    return checked;
 }
 
 ZelChecked<double> CheckReal(ZelField, std::string_view text)

@@ -79,6 +79,8 @@ struct ZelChecked {
     bool Ok() const { return refusal.empty(); }
 };
 
+// A whole number of no field (a count): refused only when the text is not one.
+ZelChecked<int64_t> CheckNumber(std::string_view text);
 ZelChecked<int64_t> CheckWhole(ZelField field, std::string_view text);
 ZelChecked<double> CheckReal(ZelField field, std::string_view text);
 // Why the text cannot be the field's value, whatever its form; empty when it can.
