@@ -465,6 +465,11 @@ TEST_F(CliProcessTest, FailuresGiveTheirExitCodeAndMessage)
     twelveBits.replace(twelveBits.find("1, 16, 1, 1"), 11, "1, 12, 1, 1");
     WriteFile(Path("twelve.cfg"), twelveBits);
     WriteFile(Path("broken.cfg"), "[SYSTEM]\nNumDevices=1\n[DEVICE_1]\nName=half\n");
+    std::string farId = Configuration("Kvaser_Virtual_1_1");
+    farId.replace(farId.find("1, first, 288, 0"), 16, "1, first, 99999, 0");
+    WriteFile(Path("far.cfg"), farId);
+    const std::string whole = Configuration("Kvaser_Virtual_1_1");
+    WriteFile(Path("cut.cfg"), whole.substr(0, whole.find("SIGNAL_USER_2=1, , 288, 16") + 24));
     std::filesystem::create_directories(folder / "folder.cfg");
     const struct {
         std::vector<std::string> args;
@@ -476,6 +481,12 @@ TEST_F(CliProcessTest, FailuresGiveTheirExitCodeAndMessage)
          "Error loading the configuration file <" + Path("folder.cfg") + "> - Error: it is a folder\n"},
         {{"show", Path("broken.cfg")}, 3,
          "Error loading the configuration file <" + Path("broken.cfg") + "> - Error: DEVICE_1: Desc is missing\n"},
+        {{"show", Path("far.cfg")}, 3,
+         "Error loading the configuration file <" + Path("far.cfg") +
+             "> - Error: line 18, SIGNAL_USER_1: Can-ID 99999 above 2047\n"},
+        {{"write", Path("cut.cfg"), "--device", "1"}, 3,
+         "Error loading the configuration file <" + Path("cut.cfg") +
+             "> - Error: line 20: the last line has no line end (the file is cut short)\n"},
         {{"identify", config}, 2, "missing --device for identify"},
         {{"identify", config, "--device", "3"}, 2, "Device 3 not found"},
         {{"identify", config, "--device", "1", "--channel", "Nope"}, 4,
