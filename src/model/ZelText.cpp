@@ -29,7 +29,8 @@ std::string_view TrimBlanks(std::string_view text)
 
 std::string FitText(std::string_view text, std::size_t width)
 {
-    return std::string(TrimBlanks(Utf8Prefix(text, width)));
+    // Trimmed before the cut too, so that blanks around a text never take the room of its end.
+    return std::string(TrimBlanks(Utf8Prefix(TrimBlanks(text), width)));
 }
 
 std::vector<std::string_view> SplitFields(std::string_view text, char separator)

@@ -10,7 +10,7 @@
 
 // Removes leading and trailing space characters.
 std::string_view TrimBlanks(std::string_view text);
-// At most width bytes (never a partial UTF-8 character), then trimmed of spaces.
+// Trimmed of spaces, then at most width bytes (never a partial UTF-8 character).
 std::string FitText(std::string_view text, std::size_t width);
 // Splits at every separator; an empty field stays a field, so fields keep their positions.
 std::vector<std::string_view> SplitFields(std::string_view text, char separator);

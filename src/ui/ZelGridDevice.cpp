@@ -192,11 +192,9 @@ QString CZelGridDevice::Hint(int row, int) const
 
 QString CZelGridDevice::Refusal(int row, int column, const QString& text) const
 {
-    // The value's own rule first: it says in bytes what the base says in characters.
-    if (const std::optional<ZelField> field = FieldOf(row)) {
-        if (QString reason = RuleRefusal(*field, text); !reason.isEmpty())
-            return reason;
-    }
+    // A typed value's own rule, which counts a text in the bytes the record holds, not characters.
+    if (const std::optional<ZelField> field = FieldOf(row))
+        return RuleRefusal(*field, text);
     return CGridModel::Refusal(row, column, text);
 }
 

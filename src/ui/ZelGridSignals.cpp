@@ -230,11 +230,9 @@ bool CZelGridSignals::SetChecked(int row, int column, bool on)
 
 QString CZelGridSignals::Refusal(int row, int column, const QString& text) const
 {
-    // The value's own rule first: it says in bytes what the base says in characters.
-    if (const std::optional<ZelField> field = FieldOf(column)) {
-        if (QString reason = RuleRefusal(*field, text); !reason.isEmpty())
-            return reason;
-    }
+    // A typed value's own rule, which counts a text in the bytes the record holds, not characters.
+    if (const std::optional<ZelField> field = FieldOf(column); field && CellKind(row, column) == GridCellKind::Text)
+        return RuleRefusal(*field, text);
     if (QString reason = CSetupGridModel::Refusal(row, column, text); !reason.isEmpty())
         return reason;
     // An offset whose signal would end beyond the frame could not be sent.
