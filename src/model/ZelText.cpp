@@ -71,19 +71,6 @@ long ParseLeadingInt(std::string_view text)
     return negative ? -value : value;
 }
 
-double ParseLeadingDouble(std::string_view text)
-{
-    text = SkipSpace(text);
-    if (!text.empty() && text[0] == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && text[0] == '-')
-            return 0.0;
-    }
-    double value = 0.0;
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() ? value : 0.0;
-}
-
 std::string FormatFixed(double value, int decimals)
 {
     char buffer[400];

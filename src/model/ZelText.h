@@ -19,7 +19,5 @@ std::vector<std::string_view> SplitFields(std::string_view text, char separator)
 std::string AsField(std::string text, char separator);
 // The leading decimal integer after optional white space and sign; 0 without digits.
 long ParseLeadingInt(std::string_view text);
-// The leading decimal floating-point number after optional white space; 0.0 without one.
-double ParseLeadingDouble(std::string_view text);
 // The value with a fixed number of decimals, like "%.*f".
 std::string FormatFixed(double value, int decimals);

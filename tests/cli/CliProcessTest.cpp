@@ -266,7 +266,6 @@ TEST_F(CliProcessTest, ReadInPlaceSavesAConfigurationThatLoadsAgain)
         ZelSimModuleMemory memory;
         const char* desc;
     } cases[] = {
-        {"never configured", ZelSimModuleMemory{}, ""},
         {"line break in Desc", withLineBreak, "x FrameSize=1"},
     };
     for (const auto& c : cases) {
@@ -285,6 +284,20 @@ TEST_F(CliProcessTest, ReadInPlaceSavesAConfigurationThatLoadsAgain)
                 << c.what << " signal " << k;
         }
     }
+}
+
+// A module that was never configured holds zeros, which no configuration may hold (FrameSize 0,
+// bit rate 0): its content is saved as read, and loading it is refused naming the first of them,
+// so it is never written to a module as it is.
+TEST_F(CliProcessTest, ANeverConfiguredModuleReadIsRefusedWhenLoaded)
+{
+    sim.World().FindModule(0, 100)->Preload(ZelSimModuleMemory{});
+    ASSERT_EQ(Run({"read", config, "--device", "1"}).exitCode, 0);
+
+    EXPECT_EQ(devices.Load(config, CZelDevice::kUserKind, true), -3);
+    EXPECT_EQ(devices.FirstText(), "line 10, FrameSize: 0 below 1");
+    const CliResult write = Run({"write", config, "--device", "1"});
+    EXPECT_EQ(write.exitCode, 3) << write.err;
 }
 
 // A configuration reached through a symbolic link, readable only by its owner: a read in place
