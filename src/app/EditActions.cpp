@@ -48,7 +48,7 @@ CEditActions::CEditActions(QUndoStack& stack, CMenuFocus& focus, QWidget* window
     copy = AddGridCommand(QStringLiteral("&Copy"), ThemeIconOr("edit-copy", DrawnIcon::Copy), QKeySequence::Copy,
                           QStringLiteral("Copy the marked cells to the clipboard"), &CGridView::CopyCells);
     paste = AddGridCommand(QStringLiteral("&Paste"), ThemeIconOr("edit-paste", DrawnIcon::Paste), QKeySequence::Paste,
-                           QStringLiteral("Paste the clipboard into the grid from the current cell"),
+                           QStringLiteral("Paste the clipboard into the grid from the top-left marked cell"),
                            &CGridView::PasteCells);
     selectAll = AddGridCommand(QStringLiteral("Select &All"), QIcon::fromTheme(QStringLiteral("edit-select-all")), QKeySequence::SelectAll,
                                QStringLiteral("Mark every cell of the grid"), &CGridView::selectAll);

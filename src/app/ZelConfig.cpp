@@ -61,21 +61,11 @@ CInstanceGuard::CInstanceGuard(const QString& path) : m_path(path), m_lock(path)
 
 bool CInstanceGuard::MoveAsideUnlessFile() const
 {
-    constexpr int kMaxTries = 100;
     const std::string path = m_path.toStdString();
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode))
         return true;
-    for (int n = 1; n <= kMaxTries; ++n) {
-        const std::string aside = Format("%s.moved-%d-%d", path.c_str(), static_cast<int>(::getpid()), n);
-        if (::lstat(aside.c_str(), &info) == 0)
-            continue;
-        if (std::rename(path.c_str(), aside.c_str()) == 0) {
-            ZEL_REPORT(0, "Lock file was no file, moved aside: " + aside);
-            return true;
-        }
-    }
-    return false;
+    return !MoveAside(path).empty();
 }
 
 bool CInstanceGuard::LockIsBroken()

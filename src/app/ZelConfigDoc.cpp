@@ -214,12 +214,11 @@ bool CZelConfigDoc::OpenAtStart(const std::string& path)
     if (m_view != nullptr)
         m_view->LockGrids();
     FirstNewWork();
-    if (!FileExists(path)) {
+    // One that is missing or fails to load is told; the program starts empty and untitled, so
+    // that another file can be opened.
+    if (!FileExists(path))
         TellNotFound(path);
-        return false;
-    }
-    // One that fails to load is told; the program starts empty and untitled.
-    if (OnOpenDocument(path))
+    else if (OnOpenDocument(path))
         SetPathName(ProgOptions().GetConfigurationPath());
     InitialUpdate();
     return true;

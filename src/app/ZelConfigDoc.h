@@ -32,7 +32,8 @@ public:
     bool FileSaveAs();
     // Opens a file named on the command line or in the recent-file list.
     bool OpenDocumentFile(const std::string& path);
-    // The program's first document is the file named on the command line.
+    // The program's first document is the file named on the command line; a file that is missing
+    // or fails to load is told and leaves an empty, untitled configuration (true all the same).
     bool OpenAtStart(const std::string& path);
 
     bool OnNewDocument();

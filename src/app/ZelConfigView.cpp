@@ -22,6 +22,7 @@
 #include "ZelDevices.h"
 #include "ZelGridDevice.h"
 #include "ZelGridSignals.h"
+#include "ZelOverlaps.h"
 #include "ZelStartup.h"
 
 #include <QAction>
@@ -30,6 +31,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTextDocument>
@@ -139,7 +141,26 @@ QWidget* CZelConfigView::BuildSignalsGroup()
     auto* signalsLayout = new QVBoxLayout(signals);
     signalsLayout->setContentsMargins(4, 4, 4, 4);
     signalsLayout->addWidget(m_signalsGridView);
+    signalsLayout->addWidget(NewOverlapStatus(signals));
     return signals;
+}
+
+QLabel* CZelConfigView::NewOverlapStatus(QWidget* parent)
+{
+    // Under the grid, where the placement is edited: signals that share bits never decode.
+    auto* status = new QLabel(parent);
+    status->setObjectName(QStringLiteral("signalsStatus"));
+    status->setWordWrap(true);
+    status->setVisible(false);
+    const auto show = [this, status] {
+        const CZelDevice* device = UserConfiguration().Selected();
+        const QString text = device != nullptr ? QString::fromStdString(OverlapText(device->Signals())) : QString();
+        status->setText(text);
+        status->setVisible(!text.isEmpty());
+    };
+    connect(m_signalsGrid, &QAbstractItemModel::modelReset, status, show);
+    connect(m_signalsGrid, &QAbstractItemModel::dataChanged, status, show);
+    return status;
 }
 
 void CZelConfigView::AddHelpTexts()

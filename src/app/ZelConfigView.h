@@ -21,6 +21,7 @@ class CZelDevice;
 class CZelConfigDoc;
 class CZelGridDevice;
 class CZelGridSignals;
+class QLabel;
 class QTimer;
 
 // The main view: it lays out the device tree, the device and signals grids and the status panel,
@@ -137,6 +138,8 @@ private:
     void BuildDeviceGrid();
     QWidget* BuildSignalsGroup();
     void WirePanels();
+    // The line under the signals grid that names overlapping signals; hidden while there are none.
+    QLabel* NewOverlapStatus(QWidget* parent);
     // The texts "What's This" shows for the grids.
     void AddHelpTexts();
     void OnNotification(int code, int argument);

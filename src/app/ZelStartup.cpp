@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -33,10 +34,31 @@ constexpr const char* kModelsFile = "Config/zelconfig_devices.ini";
 constexpr int kProfileWaitMs = 1000;
 constexpr int kRetryIntervalMs = 1000;
 
+const char* KindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    return "no file";
+}
+
 // A lock left beside the profile by a kill at the wrong moment would hold every write of the
-// profile until it counts as stale, half a minute later: it is taken over at once.
+// profile until it counts as stale, half a minute later: it is taken over at once. Something
+// else in its place (a FIFO would block every reader of the lock) is moved aside, once told.
 void TakeOverAbandonedLock(const QString& lockPath)
 {
+    const std::string path = lockPath.toStdString();
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        const std::string aside = MoveAside(path);
+        Platform().prompt->Show(Format("The settings lock <%s> is %s, not a file: ", path.c_str(), KindOf(info.st_mode))
+                                    + (aside.empty() ? std::string("it cannot be moved aside, the settings are not kept")
+                                                     : "moved aside to <" + aside + ">"),
+                                PromptButtons::Ok, PromptIcon::Warning);
+        if (aside.empty())
+            return;
+    }
     if (!QFile::exists(lockPath) || !LockFileIsAbandoned(lockPath))
         return;
     ZEL_REPORT(0, "Broken settings lock file taken over: " + lockPath.toStdString());
@@ -77,6 +99,22 @@ QString RecentFileKey(int n)
 }
 
 } // namespace
+
+std::string MoveAside(const std::string& path)
+{
+    constexpr int kMaxTries = 100;
+    struct stat info {};
+    for (int n = 1; n <= kMaxTries; ++n) {
+        const std::string aside = Format("%s.moved-%d-%d", path.c_str(), static_cast<int>(::getpid()), n);
+        if (::lstat(aside.c_str(), &info) == 0)
+            continue;
+        if (std::rename(path.c_str(), aside.c_str()) == 0) {
+            ZEL_REPORT(0, "Lock file was no file, moved aside: " + aside);
+            return aside;
+        }
+    }
+    return {};
+}
 
 bool LockFileIsAbandoned(const QString& path)
 {

@@ -26,6 +26,9 @@ std::string RevisionText();
 // which takes it over once that process is gone.
 bool LockFileIsAbandoned(const QString& path);
 
+// Renames what is at path to "<path>.moved-<pid>-<n>": the new name, or empty when it cannot be moved.
+std::string MoveAside(const std::string& path);
+
 // The per-user profile store: the user folder and the recent-file list. A write that finds the
 // profile locked by another running process does not hold the caller: it is kept (and read back
 // from here) and written from the event loop once the lock frees.

@@ -339,11 +339,16 @@ int CCcpMaster::ConnectAndIdentify(uint16_t stationAddress, const std::string& e
     const int identified = ExchangeId(id, sizeof id, availability, protection);
     if (identified != 1) {
         ClearError();
-        m_messageText = m_refusal.empty() ? Format("Error CCP ExchangeId: Name=%s Ret=%d\n", id, identified)
-                                          : Format("Error CCP ExchangeId - %s\n", m_refusal.c_str());
+        if (!m_refusal.empty())
+            m_messageText = Format("Error CCP ExchangeId - %s\n", m_refusal.c_str());
+        else if (m_replyLost)
+            m_messageText = "Error CCP ExchangeId - the module stopped answering after CONNECT\n";
+        else
+            m_messageText = Format("Error CCP ExchangeId: Name=%s Ret=%d\n", id, identified);
         Append(m_messageText);
         ZEL_REPORT(-2, m_messageText);
         return -2;
     }
+    m_idText = id;
     return expectedName == id ? 1 : 0;
 }

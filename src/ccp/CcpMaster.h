@@ -65,6 +65,8 @@ public:
     uint32_t DtoId() const { return m_dtoId; }
     uint32_t CroId() const { return m_croId; }
     const std::string& MessageText() const { return m_messageText; }
+    // The ID text the slave answered to the last EXCHANGE_ID of ConnectAndIdentify.
+    const std::string& IdText() const { return m_idText; }
     void SetExchangeCheck(ExchangeCheck check) { m_exchangeCheck = std::move(check); }
     // Why the last command failed when the slave refused it or the check stopped it
     // ("0x33 access denied", "cancelled"); empty otherwise.
@@ -99,6 +101,7 @@ private:
     uint32_t m_timeout = kDefaultTimeout;
     CCanChannel* m_channel = nullptr;
     std::string m_messageText;
+    std::string m_idText;
     std::string m_refusal;
     ExchangeCheck m_exchangeCheck;
 };

@@ -144,12 +144,23 @@ int CCcpZelCan::Connect()
     if (m_ccpName.empty())
         return SESSION_FAIL(-2, "Error: CCP Name not defined");
     // Every operation starts here.
-    const int result = m_master->ConnectAndIdentify(m_stationAddress, m_ccpName, m_connectTimeout);
+    int result = m_master->ConnectAndIdentify(m_stationAddress, m_ccpName, m_connectTimeout);
+    std::string failure = m_master->FirstText();
+    // A lost reply is asked once more, as for every other command; an absent module costs one
+    // time-out more. The attempt that came further (a CONNECT answered) tells the cause.
+    if (result < 0 && m_master->ReplyLost() && !m_master->Cancelled()) {
+        Report(CCcpMaster::kNoReply, "CONNECT: reply lost - asked again", __LINE__, __FILE__);
+        const int first = result;
+        result = m_master->ConnectAndIdentify(m_stationAddress, m_ccpName, m_connectTimeout);
+        if (result >= 0 || first >= result)
+            failure = m_master->FirstText();
+    }
     m_cancelled = m_master->Cancelled();
     if (result < 0) {
-        const std::string failure = m_master->FirstText();
         const std::size_t end = failure.find_last_not_of('\n') + 1;
         Append(WithFaultCause(failure.substr(0, end)) + failure.substr(end));
+    } else if (result == 0) {
+        Append("another module answered: ID text " + m_master->IdText());
     }
     m_statusLine = Format("CCP Connect - DudaZiv - Timeout=%u Result=%d\n", m_connectTimeout, result);
     return result;
@@ -172,8 +183,10 @@ int CCcpZelCan::AtElement(const ZelMemoryArea& area, uint32_t element, int setMt
                 return 1;
         }
         const std::string text = AreaText(outcome.step, area, element);
-        if (!m_master->ReplyLost() || attempt == CCcpMaster::kLostReplyRepeats)
+        if (!m_master->ReplyLost())
             return SESSION_FAIL(outcome.code, text);
+        if (attempt == CCcpMaster::kLostReplyRepeats)
+            return SESSION_FAIL(outcome.code, text + " - " + kStoppedAnsweringText);
         Report(CCcpMaster::kNoReply, text + " - reply lost, asked again", __LINE__, __FILE__);
     }
 }
@@ -206,13 +219,19 @@ int CCcpZelCan::Download(const ZelMemoryArea& area, uint32_t element, const uint
     });
 }
 
+int CCcpZelCan::ModuleChecksumOf(const ZelMemoryArea& area, uint32_t element, int setMtaCode, int checksumCode,
+                                 uint32_t& checksum)
+{
+    return AtElement(area, element, setMtaCode, [&]() -> StepOutcome {
+        return {m_master->BuildChecksum(area.size, checksum) == 1 ? 1 : checksumCode, "BUILD_CHECKSUM failed"};
+    });
+}
+
 int CCcpZelCan::Verify(const ZelMemoryArea& area, uint32_t element, const uint8_t* bytes, const ZelStepCodes& codes)
 {
     uint32_t moduleChecksum = 0;
-    const int built = AtElement(area, element, codes.setMtaAgain, [&]() -> StepOutcome {
-        return {m_master->BuildChecksum(area.size, moduleChecksum) == 1 ? 1 : codes.checksum, "BUILD_CHECKSUM failed"};
-    });
-    if (built != 1)
+    if (const int built = ModuleChecksumOf(area, element, codes.setMtaAgain, codes.checksum, moduleChecksum);
+        built != 1)
         return built;
     const uint16_t crc = Crc16Continue(bytes, area.size);
     if (crc == 0 || crc != moduleChecksum)
@@ -228,10 +247,8 @@ void CCcpZelCan::StartRecordCount(uint32_t total)
     m_recordsTotal = total;
 }
 
-int CCcpZelCan::WriteCount(const ZelMemoryArea& area, uint32_t count, uint32_t limit)
+int CCcpZelCan::WriteCount(const ZelMemoryArea& area, uint32_t count)
 {
-    if (count > limit)
-        return SESSION_FAIL(-10, AreaText("Count above limit", area, area.address));
     const auto byte = static_cast<uint8_t>(count);
     return AtElement(area, area.address, -10, [&] { return DownloadStep(area.size, &byte, -11); });
 }
@@ -276,10 +293,12 @@ int CCcpZelCan::ReadConfig()
     return result;
 }
 
-int CCcpZelCan::ReadImage(CZelModuleImage& image, const SignalCountOf& countOf)
+int CCcpZelCan::ReadImage(CZelModuleImage& image, const SignalCountOf& countOf, ImageParts parts)
 {
     ClearError();
-    const int result = ReadImageSteps(image, &countOf);
+    int result = ReadImageSteps(image, &countOf);
+    if (result == 1 && parts == ImageParts::WithTaskList)
+        result = ReadTaskListChecksums(image);
     if (result < 0 && !Cancelled())
         ShowError(WithCause(Format("Error Reading Modul Config: %d", result), Text()));
     EndSession();
@@ -345,6 +364,31 @@ int CCcpZelCan::ReadImageSteps(CZelModuleImage& image, const SignalCountOf* coun
     return ReadSignals(image, count);
 }
 
+// Frames and task entries cannot be read back, only their checksums: the module builds them over
+// the records it loaded, as for the verification of a write.
+int CCcpZelCan::ReadTaskListChecksums(CZelModuleImage& image)
+{
+    const auto checksumsOf = [this](const ZelMemoryArea& area, uint32_t count, int firstCode,
+                                    std::vector<uint16_t>& checksums) {
+        checksums.assign(count, 0);
+        for (uint32_t k = 1; k <= count; ++k) {
+            uint32_t checksum = 0;
+            if (const int result = ModuleChecksumOf(area, k, firstCode, firstCode - 1, checksum); result != 1)
+                return result;
+            checksums[k - 1] = static_cast<uint16_t>(checksum);
+        }
+        return 1;
+    };
+    const uint32_t frames = std::min<uint32_t>(image.block.FrameCount(), ZelMemoryMap::kMaxCanFrames);
+    if (const int result = checksumsOf(ZelMemoryMap::kCanFrame, frames, -23, image.frameChecksums); result != 1)
+        return result;
+    const uint32_t tasks = std::min<uint32_t>(image.block.TaskCount(), ZelMemoryMap::kMaxTasks);
+    if (const int result = checksumsOf(ZelMemoryMap::kTask, tasks, -25, image.taskChecksums); result != 1)
+        return result;
+    image.taskListRead = true;
+    return 1;
+}
+
 int CCcpZelCan::ReadSignals(CZelModuleImage& image, uint32_t count)
 {
     const ZelMemoryArea& area = ZelMemoryMap::kSignal;
@@ -392,6 +436,10 @@ int CCcpZelCan::ConfirmStoreByChecksum(int failure)
     return 1;
 }
 
+// The module's checksum covers only the configuration block and the signal records. They go
+// last, after the CAN frames and the task entries, so a write cut short anywhere leaves that
+// checksum telling the old configuration (or a mix that matches none) and never the new one
+// over an incomplete task list. Every count is checked before anything is sent.
 int CCcpZelCan::WriteConfigSteps()
 {
     if (m_master == nullptr)
@@ -401,8 +449,14 @@ int CCcpZelCan::WriteConfigSteps()
     if (m_device == nullptr)
         return SESSION_FAIL(-4, "WriteConfig: no device");
     const CZelConfigBlock& counts = m_device->ConfigBlock();
+    if (const int result = CheckCounts(counts); result != 1)
+        return result;
     StartRecordCount(1u + counts.SignalCount() + counts.FrameCount() + counts.TaskCount());
 
+    if (const int result = WriteTaskList(); result != 1)
+        return result;
+    if (StopRequested())
+        return Stopped();
     const ZelMemoryArea& area = ZelMemoryMap::kConfigBlock;
     CZelConfigBlock& block = m_device->ConfigBlock();
     block.ClearTransferFields();
@@ -412,15 +466,44 @@ int CCcpZelCan::WriteConfigSteps()
         return result;
     if (const int result = WriteSignals(); result != 1)
         return result;
-    if (const int result = WriteTaskList(); result != 1)
-        return result;
+    if (StopRequested())
+        return Stopped();
     return RequestStore();
+}
+
+int CCcpZelCan::CheckCounts(const CZelConfigBlock& block)
+{
+    const struct {
+        const ZelMemoryArea& area;
+        uint32_t count;
+        uint32_t limit;
+    } counts[] = {{ZelMemoryMap::kSignalCount, block.SignalCount(), ZelMemoryMap::kMaxSignals},
+                  {ZelMemoryMap::kFrameCount, block.FrameCount(), ZelMemoryMap::kMaxCanFrames},
+                  {ZelMemoryMap::kTaskCount, block.TaskCount(), ZelMemoryMap::kMaxTasks}};
+    for (const auto& count : counts) {
+        if (count.count > count.limit)
+            return SESSION_FAIL(-10, AreaText("Count above limit", count.area, count.area.address));
+    }
+    return 1;
+}
+
+bool CCcpZelCan::StopRequested() const
+{
+    return m_stopRequest && m_stopRequest();
+}
+
+int CCcpZelCan::Stopped()
+{
+    m_cancelled = true;
+    return SESSION_FAIL(kStoppedCode, kPartialWriteText);
 }
 
 template <class RecordOf>
 int CCcpZelCan::WriteRecords(const ZelMemoryArea& area, uint32_t count, const ZelStepCodes& codes, RecordOf recordOf)
 {
     for (uint32_t k = 1; k <= count; ++k) {
+        if (StopRequested())
+            return Stopped();
         const uint8_t* bytes = recordOf(k);
         if (const int result = Download(area, k, bytes, codes); result != 1)
             return result;
@@ -433,7 +516,7 @@ int CCcpZelCan::WriteRecords(const ZelMemoryArea& area, uint32_t count, const Ze
 int CCcpZelCan::WriteSignals()
 {
     const uint32_t count = m_device->ConfigBlock().SignalCount();
-    if (const int result = WriteCount(ZelMemoryMap::kSignalCount, count, ZelMemoryMap::kMaxSignals); result != 1)
+    if (const int result = WriteCount(ZelMemoryMap::kSignalCount, count); result != 1)
         return result;
     const CZelSignals& signals = m_device->Signals();
     return WriteRecords(ZelMemoryMap::kSignal, count, kWriteSignalCodes, [&](uint32_t k) -> const uint8_t* {
@@ -450,8 +533,7 @@ int CCcpZelCan::WriteTaskList()
     const CZelConfigBlock& block = m_device->ConfigBlock();
 
     const uint32_t frameCount = block.FrameCount();
-    if (const int result = WriteCount(ZelMemoryMap::kFrameCount, frameCount, ZelMemoryMap::kMaxCanFrames);
-        result != 1)
+    if (const int result = WriteCount(ZelMemoryMap::kFrameCount, frameCount); result != 1)
         return result;
     ByteImage<6> frameRecord;
     const int framesWritten =
@@ -466,7 +548,7 @@ int CCcpZelCan::WriteTaskList()
         return framesWritten;
 
     const uint32_t taskCount = block.TaskCount();
-    if (const int result = WriteCount(ZelMemoryMap::kTaskCount, taskCount, ZelMemoryMap::kMaxTasks); result != 1)
+    if (const int result = WriteCount(ZelMemoryMap::kTaskCount, taskCount); result != 1)
         return result;
     return WriteRecords(ZelMemoryMap::kTask, taskCount, kWriteTaskCodes, [&](uint32_t k) -> const uint8_t* {
         const CZelTask* task = taskList->GetEntry(k);

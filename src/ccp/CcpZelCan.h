@@ -107,10 +107,22 @@ public:
     int ReadConfig();
     // How many signal records to read, told the configuration block the module sent.
     using SignalCountOf = std::function<uint32_t(const CZelConfigBlock& fromModule)>;
+    // What a read of the module's image takes: the records its checksum covers, or also the
+    // module's checksums of its CAN frames and task entries (as many as its block counts).
+    enum class ImageParts { Checksummed, WithTaskList };
     // The module's configuration block and signal records into image; the bound device is not
-    // needed and never touched. Same steps, codes and message box as ReadConfig.
-    int ReadImage(CZelModuleImage& image, const SignalCountOf& countOf);
+    // needed and never touched. Same steps, codes and message box as ReadConfig; a frame's or
+    // task entry's checksum that cannot be built gives -23/-24 or -25/-26.
+    int ReadImage(CZelModuleImage& image, const SignalCountOf& countOf, ImageParts parts = ImageParts::Checksummed);
     int WriteConfig();
+    // Asked before every record a write sends: true stops the write there, before the store, as
+    // cancelled (code kStoppedCode, text kPartialWriteText).
+    using StopRequest = std::function<bool()>;
+    void SetStopRequest(StopRequest stop) { m_stopRequest = std::move(stop); }
+    static constexpr int kStoppedCode = -50;
+    // Added to a failed step whose reply stayed lost.
+    static constexpr const char* kStoppedAnsweringText = "the module stopped answering";
+    static constexpr const char* kPartialWriteText = "the module holds a partial configuration; write it again";
     // Set by a WriteConfig that succeeded on the module's checksum after its store acknowledgement
     // was lost; empty otherwise.
     const std::string& WriteNote() const { return m_writeNote; }
@@ -155,9 +167,15 @@ private:
     int Download(const ZelMemoryArea& area, uint32_t element, const uint8_t* bytes, const ZelStepCodes& codes);
     // SET_MTA again, BUILD_CHECKSUM, and the CRC-16 of the bytes must be non-zero and equal it.
     int Verify(const ZelMemoryArea& area, uint32_t element, const uint8_t* bytes, const ZelStepCodes& codes);
+    // SET_MTA, then the module's BUILD_CHECKSUM over the element.
+    int ModuleChecksumOf(const ZelMemoryArea& area, uint32_t element, int setMtaCode, int checksumCode,
+                         uint32_t& checksum);
     template <class RecordOf>
     int WriteRecords(const ZelMemoryArea& area, uint32_t count, const ZelStepCodes& codes, RecordOf recordOf);
-    int WriteCount(const ZelMemoryArea& area, uint32_t count, uint32_t limit);
+    int WriteCount(const ZelMemoryArea& area, uint32_t count);
+    int CheckCounts(const CZelConfigBlock& block);
+    bool StopRequested() const;
+    int Stopped();
     int RequestHandshake(const ZelMemoryArea& area, std::size_t flag, uint32_t waitMs, int firstCode,
                          const char* refused);
     int RequestLoad();
@@ -167,6 +185,7 @@ private:
     // countOf null: the bound device's signal list decides, and it must be there.
     int ReadImageSteps(CZelModuleImage& image, const SignalCountOf* countOf);
     int ReadSignals(CZelModuleImage& image, uint32_t count);
+    int ReadTaskListChecksums(CZelModuleImage& image);
     int WriteConfigSteps();
     int WriteSignals();
     int WriteTaskList();
@@ -189,6 +208,7 @@ private:
     std::string m_statusLine;
     RecordProgress m_recordProgress;
     CCcpMaster::ExchangeCheck m_exchangeCheck;
+    StopRequest m_stopRequest;
     bool m_cancelled = false;
     bool m_storeUnacknowledged = false;
     std::string m_writeNote;

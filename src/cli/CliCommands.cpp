@@ -6,6 +6,7 @@
 #include "CliCompareReport.h"
 #include "CliDeviceReport.h"
 #include "CliDiff.h"
+#include "CliInterrupt.h"
 #include "CliJson.h"
 #include "CliMonitor.h"
 #include "CliPrompt.h"
@@ -185,8 +186,9 @@ CliExit CCliCommands::Dbc()
 {
     if (const CliExit loaded = LoadConfiguration(); loaded != CliExit::Success)
         return loaded;
-    if (m_device->ExportDbc(m_args.output) != 0)
-        return Fail(CliExit::File, "Error writing the CAN DBC file <" + m_args.output + ">");
+    if (std::string reason; m_device->ExportDbc(m_args.output, &reason) != 0)
+        return Fail(CliExit::File, "Error writing the CAN DBC file <" + m_args.output + ">"
+                                       + (reason.empty() ? std::string() : ": " + reason));
     m_out << "CAN DBC file <" << m_args.output << "> written\n";
     return CliExit::Success;
 }
@@ -281,7 +283,7 @@ CliExit CCliCommands::Write()
         m_progress->Attach(CcpSession());
         const uint16_t before = m_runDevice->ModuleChecksum();
         const uint32_t start = Platform().clock->Milliseconds();
-        const int state = m_runDevice->WriteModule();
+        const int state = WriteUnlessInterrupted();
         const double seconds = (Platform().clock->Milliseconds() - start) / 1000.0;
         m_progress->Finish();
         const std::string error = state < 0 ? m_runDevice->Text() : std::string();
@@ -296,6 +298,18 @@ CliExit CCliCommands::Write()
     }
     CloseChannel();
     return result;
+}
+
+// Ctrl+C and SIGTERM stop the write before its next record; the module is told to the user as
+// holding a partial configuration, never as written.
+int CCliCommands::WriteUnlessInterrupted()
+{
+    const CInterruptScope interrupt;
+    CCcpZelCan& session = CcpSession();
+    session.SetStopRequest([] { return CInterruptScope::Interrupted(); });
+    const int state = m_runDevice->WriteModule();
+    session.SetStopRequest({});
+    return state;
 }
 
 // The module checksum after the write is given only when it was read and matched.
@@ -355,7 +369,8 @@ CliExit CCliCommands::SaveConfiguration(const std::string& path)
     const int saved = m_configuration.Save(path, true, CZelDevices::OtherKeys::Drop);
     if (saved != 1)
         return Fail(CliExit::File,
-                    Format("Error at saving the configuration file <%s> - Error: %d", path.c_str(), saved));
+                    Format("Error at saving the configuration file <%s> - Error: %d\n", path.c_str(), saved)
+                        + m_configuration.Take());
     if (!m_args.json)
         m_out << "Configuration saved to <" << path << ">\n";
     return CliExit::Success;

@@ -39,6 +39,7 @@ private:
     bool ConnectDevice();
     CliExit SaveConfiguration(const std::string& path);
     void PrintParameterState();
+    int WriteUnlessInterrupted();
     QJsonObject WriteJson(uint16_t before, int state, const std::string& error, double seconds) const;
     void CloseChannel();
     CliExit Fail(CliExit code, const std::string& text);

@@ -25,7 +25,8 @@ constexpr const char* kExitCodes = "Exit status:\n"
                                    "  4  connection failure (channel not available, no module answers;\n"
                                    "     station: the channel cannot be opened at the start)\n"
                                    "  5  transfer failure (reading or writing the module failed)\n"
-                                   "  6  write declined (CAN bus load above 100 % without --yes)\n";
+                                   "  6  write declined (CAN bus load above 100 % or overlapping signals,\n"
+                                   "     without --yes)\n";
 
 const std::map<std::string, std::string>& CommandTexts()
 {
@@ -62,10 +63,11 @@ const std::map<std::string, std::string>& CommandTexts()
         {"write", "Usage: zelcanconfig-cli write CONFIG --device N [--channel NAME] [CCP options] [--yes]\n"
                   "                            [--json]\n"
                   "Connects and writes device N of CONFIG into its module. A CAN bus load above\n"
-                  "100 % is refused unless --yes answers the question \"Continue Writing ?\".\n"
+                  "100 % or overlapping signals (one CAN-ID, shared bits) are refused unless --yes\n"
+                  "answers the question \"Continue Writing ?\".\n"
                   "  --channel NAME  use this CAN channel instead of the device's, for this run only\n"
                   CLI_CCP_OPTIONS_HELP
-                  "  --yes           write even with a bus load above 100 %\n"
+                  "  --yes           write even with a bus load above 100 % or overlapping signals\n"
                   "  --json          one JSON document: the fields of identify --json with\n"
                   "                  module_checksum_before and module_checksum_after (null unless read\n"
                   "                  back equal), result (written, failed, declined), error, seconds\n"},
@@ -129,7 +131,7 @@ const std::map<std::string, std::string>& CommandTexts()
                     "                  device_type, module_checksum_before, module_checksum_after,\n"
                     "                  result (written, already, failed), error, seconds\n"
                     "  --count K       end after K modules\n"
-                    "  --yes           write even with a bus load above 100 %\n"
+                    "  --yes           write even with a bus load above 100 % or overlapping signals\n"
                     "  --force         write also a module that holds the configuration already\n"},
     };
     return texts;

@@ -13,6 +13,7 @@ void OnInterrupt(int)
 
 struct sigaction g_oldInt {};
 struct sigaction g_oldTerm {};
+struct sigaction g_oldHup {};
 
 } // namespace
 
@@ -24,12 +25,14 @@ CInterruptScope::CInterruptScope()
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, &g_oldInt);
     sigaction(SIGTERM, &action, &g_oldTerm);
+    sigaction(SIGHUP, &action, &g_oldHup);
 }
 
 CInterruptScope::~CInterruptScope()
 {
     sigaction(SIGINT, &g_oldInt, nullptr);
     sigaction(SIGTERM, &g_oldTerm, nullptr);
+    sigaction(SIGHUP, &g_oldHup, nullptr);
 }
 
 bool CInterruptScope::Interrupted()

@@ -1,7 +1,8 @@
 #pragma once
 
-// Ctrl+C (SIGINT) and a polite kill (SIGTERM) end a long-running command at its next check
-// instead of killing it, so it can still finish what it holds and print its summary.
+// Ctrl+C (SIGINT), a polite kill (SIGTERM) and a closed terminal (SIGHUP) end a long-running
+// command at its next check instead of killing it, so it can still finish what it holds and print
+// its summary.
 class CInterruptScope {
 public:
     CInterruptScope();
@@ -9,6 +10,6 @@ public:
     CInterruptScope(const CInterruptScope&) = delete;
     CInterruptScope& operator=(const CInterruptScope&) = delete;
 
-    // Whether SIGINT or SIGTERM arrived since the scope began.
+    // Whether SIGINT, SIGTERM or SIGHUP arrived since the scope began.
     static bool Interrupted();
 };

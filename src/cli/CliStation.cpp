@@ -11,6 +11,9 @@
 #include "ReportFile.h"
 #include "TextFormat.h"
 #include "ZelDevice.h"
+#include "ZelModuleCompare.h"
+#include "ZelOverlaps.h"
+#include "ZelStartup.h"
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +27,8 @@ namespace {
 constexpr uint32_t kProbeIntervalMs = 500;
 constexpr uint32_t kProbeTimeoutMs = 100;
 constexpr uint32_t kInterruptCheckMs = 50;
+constexpr uint32_t kMissedProbesForRemoval = 2;
+constexpr const char* kStartedResult = "station started";
 constexpr const char* kBusLoadQuestion = "CAN Bus Load > 100% ! Continue Writing ?";
 
 // Answers every message box with its safe default and shows nothing.
@@ -56,21 +61,31 @@ private:
     std::optional<ProgramWide<CReportFile>::Scope> m_reportScope;
 };
 
-// The bus-load question was answered once when the station started; each module's write gets
-// that answer without asking again.
+// The write's questions (bus load, overlapping signals) were answered once when the station
+// started; each module's write gets those answers without asking again.
 class CAnsweredPrompt : public IPrompt {
 public:
     explicit CAnsweredPrompt(IPrompt& next) : m_next(next) {}
 
+    // Asks the question now; Yes holds for every later write.
+    bool Ask(const std::string& question)
+    {
+        if (m_next.Show(question, PromptButtons::YesNo, PromptIcon::Question) != PromptAnswer::Yes)
+            return false;
+        m_yes.push_back(question);
+        return true;
+    }
+
     PromptAnswer Show(const std::string& text, PromptButtons buttons, PromptIcon icon) override
     {
-        if (text == kBusLoadQuestion)
+        if (std::find(m_yes.begin(), m_yes.end(), text) != m_yes.end())
             return PromptAnswer::Yes;
         return m_next.Show(text, buttons, icon);
     }
 
 private:
     IPrompt& m_next;
+    std::vector<std::string> m_yes;
 };
 
 std::string UtcNow()
@@ -112,9 +127,10 @@ public:
 
     CliExit Run()
     {
+        // Before anything is opened: a SIGTERM from the first moment on still ends with the summary.
+        CInterruptScope interrupt;
         if (const CliExit prepared = Prepare(); prepared != CliExit::Success)
             return prepared;
-        CInterruptScope interrupt;
         CliExit result = CliExit::Success;
         while (!Done() && WaitForModule()) {
             if (!HandleModule()) {
@@ -141,13 +157,18 @@ private:
                                               m_device.TaskListResult());
             return Fail(CliExit::File, m_device.Text() + reason);
         }
-        if (m_device.BusLoadNeedsConfirmation()
-            && Platform().prompt->Show(kBusLoadQuestion, PromptButtons::YesNo, PromptIcon::Question)
-                != PromptAnswer::Yes)
+        if (m_device.BusLoadNeedsConfirmation() && !m_answered.Ask(kBusLoadQuestion))
+            return CliExit::Declined;
+        const std::string overlaps = OverlapQuestion(m_device.Signals());
+        if (!overlaps.empty() && !m_answered.Ask(overlaps))
             return CliExit::Declined;
         m_device.ComputeConfigurationChecksum();
         if (!m_args.log.empty()) {
-            if (const std::string failed = m_log.Open(m_args.log); !failed.empty())
+            // A log that cannot take a line stops the station before it programs any module.
+            std::string failed = m_log.Open(m_args.log);
+            if (failed.empty())
+                failed = m_log.Append(CliJson::Line(StartEntry()));
+            if (!failed.empty())
                 return Fail(CliExit::File, failed);
         }
         OpenCanDrivers();
@@ -223,11 +244,14 @@ private:
         return false;
     }
 
+    // One lost reply is no removal: the module is gone after kMissedProbesForRemoval silent
+    // probes in a row.
     void WaitForRemoval()
     {
         m_told = Presence::Answers;
-        while (!Done() && ProbeInTurn() == Presence::Answers) {
-        }
+        uint32_t missed = 0;
+        while (!Done() && missed < kMissedProbesForRemoval)
+            missed = ProbeInTurn() == Presence::Answers ? 0 : missed + 1;
     }
 
     // False when the result cannot be logged: the station must not program another module.
@@ -258,10 +282,17 @@ private:
         record.identified = true;
         record.before = m_device.ModuleChecksum();
         if (record.before == m_device.ConfigurationChecksum() && !m_args.force) {
-            record.after = record.before;
-            record.afterKnown = true;
-            record.result = "already";
-            return record;
+            // The checksum leaves out the CAN frames and task entries: a write cut short after the
+            // signals would pass it. Only a compare of every record makes a module "already".
+            std::vector<ZelDifference> differences;
+            if (m_device.CompareWithModule(differences) < 1)
+                return Failed(record, m_device.Text());
+            if (differences.empty()) {
+                record.after = record.before;
+                record.afterKnown = true;
+                record.result = "already";
+                return record;
+            }
         }
         const ProgramWide<CPlatform>::Scope answered(WithAnsweredPrompt());
         const int written = m_device.WriteModule();
@@ -302,6 +333,16 @@ private:
         if (record.error.empty())
             record.error = "unknown failure";
         return record;
+    }
+
+    // The log's first line of a run: which configuration and channel, by which program.
+    QJsonObject StartEntry() const
+    {
+        StationRecord start;
+        start.result = kStartedResult;
+        QJsonObject entry = LogEntry(start);
+        entry["version"] = CliJson::Text(VersionText() + " " + RevisionText());
+        return entry;
     }
 
     QJsonObject LogEntry(const StationRecord& record) const

@@ -42,7 +42,7 @@ private:
 class CLogFile {
 public:
     explicit CLogFile(const std::string& path)
-        : m_fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644))
+        : m_fd(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644))
     {
     }
     ~CLogFile()
@@ -59,7 +59,34 @@ private:
     int m_fd;
 };
 
+// The length of the file up to and with its last line end: what remains after a torn last line
+// is cut off. -1 when the file cannot be read.
+off_t WholeLinesLength(int fd)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return -1;
+    constexpr off_t kChunk = 4096;
+    char chunk[kChunk];
+    for (off_t end = status.st_size; end > 0;) {
+        const off_t start = end > kChunk ? end - kChunk : 0;
+        const ssize_t got = ::pread(fd, chunk, static_cast<std::size_t>(end - start), start);
+        if (got != end - start)
+            return -1;
+        for (off_t i = got; i > 0; --i) {
+            if (chunk[i - 1] == '\n')
+                return start + i;
+        }
+        end = start;
+    }
+    return 0;
+}
+
 } // namespace
+
+CStationLog::CStationLog() : CStationLog(WriteAll) {}
+
+CStationLog::CStationLog(Writer writer) : m_writer(std::move(writer)) {}
 
 std::string CStationLog::Failure(const char* step) const
 {
@@ -80,9 +107,14 @@ std::string CStationLog::Refusal(int fd) const
 std::string CStationLog::Open(const std::string& path)
 {
     m_path = path;
+    struct stat status {};
+    const bool existed = ::stat(path.c_str(), &status) == 0;
     const CLogFile file(path);
     std::string refused = Refusal(file.Fd());
     m_open = refused.empty();
+    // A new file's name is on the disk only once its folder is.
+    if (m_open && !existed)
+        FlushFolderOf(path);
     return refused;
 }
 
@@ -96,9 +128,21 @@ std::string CStationLog::Append(const std::string& line) const
     const CFileLock lock(file.Fd());
     if (!lock.Locked())
         return Failure("locked");
-    if (!WriteAll(file.Fd(), line + '\n'))
-        return Failure("written");
-    if (::fsync(file.Fd()) != 0)
-        return Failure("flushed to the disk");
+    // Under the lock no other station appends, so the file ends where this line begins.
+    const off_t whole = WholeLinesLength(file.Fd());
+    if (whole < 0 || ::ftruncate(file.Fd(), whole) != 0)
+        return Failure("read");
+    if (!m_writer(file.Fd(), line + '\n')) {
+        const std::string failed = Failure("written");
+        if (::ftruncate(file.Fd(), whole) == 0)
+            ::fsync(file.Fd());
+        return failed;
+    }
+    if (::fsync(file.Fd()) != 0) {
+        const std::string failed = Failure("flushed to the disk");
+        if (::ftruncate(file.Fd(), whole) == 0)
+            ::fsync(file.Fd());
+        return failed;
+    }
     return {};
 }

@@ -86,7 +86,7 @@ int CDbcFile::Write(const std::string& path, const CZelDevice* device)
     const int result = BuildContent(*device, content);
     if (result < 0)
         return result;
-    return ReplaceFileContent(path, content) ? 0 : -1;
+    return ReplaceFileContent(path, content, &m_failure) ? 0 : -1;
 }
 
 int CDbcFile::BuildContent(const CZelDevice& device, std::string& content)

@@ -23,6 +23,8 @@ public:
     int Write(const std::string& path, const CZelDevice* device);
 
     uint32_t SignalLineCount() const { return m_signalLines; }
+    // Why the file could not be written, as the system words it; empty otherwise.
+    const std::string& Failure() const { return m_failure; }
 
     // Keeps digits, ASCII letters and "_", turns blanks into "_", drops the rest, keeps maxChars.
     static std::string FilterName(std::string_view name, std::size_t maxChars);
@@ -37,4 +39,5 @@ private:
     int m_startBitAddend = 0;
     int m_byteOrderDigit = 1;
     uint32_t m_signalLines = 0;
+    std::string m_failure;
 };

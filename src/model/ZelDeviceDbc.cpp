@@ -1,9 +1,13 @@
 #include "CanDbcFile.h"
 #include "ZelDevice.h"
 
-int CZelDevice::ExportDbc(const std::string& path)
+int CZelDevice::ExportDbc(const std::string& path, std::string* reason)
 {
     Recalculate();
     CDbcFile writer;
-    return writer.Write(path, this) < 0 ? -1 : 0;
+    if (writer.Write(path, this) >= 0)
+        return 0;
+    if (reason != nullptr)
+        *reason = writer.Failure();
+    return -1;
 }

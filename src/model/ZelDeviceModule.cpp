@@ -8,6 +8,7 @@
 #include "TextFormat.h"
 #include "ZelModuleCompare.h"
 #include "ZelModuleImage.h"
+#include "ZelOverlaps.h"
 
 namespace {
 
@@ -34,6 +35,8 @@ int CZelDevice::OpenChannel()
         return FailWith(*m_channel, "CAN channel <" + CanChannel() + "> cannot be started");
     m_decodedFrames = 0;
     m_skippedFrames = 0;
+    // What an earlier connection received is no measurement of this one.
+    m_signals.ForgetReceived();
     m_driverLostAtOpen = m_channel->LostFrames();
     return 1;
 }
@@ -109,6 +112,10 @@ int CZelDevice::WriteModule()
                                    PromptIcon::Question)
             != PromptAnswer::Yes)
         return 0;
+    const std::string overlaps = OverlapQuestion(m_signals);
+    if (!overlaps.empty()
+        && Platform().prompt->Show(overlaps, PromptButtons::YesNo, PromptIcon::Question) != PromptAnswer::Yes)
+        return 0;
     CCcpZelCan& session = CcpSession();
     if (session.WriteConfig() < 1) {
         FailWith(session, {});
@@ -142,7 +149,7 @@ int CZelDevice::CompareWithModule(std::vector<ZelDifference>& differences)
     CZelModuleImage module;
     // The signals the module delivers, as its own block counts them.
     const auto moduleCount = [](const CZelConfigBlock& block) -> uint32_t { return block.SignalCount(); };
-    if (session.ReadImage(module, moduleCount) < 1)
+    if (session.ReadImage(module, moduleCount, CCcpZelCan::ImageParts::WithTaskList) < 1)
         return FailWith(session, {});
     differences = CompareConfiguration(*this, module);
     return 1;

@@ -5,6 +5,7 @@
 #include "PrivateProfile.h"
 #include "ReportFile.h"
 #include "TextFormat.h"
+#include "ZelTaskList.h"
 #include "ZelValueRules.h"
 
 #include <algorithm>
@@ -17,6 +18,8 @@ namespace {
 // beyond file size / kMinEntryBytes cannot be real.
 constexpr uintmax_t kMinEntryBytes = 16;
 constexpr const char* kSystem = "SYSTEM";
+// Where a new device from a hardware model places its first signal.
+constexpr uint32_t kFirstPlacedCanId = 100;
 
 std::string DeviceSection(uint32_t n)
 {
@@ -128,6 +131,9 @@ uint32_t CZelDevices::Add(const CZelDevice* templateDevice, uint16_t kind)
     auto device = std::make_unique<CZelDevice>(Count() + 1, kind);
     if (templateDevice)
         device->CopySettingsFrom(*templateDevice);
+    // A hardware model leaves every signal on one place, where none of them would decode.
+    if (templateDevice && templateDevice->Kind() == CZelDevice::kModelKind && kind == CZelDevice::kUserKind)
+        AutoPlaceAll(device->Signals(), kFirstPlacedCanId);
     m_devices.push_back(std::move(device));
     return Count();
 }
@@ -171,6 +177,8 @@ int CZelDevices::Select(uint32_t n)
     if (previous && previous->Channel())
         previous->CloseChannel();
     m_selected = n;
+    // Values from the last time this device was active would look measured now.
+    Selected()->Signals().ForgetReceived();
     return 1;
 }
 
@@ -301,8 +309,8 @@ int CZelDevices::Save(const std::string& path, bool withSystem, OtherKeys otherK
             return ZEL_REPORT(-3, "Save devices: " + DeviceSection(n) + " not written");
         }
     }
-    if (!profile.Save(path)) {
-        Append("The file cannot be written: " + std::string(std::strerror(errno)));
+    if (std::string reason; !profile.Save(path, &reason)) {
+        Append("The file cannot be written: " + reason);
         return ZEL_REPORT(-3, "Save devices: cannot write " + path);
     }
     CcpSettings().StoreChecksum();

@@ -1,5 +1,6 @@
 #include "ZelModuleCompare.h"
 
+#include "CRCTools.h"
 #include "CanList.h"
 #include "TextFormat.h"
 #include "ZelBusLoad.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <set>
 
 namespace {
@@ -179,6 +181,50 @@ std::string Counted(std::size_t count, const char* one, const char* many)
     return Format("%zu %s", count, count == 1 ? one : many);
 }
 
+std::string ChecksumText(uint16_t checksum)
+{
+    return Format("checksum 0x%04X", checksum);
+}
+
+// Records the module holds are known by their checksums only; a record on one side only is
+// "missing" on the other.
+template <class RecordOf>
+void CompareRecords(std::vector<ZelDifference>& out, const char* name, uint32_t ourCount,
+                    const std::vector<uint16_t>& theirs, RecordOf recordOf)
+{
+    const auto theirCount = static_cast<uint32_t>(theirs.size());
+    for (uint32_t k = 1; k <= std::max(ourCount, theirCount); ++k) {
+        const std::optional<uint16_t> ours = k <= ourCount ? recordOf(k) : std::nullopt;
+        const std::string ourText = ours ? ChecksumText(*ours) : "missing";
+        const std::string theirText = k <= theirCount ? ChecksumText(theirs[k - 1]) : "missing";
+        if (ourText != theirText)
+            out.push_back({0, "Task list", Format("%s %u", name, k), ourText, theirText, true});
+    }
+}
+
+// Against the task list a write would send, built afresh on a copy: the device's own may be older
+// than its records (after a Read) and a compare never changes the device.
+void CompareTaskList(std::vector<ZelDifference>& out, const CZelDevice& device, const CZelModuleImage& module)
+{
+    CZelDevice written(device.Index(), CZelDevice::kUserKind);
+    written.CopySettingsFrom(device);
+    const CZelTaskList* taskList = written.TaskList();
+    const CZelConfigBlock& block = written.ConfigBlock();
+    const auto crcOf = [](const uint8_t* bytes, std::size_t size) -> std::optional<uint16_t> {
+        return Crc16Continue(bytes, static_cast<uint32_t>(size));
+    };
+    CompareRecords(out, "CAN frame", block.FrameCount(), module.frameChecksums,
+                   [&](uint32_t k) -> std::optional<uint16_t> {
+                       const CZelCanFrame* frame = taskList != nullptr ? taskList->GetFrame(k) : nullptr;
+                       return frame != nullptr ? crcOf(frame->Record().Data(), 6) : std::nullopt;
+                   });
+    CompareRecords(out, "Task entry", block.TaskCount(), module.taskChecksums,
+                   [&](uint32_t k) -> std::optional<uint16_t> {
+                       const CZelTask* task = taskList != nullptr ? taskList->GetEntry(k) : nullptr;
+                       return task != nullptr ? crcOf(task->Data(), 17) : std::nullopt;
+                   });
+}
+
 } // namespace
 
 std::vector<ZelDifference> CompareConfiguration(const CZelDevice& device, const CZelModuleImage& module)
@@ -205,6 +251,10 @@ std::vector<ZelDifference> CompareConfiguration(const CZelDevice& device, const 
                           module.signals[k - 1].Data());
         }
     }
+    // The task list follows from the block and the signals; it tells something of its own only when
+    // they agree (a write cut short before its frames and task entries were all in).
+    if (module.taskListRead && differences.empty())
+        CompareTaskList(differences, device, module);
     return differences;
 }
 
@@ -214,17 +264,29 @@ std::string DifferenceSummary(const std::vector<ZelDifference>& differences)
         return "No differences";
     std::set<uint32_t> signals;
     std::size_t inBlock = 0;
+    std::size_t inTaskList = 0;
     for (const ZelDifference& difference : differences) {
-        if (difference.signal == 0)
+        if (difference.inTaskList)
+            ++inTaskList;
+        else if (difference.signal == 0)
             ++inBlock;
         else
             signals.insert(difference.signal);
     }
-    const std::size_t inSignals = differences.size() - inBlock;
-    const std::string signalPlaces = Counted(signals.size(), "signal", "signals");
-    if (inBlock == 0)
-        return Counted(inSignals, "difference", "differences") + " in " + signalPlaces;
-    const std::string block = Counted(inBlock, "difference", "differences") + " in the configuration block";
-    // Each count says where it belongs: "1 difference in the configuration block, 7 in 5 signals".
-    return inSignals == 0 ? block : block + ", " + std::to_string(inSignals) + " in " + signalPlaces;
+    const std::size_t inSignals = differences.size() - inBlock - inTaskList;
+    // Each count says where it belongs: "1 difference in the configuration block, 7 in 5 signals";
+    // only the first one names the word "difference".
+    std::vector<std::pair<std::size_t, std::string>> places;
+    if (inBlock > 0)
+        places.emplace_back(inBlock, "the configuration block");
+    if (inSignals > 0)
+        places.emplace_back(inSignals, Counted(signals.size(), "signal", "signals"));
+    if (inTaskList > 0)
+        places.emplace_back(inTaskList, "the task list");
+    std::string summary;
+    for (const auto& [count, place] : places) {
+        const std::string counted = summary.empty() ? Counted(count, "difference", "differences") : std::to_string(count);
+        summary += (summary.empty() ? "" : ", ") + counted + " in " + place;
+    }
+    return summary;
 }

@@ -132,6 +132,7 @@ void CZelSignal::RestartStatistics()
     m_rawValue = m_rawMax = m_rawMin = 0;
     m_signedValue = m_signedMax = m_signedMin = 0;
     m_firstValue = 1;
+    m_received = false;
 }
 
 void CZelSignal::RecomputeDerived()
@@ -188,6 +189,7 @@ void CZelSignal::Decode(const uint8_t data[8], uint16_t byteOrder)
         DecodeSigned(data, motorola);
     TrackMinMax();
     m_firstValue = 0;
+    m_received = true;
 }
 
 void CZelSignal::DecodeUnsigned(const uint8_t data[8], bool motorola)
@@ -246,6 +248,8 @@ std::string CZelSignal::CurrentText(const SignalView& view)
     ++m_displayCounter;
     if (On() == 0)
         return "--";
+    if (!m_received)
+        return kNothingReceived;
     m_value = PhysicalValue();
     return ValueText(m_rawValue, m_signedValue, view);
 }
@@ -257,12 +261,16 @@ std::string CZelSignal::CountText() const
 
 std::string CZelSignal::MinText(const SignalView& view) const
 {
-    return On() == 0 ? "--" : ValueText(m_rawMin, m_signedMin, view);
+    if (On() == 0)
+        return "--";
+    return m_firstValue ? kNothingReceived : ValueText(m_rawMin, m_signedMin, view);
 }
 
 std::string CZelSignal::MaxText(const SignalView& view) const
 {
-    return On() == 0 ? "--" : ValueText(m_rawMax, m_signedMax, view);
+    if (On() == 0)
+        return "--";
+    return m_firstValue ? kNothingReceived : ValueText(m_rawMax, m_signedMax, view);
 }
 
 uint16_t CZelSignal::Checksum(uint16_t start) const
@@ -439,6 +447,12 @@ void CZelSignals::ResetMinMax()
 {
     for (auto& signal : m_signals)
         signal->ResetMinMax();
+}
+
+void CZelSignals::ForgetReceived()
+{
+    for (auto& signal : m_signals)
+        signal->ForgetReceived();
 }
 
 void CZelSignals::Relink()

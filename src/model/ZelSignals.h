@@ -115,9 +115,15 @@ public:
     // description or comment keeps them.
     void RecomputeDerived();
     void ResetMinMax() { m_firstValue = 1; }
+    // Nothing received any more: counter, value, minimum and maximum start over (a new
+    // connection, the device made active).
+    void ForgetReceived() { RestartStatistics(); }
     // Takes one received frame's data bytes; byteOrder 1 is Motorola, anything else Intel.
     void Decode(const uint8_t data[8], uint16_t byteOrder);
 
+    // "-" until a frame arrived: a value never measured must not look measured. Minimum and
+    // maximum also after ResetMinMax, until the next frame.
+    static constexpr const char* kNothingReceived = "-";
     std::string CurrentText(const SignalView& view);
     std::string CountText() const;
     std::string MinText(const SignalView& view) const;
@@ -165,6 +171,7 @@ private:
     uint32_t m_rawValue = 0, m_rawMax = 0, m_rawMin = 0;
     int32_t m_signedValue = 0, m_signedMax = 0, m_signedMin = 0;
     uint8_t m_firstValue = 1;
+    bool m_received = false;
     uint8_t m_modified = 0;
     uint16_t m_savedChecksum = 0;
     uint32_t m_frameCounter = 0;
@@ -195,6 +202,7 @@ public:
     void CopyFrom(const CZelSignals& other);
     uint32_t CountOn() const;
     void ResetMinMax();
+    void ForgetReceived();
 
     CZelDevice* Device() const { return m_device; }
     void SetDevice(CZelDevice* device) { m_device = device; }

@@ -238,3 +238,17 @@ void AutoPlace(CZelSignal& signal, uint32_t& canId, uint32_t& offset, bool first
     signal.SetCanId(canId);
     signal.SetCanOffset(static_cast<uint16_t>(offset));
 }
+
+uint32_t AutoPlaceIdentifiers(uint32_t signalCount)
+{
+    constexpr uint32_t kWordsPerFrame = 4;
+    return (signalCount + kWordsPerFrame - 1) / kWordsPerFrame;
+}
+
+void AutoPlaceAll(CZelSignals& signals, uint32_t startId)
+{
+    uint32_t canId = startId;
+    uint32_t offset = 0;
+    for (uint32_t n = 1; n <= signals.Count(); ++n)
+        AutoPlace(*signals.GetAt(n), canId, offset, n == 1);
+}

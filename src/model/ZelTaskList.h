@@ -104,3 +104,7 @@ private:
 // Places signals one after the other on the 16-bit words of consecutive identifiers.
 // canId and offset are the caller's running values; the first call only normalises them.
 void AutoPlace(CZelSignal& signal, uint32_t& canId, uint32_t& offset, bool first);
+// How many consecutive identifiers AutoPlace fills with that many signals (four 16-bit words each).
+uint32_t AutoPlaceIdentifiers(uint32_t signalCount);
+// Every signal of the list placed by AutoPlace from startId on.
+void AutoPlaceAll(CZelSignals& signals, uint32_t startId);

@@ -210,6 +210,17 @@ int OpenWithDesktop(const std::string& path, std::string& reason)
     return 0;
 }
 
+void FlushFolderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 bool WriteAll(int fd, const std::string& data)
 {
     std::size_t done = 0;

@@ -31,6 +31,10 @@ std::string JoinPath(const std::string& folder, const std::string& name, const s
 // The folder part of a path, ending in '/' ("" when the path has no folder).
 std::string ProgramDirectory(const std::string& path);
 
+// Flushes the folder that holds path to the disk, so that a file just created or renamed there
+// keeps its name after a power loss.
+void FlushFolderOf(const std::string& path);
+
 // Writes all of data to the descriptor, going on after a write cut short or interrupted by a
 // signal: false when it failed (errno tells why).
 bool WriteAll(int fd, const std::string& data);

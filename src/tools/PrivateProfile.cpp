@@ -243,7 +243,7 @@ std::string CPrivateProfile::Text() const
     return out;
 }
 
-bool CPrivateProfile::Save(const std::string& path) const
+bool CPrivateProfile::Save(const std::string& path, std::string* reason) const
 {
-    return !path.empty() && ReplaceFileContent(path, Text());
+    return ReplaceFileContent(path, Text(), reason);
 }

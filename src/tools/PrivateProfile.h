@@ -44,7 +44,8 @@ public:
     void WriteInt(const std::string& section, const std::string& key, long value);
 
     // Writes with CR LF line ends and replaces the file as a whole (CReplacementFile).
-    bool Save(const std::string& path) const;
+    // On failure why in reason, when given.
+    bool Save(const std::string& path, std::string* reason = nullptr) const;
 
 private:
     // Lines of the file as read, and indexes from lower-case names to them.

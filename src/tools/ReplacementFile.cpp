@@ -6,6 +6,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -75,16 +76,6 @@ void RemoveOrphans(const std::string& folder)
     ::closedir(dir);
 }
 
-// Makes a rename durable: the folder's entry is flushed as well.
-void FlushFolder(const std::string& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 } // namespace
 
 CReplacementFile::CReplacementFile(const std::string& path) : m_target(path.empty() ? path : FollowLinks(path))
@@ -139,12 +130,65 @@ bool CReplacementFile::Commit(const std::string& content)
         return false;
     }
     m_temp.clear();
-    FlushFolder(FolderOf(m_target));
+    // Makes the rename durable.
+    FlushFolderOf(m_target);
     return true;
 }
 
-bool ReplaceFileContent(const std::string& path, const std::string& content)
+namespace {
+
+bool SameFile(const struct stat& a, int fd)
 {
+    struct stat b {};
+    return ::fstat(fd, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool Refuse(std::string* reason, const std::string& why)
+{
+    if (reason != nullptr)
+        *reason = why;
+    return false;
+}
+
+bool FailWithErrno(std::string* reason)
+{
+    return Refuse(reason, std::strerror(errno));
+}
+
+// A FIFO is written into when a program reads it; opening it waits for none.
+bool WriteIntoFifo(const std::string& path, const std::string& content, std::string* reason)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENXIO ? Refuse(reason, "it is a FIFO that no program reads") : FailWithErrno(reason);
+    const int flags = ::fcntl(fd, F_GETFL);
+    bool ok = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 && WriteAll(fd, content);
+    if (!ok)
+        FailWithErrno(reason);
+    ok = ::close(fd) == 0 && ok;
+    return ok;
+}
+
+} // namespace
+
+bool ReplaceFileContent(const std::string& path, const std::string& content, std::string* reason)
+{
+    struct stat info {};
+    if (!path.empty() && ::stat(path.c_str(), &info) == 0) {
+        // The program's own output (/dev/stdout, also when redirected to a file) is written into.
+        for (const int stream : {STDOUT_FILENO, STDERR_FILENO}) {
+            if (SameFile(info, stream))
+                return WriteAll(stream, content) || FailWithErrno(reason);
+        }
+        if (S_ISDIR(info.st_mode))
+            return Refuse(reason, "it is a folder");
+        if (S_ISFIFO(info.st_mode))
+            return WriteIntoFifo(path, content, reason);
+        if (!S_ISREG(info.st_mode))
+            return Refuse(reason, "it is a device node or socket, not a file");
+    }
     CReplacementFile file(path);
-    return file.Commit(content);
+    if (!file.IsOpen())
+        return path.empty() ? Refuse(reason, "no file name") : FailWithErrno(reason);
+    return file.Commit(content) || FailWithErrno(reason);
 }

@@ -32,5 +32,8 @@ private:
     int m_fd = -1;
 };
 
-// Replaces the file at path with the content in one step (see CReplacementFile).
-bool ReplaceFileContent(const std::string& path, const std::string& content);
+// Replaces the file at path with the content in one step (see CReplacementFile). What is no
+// regular file is never replaced: a FIFO, or the program's own standard output or error
+// (/dev/stdout), is written into; a folder or a device node is refused. On failure false, with
+// why in reason when given ("it is a folder", "No such file or directory").
+bool ReplaceFileContent(const std::string& path, const std::string& content, std::string* reason = nullptr);

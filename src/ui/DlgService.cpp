@@ -29,6 +29,13 @@ constexpr const char* kDefaultDeviceType = "K3P";
 constexpr std::size_t kPortA = 0;
 constexpr std::size_t kPortB = 1;
 
+// A device connected through the session: its channel is open until it is closed again.
+bool ModuleConnected()
+{
+    const CCcpZelCan& session = CcpSession();
+    return session.Device() != nullptr && session.Master() != nullptr;
+}
+
 QString VersionText(uint16_t version)
 {
     return QString::fromStdString(Format("%d.%d", version >> 8, version & 0xFF));
@@ -75,11 +82,13 @@ CDlgService::CDlgService(QWidget* parent, TransferRunner runTransfer)
     QWidget* portA = NewPortGroup("Port A", kPortA);
     QWidget* portB = NewPortGroup("Port B", kPortB);
     auto* defaults = new QPushButton("&Default", this);
-    auto* write = new QPushButton("&Write Eprom", this);
+    m_write = new QPushButton("&Write Eprom", this);
+    // Without a session the write could only fail.
+    m_write->setEnabled(ModuleConnected());
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addWidget(defaults);
-    buttonRow->addWidget(write);
+    buttonRow->addWidget(m_write);
     buttonRow->addStretch(1);
     buttonRow->addWidget(buttons);
 
@@ -95,7 +104,7 @@ CDlgService::CDlgService(QWidget* parent, TransferRunner runTransfer)
     connect(buttons, &QDialogButtonBox::accepted, this, &CDlgService::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CDlgService::reject);
     connect(defaults, &QPushButton::clicked, this, &CDlgService::ShowDefaults);
-    connect(write, &QPushButton::clicked, this, &CDlgService::WriteEprom);
+    connect(m_write, &QPushButton::clicked, this, &CDlgService::WriteEprom);
     ShowBlock();
     m_deviceType->setFocus();
 }
@@ -204,9 +213,10 @@ void CDlgService::WriteEprom()
 {
     if (!TakeFields())
         return;
+    // The block carries the date into the module; a failed write keeps the date it had.
+    const uint32_t previousDate = m_block.Get<uint32_t>(B::ProgrammingDate);
     const LocalTime today = Platform().clock->Now();
     m_block.Set<uint32_t>(B::ProgrammingDate, uint32_t(today.year) << 16 | uint32_t(today.month) << 8 | today.day);
-    ShowDate();
 
     CCcpZelCan& session = CcpSession();
     session.ClearError();
@@ -221,6 +231,11 @@ void CDlgService::WriteEprom()
     }
     // The session carries on after a refused command word and only its error text tells;
     // a technician must not take a failed EEPROM write for a good one.
-    if (result < 0 || session.HasError())
+    const bool failed = result < 0 || session.HasError();
+    if (failed)
+        m_block.Set<uint32_t>(B::ProgrammingDate, previousDate);
+    ShowDate();
+    m_write->setEnabled(ModuleConnected());
+    if (failed)
         Platform().prompt->Show("Error Writing Eprom!\n" + session.Take(), PromptButtons::Ok, PromptIcon::Error);
 }

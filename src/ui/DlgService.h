@@ -58,4 +58,5 @@ private:
     std::vector<NumberField> m_numbers;
     std::vector<CheckField> m_checks;
     TransferRunner m_runTransfer;
+    QPushButton* m_write = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "GridCanId.h"
 #include "GridTaskList.h"
 #include "ZelDevice.h"
+#include "ZelOverlaps.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -57,6 +58,14 @@ CDlgTaskList::CDlgTaskList(CZelDevice* device, CGridColumnSetup* canIdSetup, CGr
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(counts);
+    // Frames that carry two signals on the same bits: neither decodes.
+    if (const std::string overlaps = m_device != nullptr ? OverlapText(m_device->Signals()) : std::string();
+        !overlaps.empty()) {
+        auto* warning = new QLabel(QString::fromStdString(overlaps), this);
+        warning->setObjectName(QStringLiteral("overlapWarning"));
+        warning->setWordWrap(true);
+        layout->addWidget(warning);
+    }
     layout->addWidget(canIdLabel);
     layout->addWidget(m_canIdView, 1);
     layout->addWidget(taskLabel);

@@ -33,3 +33,8 @@ QList<QStringList> GridClipboard::FromText(const QString& text)
     }
     return rows;
 }
+
+bool GridClipboard::HoldsCells(const QString& text)
+{
+    return text.contains('\t') || text.contains('\n') || text.contains('\r');
+}

@@ -12,5 +12,7 @@ QString ToText(const QList<QStringList>& rows);
 // Tab- or line-separated text; a trailing line end adds no row, "\r\n" counts as one line end,
 // and a cell a spreadsheet put in quotes loses them.
 QList<QStringList> FromText(const QString& text);
+// Text with a tab or a line end holds cells for the grid, never text for one cell's editor.
+bool HoldsCells(const QString& text);
 
 } // namespace GridClipboard

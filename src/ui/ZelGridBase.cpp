@@ -4,6 +4,7 @@
 #include "GridClipboard.h"
 #include "Mnemonics.h"
 #include "Platform.h"
+#include "RefusalMessage.h"
 #include "ZelValueRules.h"
 
 #include <QAbstractButton>
@@ -178,10 +179,15 @@ QString CGridModel::RuleRefusal(ZelField field, const QString& text)
     return QString::fromStdString(::Refusal(field, text.toStdString()));
 }
 
-QString CGridModel::CellLabel(int row, int column) const
+QString CGridModel::RowLabel(int row) const
 {
     const QString heading = RowHeading(row);
-    return QStringLiteral("row %1 %2").arg(heading.isEmpty() ? QString::number(row + 1) : heading, ColumnHeading(column));
+    return heading.isEmpty() ? QString::number(row + 1) : heading;
+}
+
+QString CGridModel::CellLabel(int row, int column) const
+{
+    return QStringLiteral("row %1 %2").arg(RowLabel(row), ColumnHeading(column));
 }
 
 bool CGridModel::PasteValue(int row, int column, const QString& text)
@@ -232,9 +238,9 @@ QList<QStringList> CGridModel::CellTexts(const QModelIndexList& marked) const
     return rows;
 }
 
-QStringList CGridModel::PasteTexts(const QModelIndex& from, const QList<QStringList>& rows)
+QList<GridRefusal> CGridModel::PasteTexts(const QModelIndex& from, const QList<QStringList>& rows)
 {
-    QStringList refused;
+    QList<GridRefusal> refused;
     if (m_locked || !from.isValid())
         return refused;
     RunEdit([&] {
@@ -243,14 +249,12 @@ QStringList CGridModel::PasteTexts(const QModelIndex& from, const QList<QStringL
             for (int j = 0; j < rows[i].size(); ++j) {
                 const int row = from.row() + i;
                 const int column = from.column() + j;
-                QString reason = row < rowCount() && column < columnCount()
-                                     ? PasteCell(row, column, rows[i][j])
-                                     : QStringLiteral("row %1 column %2 outside the grid").arg(row + 1).arg(column + 1);
-                if (reason.isEmpty())
-                    ++accepted;
+                if (row >= rowCount() || column >= columnCount())
+                    refused.append({QString::number(row + 1), {}, QStringLiteral("outside the grid")});
+                else if (QString reason = PasteCell(row, column, rows[i][j]); !reason.isEmpty())
+                    refused.append(RefusalAt(row, column, reason));
                 else
-                    refused << (row < rowCount() && column < columnCount() ? CellLabel(row, column) + ' ' + reason
-                                                                           : reason);
+                    ++accepted;
             }
         }
         return accepted == 1 ? QStringLiteral("Paste into 1 cell") : QStringLiteral("Paste into %1 cells").arg(accepted);
@@ -345,11 +349,27 @@ bool CGridDelegate::CommitText(QWidget* editor)
     return const_cast<QAbstractItemModel*>(index.model())->setData(index, line->text(), Qt::EditRole);
 }
 
+bool CGridDelegate::IsCellsPaste(QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return false;
+    return static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)
+           && GridClipboard::HoldsCells(QGuiApplication::clipboard()->text());
+}
+
 bool CGridDelegate::eventFilter(QObject* object, QEvent* event)
 {
     auto* editor = qobject_cast<QLineEdit*>(object);
     if (editor == nullptr)
         return QStyledItemDelegate::eventFilter(object, event);
+    if (IsCellsPaste(event)) {
+        // Accepting the override keeps the window's Paste shortcut away: the key comes here.
+        if (event->type() == QEvent::KeyPress)
+            if (auto* grid = qobject_cast<CGridView*>(parent()))
+                grid->PasteCells();
+        event->accept();
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         const bool finishes = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab
@@ -539,17 +559,34 @@ void CGridView::PasteCells()
 {
     if (!CanPaste())
         return;
-    QModelIndex from = currentIndex();
-    if (!from.isValid())
-        from = model()->index(0, 0);
-    const QStringList refused =
-        GridModel()->PasteTexts(from, GridClipboard::FromText(QGuiApplication::clipboard()->text()));
-    if (refused.isEmpty())
-        return;
-    const QString count = refused.size() == 1 ? QStringLiteral("1 value refused: ")
-                                              : QStringLiteral("%1 values refused: ").arg(refused.size());
-    Platform().prompt->Show((count + refused.join(QStringLiteral(", "))).toStdString(), PromptButtons::Ok,
-                            PromptIcon::Warning);
+    const QString text = QGuiApplication::clipboard()->text();
+    if (QWidget* editor = indexWidget(currentIndex())) {
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (line != nullptr && !GridClipboard::HoldsCells(text)) {
+            line->paste();
+            return;
+        }
+        // The pasted cells replace what the editor held.
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    }
+    const QList<GridRefusal> refused = GridModel()->PasteTexts(PasteStart(), GridClipboard::FromText(text));
+    if (!refused.isEmpty())
+        Platform().prompt->Show(RefusalMessage(refused).toStdString(), PromptButtons::Ok, PromptIcon::Warning);
+}
+
+QModelIndex CGridView::PasteStart() const
+{
+    // The top-left cell of the marked block, as a spreadsheet pastes.
+    const QModelIndexList marked = MarkedCells();
+    if (marked.isEmpty())
+        return model()->index(0, 0);
+    int top = marked.first().row();
+    int left = marked.first().column();
+    for (const QModelIndex& cell : marked) {
+        top = qMin(top, cell.row());
+        left = qMin(left, cell.column());
+    }
+    return model()->index(top, left);
 }
 
 void CGridView::FillContextMenu(QMenu& menu) const

@@ -7,6 +7,8 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+#include "RefusalMessage.h"
+
 #include <cstdint>
 #include <functional>
 
@@ -57,8 +59,8 @@ public:
     // The texts of the rectangle around the marked cells, row by row; unmarked cells in it are empty.
     QList<QStringList> CellTexts(const QModelIndexList& marked) const;
     // Rows of texts into the grid from a cell across and down, each through the same checks as
-    // typing, all as one undo step; one text for each value refused ("row 5 Can-ID 4000 above 2047").
-    QStringList PasteTexts(const QModelIndex& from, const QList<QStringList>& rows);
+    // typing, all as one undo step; each value refused, with its cell and why.
+    QList<GridRefusal> PasteTexts(const QModelIndex& from, const QList<QStringList>& rows);
     // Empties those marked cells that may be empty, as one undo step; how many it emptied.
     int ClearCells(const QModelIndexList& marked);
     bool AnyClearable(const QModelIndexList& marked) const;
@@ -139,6 +141,13 @@ protected:
     static QString RuleRefusal(ZelField field, const QString& text);
     // How a refused value's cell is named: "row 5 Can-ID".
     virtual QString CellLabel(int row, int column) const;
+    // The row's heading, or its number from 1.
+    QString RowLabel(int row) const;
+    // A refused value as a paste's message groups it: by column and reason, listing the rows.
+    virtual GridRefusal RefusalAt(int row, int column, const QString& reason) const
+    {
+        return {RowLabel(row), ColumnHeading(column), reason};
+    }
     virtual bool Clearable([[maybe_unused]] int row, [[maybe_unused]] int column) const { return false; }
     // A pasted text, already checked, into its cell: as typed, chosen or ticked; false when refused.
     virtual bool PasteValue(int row, int column, const QString& text);
@@ -171,6 +180,8 @@ protected:
 private:
     // Hands the line edit's text to the grid; false when the grid refused it.
     bool CommitText(QWidget* editor);
+    // The paste key while the clipboard holds cells: those go to the grid, not into the editor.
+    static bool IsCellsPaste(QEvent* event);
 
     mutable QHash<QWidget*, QPersistentModelIndex> m_editing;
 };
@@ -200,7 +211,7 @@ Q_SIGNALS:
 public:
 
     // The system clipboard: the marked cells out as tab-separated text, such text in from the
-    // current cell; refused values are shown in one message after the paste.
+    // top-left marked cell; refused values are shown in one message after the paste.
     bool CanCopy() const;
     bool CanCut() const;
     bool CanPaste() const;
@@ -222,6 +233,7 @@ private:
     CGridModel* GridModel() const;
     // The marked cells, or the current one when none is marked.
     QModelIndexList MarkedCells() const;
+    QModelIndex PasteStart() const;
     void PaintCorner(QWidget* corner) const;
     // Widths from the grid after every rebuild; only the user's drags go back to it.
     void ApplyColumnWidths();

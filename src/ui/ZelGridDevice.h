@@ -53,6 +53,7 @@ protected:
     bool EditFinish(int row, int column, const QString& text) override;
     bool DropListChoice(int row, int column, const QString& text) override;
     QString CellLabel(int row, int) const override { return RowHeading(row); }
+    GridRefusal RefusalAt(int row, int, const QString& reason) const override { return {{}, RowHeading(row), reason}; }
     bool Clearable(int row, int) const override { return row == kDescription; }
 
 private:

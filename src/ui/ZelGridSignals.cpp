@@ -2,8 +2,10 @@
 
 #include "DlgCanEnum.h"
 #include "GridTools.h"
+#include "Platform.h"
 #include "ProgIniFile.h"
 #include "ReportFile.h"
+#include "TextFormat.h"
 #include "ZelDevices.h"
 #include "ZelValueRules.h"
 
@@ -31,6 +33,20 @@ SignalView CurrentView()
 int ReportFailure(int code, const char* message)
 {
     return Report(code, message, __LINE__, kSourceModule);
+}
+
+// Why a numbering of that many channels may not start there; empty when it fits. An identifier
+// past the standard range would be sent as an extended frame that nothing decodes.
+std::string StartIdRefusal(int startId, uint32_t channels)
+{
+    const uint32_t needed = AutoPlaceIdentifiers(channels);
+    const uint32_t last = static_cast<uint32_t>(startId) + needed - 1;
+    if (needed == 0 || last <= CZelGridSignals::kMaxCanId)
+        return {};
+    return Format("Start ID %d refused: %u channels need %u CAN IDs (%d to %u), the highest is %u.\n"
+                  "Start at %u or lower.",
+                  startId, channels, needed, startId, last, CZelGridSignals::kMaxCanId,
+                  CZelGridSignals::kMaxCanId - needed + 1);
 }
 
 } // namespace
@@ -476,19 +492,25 @@ void CZelGridSignals::NumberCanIds(const QModelIndexList& cells)
 {
     if (!m_askStartId || !m_askStartId())
         return;
+    QModelIndexList canIdCells;
+    for (const QModelIndex& cell : Changeable(cells)) {
+        if (IdOf(cell.column()) == SignalColumn::kCanId)
+            canIdCells << cell;
+    }
     int& startId = CanEnumStartId();
     startId = std::clamp(startId, 1, kMaxStartId);
+    if (const std::string refusal = StartIdRefusal(startId, static_cast<uint32_t>(canIdCells.size()));
+        !refusal.empty()) {
+        Platform().prompt->Show(refusal, PromptButtons::Ok, PromptIcon::Warning);
+        return;
+    }
     auto canId = static_cast<uint32_t>(startId);
     uint32_t offset = 0;
     bool first = true;
-    bool placed = false;
-    for (const QModelIndex& cell : Changeable(cells)) {
-        if (IdOf(cell.column()) != SignalColumn::kCanId)
-            continue;
+    for (const QModelIndex& cell : canIdCells) {
         AutoPlace(*SignalAt(cell.row()), canId, offset, first);
         first = false;
-        placed = true;
     }
-    if (placed)
+    if (!canIdCells.isEmpty())
         Q_EMIT Notify(1, 0);
 }

@@ -465,7 +465,7 @@ TEST_F(CcpMasterTest, ConnectAndIdentifyReportsAFailedExchangeId)
     for (int attempt = 0; attempt <= CCcpMaster::kLostReplyRepeats; ++attempt)
         channel.QueueTimeout();
     EXPECT_EQ(master.ConnectAndIdentify(100, "ZEL_CAN", 10), -2);
-    EXPECT_EQ(master.Take(), "Error CCP ExchangeId: Name= Ret=0\n\n");
+    EXPECT_EQ(master.Take(), "Error CCP ExchangeId - the module stopped answering after CONNECT\n\n");
     EXPECT_NE(platform.report.Line().find("(-2) - Datei: CcpMaster"), std::string::npos);
 }
 

@@ -182,13 +182,16 @@ TEST_P(CcpSimTest, ClearedBytesGoAsZeroAndReservedBytesComeBackUnchanged)
     EXPECT_EQ(readBack.ConfigBlock().Get<uint8_t>(50), 0xA5);
 }
 
-TEST_P(CcpSimTest, ThirtyThreeSignalsStopAfterTheVerifiedBlock)
+TEST_P(CcpSimTest, ThirtyThreeSignalsSendNoRecord)
 {
+    const auto blockBefore = Bytes(bus.Module().Working().block);
     FillDevice(device, 33, 10);
     ASSERT_EQ(device.ConfigBlock().SignalCount(), 33);
     EXPECT_EQ(session.WriteConfig(), -10);
-    EXPECT_EQ(Bytes(bus.Module().Working().block), Bytes(device.ConfigBlock()));
+    EXPECT_EQ(Bytes(bus.Module().Working().block), blockBefore);
     const auto frames = Frames();
+    EXPECT_EQ(CountFrames(frames, SetMtaHex(4, 0)), 0);
+    EXPECT_EQ(CountFrames(frames, SetMtaHex(2, 1)), 0);
     EXPECT_EQ(CountFrames(frames, SetMtaHex(9, 2)), 0);
     EXPECT_EQ(CountFrames(frames, SetMtaHex(5, 1)), 0);
     EXPECT_EQ(Hex(frames.back()), kDisconnect);
@@ -284,7 +287,8 @@ TEST_P(CcpSimTest, AnotherIdTextConnectsWithZeroAndReadsNothing)
     bus.Module().SetFaults(faults);
     EXPECT_EQ(session.Connect(), 0);
     EXPECT_EQ(session.ReadConfig(), -2);
-    EXPECT_EQ(platform.prompt.Shown(), std::vector<std::string>{"Error Reading Modul Config: -2\n\nReadConfig: connect failed"});
+    EXPECT_EQ(platform.prompt.Shown(), std::vector<std::string>{"Error Reading Modul Config: -2\n\nanother module answered: ID "
+                                                                "text ZEL_CAN2\nReadConfig: connect failed"});
     EXPECT_EQ(CountFrames(Frames(), SetMtaHex(1, 2)), 0);
 }
 
@@ -321,15 +325,18 @@ TEST_P(CcpSimTest, ChecksumMismatchStopsAtThatRecordAndTakesNothingOver)
     EXPECT_EQ(CountFrames(Frames(), SetMtaHex(5, 4)), 0);
 }
 
-TEST_P(CcpSimTest, WrongModuleChecksumStopsTheWriteAtTheBlock)
+// The CAN frames go first: the first of them stops the write, before the block is sent.
+TEST_P(CcpSimTest, WrongModuleChecksumStopsTheWriteAtTheFirstRecord)
 {
     ZelSimFaults faults;
     faults.wrongChecksum = true;
     bus.Module().SetFaults(faults);
     FillDevice(device, 2, 1);
-    EXPECT_EQ(session.WriteConfig(), -10);
-    EXPECT_EQ(Bytes(bus.Module().Working().block), Bytes(device.ConfigBlock()));
-    EXPECT_EQ(CountFrames(Frames(), SetMtaHex(9, 2)), 0);
+    EXPECT_EQ(session.WriteConfig(), -25);
+    const auto frames = Frames();
+    EXPECT_EQ(CountFrames(frames, SetMtaHex(2, 1)), 2);
+    EXPECT_EQ(CountFrames(frames, SetMtaHex(4, 0)), 0);
+    EXPECT_EQ(CountFrames(frames, SetMtaHex(9, 2)), 0);
 }
 
 // A module that answers some replies of a Read with a return code of each CCP class.

@@ -110,10 +110,13 @@ TEST_F(CcpZelCanTest, ConnectToAnotherModuleOrASilentOneFails)
     Bind();
     CcpScript::Identify(channel, "ZEL_CA");
     EXPECT_EQ(session.Connect(), 0);
-    EXPECT_FALSE(session.HasError());
+    EXPECT_EQ(session.Take(), "another module answered: ID text ZEL_CA\n");
 
+    // A lost CONNECT reply is asked once more before the connect fails.
+    channel.QueueTimeout();
     channel.QueueTimeout();
     EXPECT_EQ(session.Connect(), -1);
+    EXPECT_EQ(CcpScript::SentFrom(channel, 0).size(), kIdentifyFrames + 2);
     EXPECT_EQ(session.Take(), "Error CCP Connect - Timeout Reading from Device\n\n");
     EXPECT_EQ(session.StatusLine(), "CCP Connect - DudaZiv - Timeout=100 Result=-1\n");
 }
@@ -200,6 +203,7 @@ TEST_F(CcpZelCanTest, ReadModuleChecksumOfASilentModuleShowsTheCode)
 {
     Bind();
     channel.QueueTimeout();
+    channel.QueueTimeout();
     uint16_t checksum = 7;
     EXPECT_EQ(session.ReadModuleChecksum(&checksum), -2);
     EXPECT_EQ(checksum, 7);
@@ -237,20 +241,16 @@ TEST_F(CcpZelCanTest, ABlockWhoseCrcIsZeroFailsEvenAgainstChecksumZero)
     EXPECT_EQ(channel.Sent(channel.written.size() - 1), kDisconnect);
 }
 
-TEST_F(CcpZelCanTest, WriteWith33SignalsStopsAfterTheVerifiedBlock)
+// Counts are checked before anything is sent: no record of a write that cannot be complete.
+TEST_F(CcpZelCanTest, WriteWith33SignalsSendsNoRecord)
 {
     device.ConfigBlock().SetCounts(33, 0, 0);
     Bind();
     session.SetDevice(&device);
     CcpScript::Identify(channel);
-    channel.QueueAcks(1 + CcpScript::DownloadFrames(83) + 1);
-    CcpScript::Checksum(channel, device.ConfigBlock().Checksum());
     EXPECT_EQ(session.WriteConfig(), -10);
     const auto sent = CcpScript::SentFrom(channel, kIdentifyFrames);
-    ASSERT_EQ(sent.size(), 1u + 14 + 2 + 1);
-    EXPECT_EQ(sent[15], "02 -- 00 04 00 00 00 00");
-    EXPECT_EQ(sent[16], "0E -- 53 00 00 00 00 00");
-    EXPECT_EQ(sent[17], kDisconnect);
+    EXPECT_EQ(sent, std::vector<std::string>{kDisconnect});
     EXPECT_EQ(platform.prompt.Shown(), std::vector<std::string>{"Error Writing Modul: -10\n\nCount above limit (Ext=9 Adr=2)"});
 }
 

@@ -49,13 +49,38 @@ TEST_F(DeviceModuleTest, AnUnknownChannelFailsBeforeAnythingIsSent)
     EXPECT_TRUE(bus.ToolFrames().empty());
 }
 
-TEST_F(DeviceModuleTest, AModuleWithAnotherIdTextFailsTheConnectWithAReadableText)
+// A failed connect names what happened: another module, or one that fell silent after its
+// CONNECT was answered (also when the CONNECT asked once more finds it silent).
+TEST_F(DeviceModuleTest, AFailedConnectNamesItsCause)
 {
-    ZelSimFaults faults;
-    faults.idText = "ZEL_CAN2";
-    bus.Module().SetFaults(faults);
-    EXPECT_EQ(device.Connect(), -1);
-    EXPECT_NE(device.Text().find("Result=0"), std::string::npos) << device.Text();
+    ZelSimFaults another;
+    another.idText = "ZEL_CAN2";
+    ZelSimFaults silentAfterConnect;
+    silentAfterConnect.silentFrom = 2;
+    const struct {
+        ZelSimFaults faults;
+        const char* cause;
+    } cases[] = {
+        // First: a connect that ended in session would spend the first reply on its DISCONNECT.
+        {silentAfterConnect, "Error CCP ExchangeId - the module stopped answering after CONNECT\n"},
+        {another, "another module answered: ID text ZEL_CAN2\n"},
+    };
+    for (const auto& test : cases) {
+        bus.Module().SetFaults(test.faults);
+        EXPECT_EQ(device.Connect(), -1);
+        EXPECT_EQ(device.Text().rfind(test.cause, 0), 0u) << device.Text();
+    }
+}
+
+// A module that falls silent in the middle of a write is named so after the step it failed at.
+TEST_F(DeviceModuleTest, AModuleSilentMidWriteIsSaidToHaveStoppedAnswering)
+{
+    ASSERT_EQ(device.Connect(), 1) << device.Text();
+    ZelSimFaults pulled;
+    pulled.silentFrom = 30;
+    bus.Module().SetFaults(pulled);
+    EXPECT_EQ(device.WriteModule(), -1);
+    EXPECT_NE(device.Text().find(" - the module stopped answering"), std::string::npos) << device.Text();
 }
 
 TEST_F(DeviceModuleTest, ASilentModuleLeavesTheTimeOutText)
@@ -108,23 +133,49 @@ TEST_F(DeviceModuleTest, TheFilesIdentifiersReachTheModuleOnTheFirstConnect)
     opened.GetAt(1)->CloseChannel();
 }
 
-TEST_F(DeviceModuleTest, AnOverloadedBusAsksAndADeclineSendsNothing)
+// An overloaded bus, or signals that share bits and would never decode.
+TEST_F(DeviceModuleTest, AWriteTheUserMayNotWantAsksAndADeclineSendsNothing)
 {
-    FillDevice(device, 32, 8);
-    device.SetCanBaudrate(10000);
-    ASSERT_GT(device.BusLoad(), 100.0);
-    ASSERT_EQ(device.Connect(), 1) << device.Text();
-    bus.World().ClearFrameLog();
+    const struct {
+        const char* what;
+        void (*prepare)(CZelDevice&);
+        const char* question;
+    } cases[] = {
+        {"bus load",
+         [](CZelDevice& d) {
+             d.SetCanBaudrate(10000);
+             ASSERT_GT(d.BusLoad(), 100.0);
+         },
+         "CAN Bus Load > 100% ! Continue Writing ?"},
+        {"overlapping signals",
+         [](CZelDevice& d) {
+             d.SetCanBaudrate(1000000);
+             d.SetFrequencyHz(100);
+             ASSERT_FALSE(d.BusLoadNeedsConfirmation());
+             d.Signals().GetAt(9)->SetCanOffset(0);
+             d.Signals().GetAt(3)->SetCanId(d.Signals().GetAt(9)->CanId());
+         },
+         "Overlapping signals: CAN-ID 100 (channels 1, 3, 9)\nTheir values cannot be decoded. Continue Writing ?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FillDevice(device, 32, 8);
+        c.prepare(device);
+        ASSERT_EQ(device.Connect(), 1) << device.Text();
+        bus.World().ClearFrameLog();
+        const std::size_t shownBefore = platform.prompt.Shown().size();
 
-    platform.prompt.QueueAnswer(PromptAnswer::No);
-    EXPECT_EQ(device.WriteModule(), 0);
-    EXPECT_TRUE(bus.ToolFrames().empty());
-    ASSERT_EQ(platform.prompt.Shown().size(), 1u);
-    EXPECT_EQ(platform.prompt.Shown().back(), "CAN Bus Load > 100% ! Continue Writing ?");
+        platform.prompt.QueueAnswer(PromptAnswer::No);
+        EXPECT_EQ(device.WriteModule(), 0);
+        EXPECT_TRUE(bus.ToolFrames().empty());
+        ASSERT_EQ(platform.prompt.Shown().size(), shownBefore + 1);
+        EXPECT_EQ(platform.prompt.Shown().back(), c.question);
 
-    platform.prompt.QueueAnswer(PromptAnswer::Yes);
-    EXPECT_EQ(device.WriteModule(), 1) << device.Text();
-    EXPECT_FALSE(bus.ToolFrames().empty());
+        platform.prompt.QueueAnswer(PromptAnswer::Yes);
+        EXPECT_EQ(device.WriteModule(), 1) << device.Text();
+        EXPECT_FALSE(bus.ToolFrames().empty());
+        device.CloseChannel();
+    }
 }
 
 TEST_F(DeviceModuleTest, ASignalListBeyondTheCountByteIsRefusedNotWrapped)

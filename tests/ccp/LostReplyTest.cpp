@@ -39,7 +39,7 @@ protected:
     }
 
     // Each reply of a write, then of a read, in turn faulted as the fault says; every transfer
-    // must then still succeed with the right data. Only a lost CONNECT answer fails the step.
+    // must then still succeed with the right data, a lost CONNECT answer included.
     void EveryReplyOfAWriteAndARead(const std::function<void(ZelSimFaults&, uint32_t reply)>& fault)
     {
         const uint32_t writeReplies = RepliesOf([this] { ASSERT_EQ(session.WriteConfig(), 1); });
@@ -49,10 +49,6 @@ protected:
             fault(faults, n);
             bus.Module().SetFaults(faults);
             const int written = session.WriteConfig();
-            if (n == 1) {
-                EXPECT_EQ(written, -1);
-                continue;
-            }
             EXPECT_EQ(written, 1) << "reply " << n << ": " << session.Text();
             EXPECT_TRUE(ModuleHoldsTheDevice()) << "reply " << n;
         }
@@ -60,7 +56,7 @@ protected:
         ASSERT_EQ(session.WriteConfig(), 1);
         const uint16_t moduleChecksum = bus.Module().Checksum();
         const uint32_t readReplies = RepliesOf([this] { ASSERT_EQ(session.ReadConfig(), 1); });
-        for (uint32_t n = 2; n <= readReplies; ++n) {
+        for (uint32_t n = 1; n <= readReplies; ++n) {
             device.SetDesc("changed");
             device.Signals().GetAt(1)->SetName("changed");
             ZelSimFaults faults;

@@ -167,8 +167,8 @@ TEST_F(ModuleCompareTest, ACompareLeavesTheDeviceAndItsModifiedStateAsTheyWere)
 // A module falling silent anywhere in a Read, from CONNECT to the module checksum after the records.
 TEST_F(ModuleCompareTest, AFailedReadLeavesTheDeviceByteForByteAsItWas)
 {
-    const uint32_t imageReplies = RepliesOf([this] { Compare(); });
     const uint32_t checksumReplies = ChecksumReplies();
+    const uint32_t imageReplies = RepliesOf([this] { EXPECT_EQ(device.ReadModule(), 1); }) - checksumReplies;
     device.Signals().GetAt(6)->SetComment("only here");
     device.SetFrameSize(48);
     const DeviceState before = StateOf(device);

@@ -83,6 +83,65 @@ TEST_F(CliProcessTest, DbcIsTheLibrarysExport)
     EXPECT_NE(ReadFile(Path("cli.dbc")).find("BO_ 288 "), std::string::npos);
 }
 
+// An output that is no regular file is written into (a FIFO) or refused with its cause, never
+// replaced by a file.
+TEST_F(CliProcessTest, AnOutputThatIsNoFileIsWrittenIntoOrRefusedNeverReplaced)
+{
+    const std::string fifo = Path("out.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = ReadFile(fifo); });
+    // The reader opens the FIFO first, so the program finds a reader there.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const CliResult piped = Run({"dbc", config, "--device", "1", "--output", fifo});
+    reader.join();
+    EXPECT_EQ(piped.exitCode, 0) << piped.err;
+    ASSERT_EQ(Loaded(config).ExportDbc(Path("library.dbc")), 0);
+    EXPECT_EQ(received, ReadFile(Path("library.dbc")));
+    struct stat info {};
+    ASSERT_EQ(::stat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+
+    std::filesystem::create_directories(Path("folder"));
+    const struct {
+        std::string path;
+        std::string cause;
+    } refused[] = {
+        {Path("folder"), "it is a folder"},
+        {"/dev/null", "it is a device node or socket, not a file"},
+        {Path("missing/x.dbc"), "No such file or directory"},
+        {fifo, "it is a FIFO that no program reads"},
+    };
+    for (const auto& test : refused) {
+        const CliResult result = Run({"dbc", config, "--device", "1", "--output", test.path});
+        EXPECT_EQ(result.exitCode, 3) << test.path;
+        EXPECT_EQ(result.err, "Error writing the CAN DBC file <" + test.path + ">: " + test.cause + "\n");
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(Path("folder")));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+
+    // What read reads is saved the same way.
+    const CliResult read = Run({"read", config, "--device", "1", "--output", Path("folder")});
+    EXPECT_EQ(read.exitCode, 3) << read.err;
+    EXPECT_NE(read.err.find("The file cannot be written: it is a folder"), std::string::npos) << read.err;
+}
+
+// A FIFO at the settings lock would block every command in open(); it is named and moved aside.
+TEST_F(CliProcessTest, AFifoAtTheSettingsLockIsToldAndMovedAside)
+{
+    const std::string lock = Path("home/.config/KALVOR/ZelCanConfig.conf.lock");
+    std::filesystem::create_directories(Path("home/.config/KALVOR"));
+    ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+    const CliResult result = Run({"dbc", config, "--device", "1", "--output", Path("cli.dbc")});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err.rfind("The settings lock <" + lock + "> is a FIFO, not a file: moved aside to <" + lock
+                                   + ".moved-",
+                               0),
+              0u)
+        << result.err;
+    EXPECT_FALSE(std::filesystem::exists(lock));
+}
+
 TEST_F(CliProcessTest, WriteThenIdentifyReportsParameterOkAndLogsToTheUserFolder)
 {
     std::filesystem::create_directories(folder / "home/.config/KALVOR");
@@ -424,17 +483,20 @@ TEST_F(CliProcessTest, MonitorChecksThatEverySignalDeliversWithinItsExpectedRang
     EXPECT_EQ(missing.out.find("Check failed: U1"), std::string::npos) << missing.out;
 }
 
+// Ctrl+C, and a terminal closed under it (SIGHUP), end the monitor with its summary.
 TEST_F(CliProcessTest, MonitorEndsOnCtrlCWithItsSummary)
 {
     ASSERT_EQ(Run({"write", config, "--device", "1"}).exitCode, 0);
-    const pid_t pid = Start({"monitor", config, "--device", "1", "--check"});
-    ASSERT_NE(pid, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    ::kill(pid, SIGINT);
-    const CliResult result = Finish(pid);
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(FrameCounts(result.out).size(), 3u) << result.out;
-    EXPECT_NE(result.out.find("Check OK\n"), std::string::npos) << result.out;
+    for (const int signal : {SIGINT, SIGHUP}) {
+        const pid_t pid = Start({"monitor", config, "--device", "1", "--check"});
+        ASSERT_NE(pid, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        ::kill(pid, signal);
+        const CliResult result = Finish(pid);
+        EXPECT_EQ(result.exitCode, 0) << "signal " << signal << "\n" << result.err;
+        EXPECT_EQ(FrameCounts(result.out).size(), 3u) << result.out;
+        EXPECT_NE(result.out.find("Check OK\n"), std::string::npos) << result.out;
+    }
 }
 
 // Exit 0 when the module holds the configuration, 1 with the differences as a table or as JSON.
@@ -477,6 +539,9 @@ TEST_F(CliProcessTest, FailuresGiveTheirExitCodeAndMessage)
     std::string twelveBits = Configuration("Kvaser_Virtual_1_1");
     twelveBits.replace(twelveBits.find("1, 16, 1, 1"), 11, "1, 12, 1, 1");
     WriteFile(Path("twelve.cfg"), twelveBits);
+    std::string overlapping = Configuration("Kvaser_Virtual_1_1");
+    overlapping.replace(overlapping.find("SIGNAL_USER_3=1, , 289, 0"), 25, "SIGNAL_USER_3=1, , 288, 0");
+    WriteFile(Path("overlapping.cfg"), overlapping);
     WriteFile(Path("broken.cfg"), "[SYSTEM]\nNumDevices=1\n[DEVICE_1]\nName=half\n");
     std::string farId = Configuration("Kvaser_Virtual_1_1");
     farId.replace(farId.find("1, first, 288, 0"), 16, "1, first, 99999, 0");
@@ -508,6 +573,9 @@ TEST_F(CliProcessTest, FailuresGiveTheirExitCodeAndMessage)
         {{"compare", config, "--device", "2", "--json"}, 4, "Connection Failure: \n\nError CCP Connect - Timeout"},
         {{"compare", config, "--device", "1", "--yes"}, 2, "option --yes does not apply to compare"},
         {{"write", Path("busy.cfg"), "--device", "1"}, 6, "CAN Bus Load > 100% ! Continue Writing ?\nNo"},
+        {{"write", Path("overlapping.cfg"), "--device", "1"}, 6,
+         "Overlapping signals: CAN-ID 288 (channels 1, 3)\nTheir values cannot be decoded. Continue Writing ?\n"
+         "No (give --yes to answer Yes)"},
         {{"write", Path("twelve.cfg"), "--device", "1"}, 5,
          "Datalength invalid\nTask list cannot be built (Error -5) - nothing written to the module\n"},
         {{"frobnicate"}, 2, "unknown command <frobnicate>"},
@@ -517,8 +585,9 @@ TEST_F(CliProcessTest, FailuresGiveTheirExitCodeAndMessage)
         EXPECT_EQ(result.exitCode, c.exitCode) << c.message << "\n" << result.err;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     }
-    EXPECT_NE(Run({"write", Path("busy.cfg"), "--device", "1", "--yes"}).out.find("Daten Writing OK"),
-              std::string::npos);
+    for (const char* name : {"busy.cfg", "overlapping.cfg"})
+        EXPECT_NE(Run({"write", Path(name), "--device", "1", "--yes"}).out.find("Daten Writing OK"), std::string::npos)
+            << name;
 }
 
 } // namespace

@@ -12,8 +12,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Python's json module on every line of the station log: per line "serial result before after
-// error", or "BAD <line>" for a line it cannot read.
+// Python's json module on every module's line of the station log: per line "serial result before
+// after error", or "BAD <line>" for a line it cannot read; the lines that start a run are left out.
 std::string PythonLogLines(const std::string& path)
 {
     const std::string command = "/usr/bin/python3 -c \"import json,sys\n"
@@ -22,15 +22,21 @@ std::string PythonLogLines(const std::string& path)
                                 "        e = json.loads(line)\n"
                                 "    except ValueError:\n"
                                 "        print('BAD', line.strip()); continue\n"
+                                "    if e['result'] == 'station started': continue\n"
                                 "    print(e['serial'], e['result'], e['module_checksum_before'],"
                                 " e['module_checksum_after'], e['error'])\" '" + path + "'";
     return CommandOutput(command);
 }
 
+// Lines of modules: those ended, less the lines that start a run.
 std::size_t LineCount(const std::string& path)
 {
     const std::string text = ReadFile(path);
-    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    std::size_t starts = 0;
+    for (std::size_t at = text.find("\"station started\""); at != std::string::npos;
+         at = text.find("\"station started\"", at + 1))
+        ++starts;
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) - starts;
 }
 
 bool IsCommand(const ZelSimLogEntry& entry, uint8_t command)
@@ -39,6 +45,7 @@ bool IsCommand(const ZelSimLogEntry& entry, uint8_t command)
 }
 
 constexpr uint8_t kConnect = 0x01;
+constexpr uint8_t kSetMta = 0x02;
 constexpr uint8_t kDnload = 0x03;
 constexpr uint8_t kDnload6 = 0x23;
 
@@ -95,13 +102,35 @@ protected:
 
     void TakeOutNow() { world->RemoveModules(); }
 
-    // Takes the module out and waits until the station asked in vain, so the next module placed
-    // is a new one to it.
+    // Takes the module out and waits until the station asked in vain often enough to count it
+    // removed (two probes in a row, one more for a probe under way), so the next module placed is
+    // a new one to it.
     void TakeOut()
     {
         TakeOutNow();
         world->ClearFrameLog();
-        EXPECT_TRUE(WaitFor([&] { return Sent(kConnect); }));
+        EXPECT_TRUE(WaitFor([&] { return SentCount(kConnect) >= 3; }));
+    }
+
+    // Whether the tool sent a DNLOAD into a record (block, signal, CAN frame or task entry) since the
+    // frame log was cleared; a load request's DNLOAD into the header is none.
+    bool WroteRecords() const
+    {
+        uint8_t extension = 0;
+        for (const ZelSimLogEntry& entry : world->FrameLog()) {
+            if (IsCommand(entry, kSetMta))
+                extension = entry.frame.data[3];
+            else if ((IsCommand(entry, kDnload) || IsCommand(entry, kDnload6)) && extension >= 2 && extension <= 5)
+                return true;
+        }
+        return false;
+    }
+
+    std::size_t SentCount(uint8_t command) const
+    {
+        const auto frames = world->FrameLog();
+        return static_cast<std::size_t>(
+            std::count_if(frames.begin(), frames.end(), [&](const auto& entry) { return IsCommand(entry, command); }));
     }
 
     // Whether the tool sent a command frame of the kind since the frame log was cleared.
@@ -156,7 +185,7 @@ TEST_F(StationTest, WritesNewModulesAndSkipsOneThatHoldsTheConfiguration)
     const CliResult result = Finish(pid);
     EXPECT_EQ(result.exitCode, 0) << result.err;
 
-    EXPECT_FALSE(Sent(kDnload) || Sent(kDnload6)) << "the module that held the configuration was written";
+    EXPECT_FALSE(WroteRecords()) << "the module that held the configuration was written";
 
     const uint16_t configuration = Loaded(config).ComputeConfigurationChecksum();
     EXPECT_EQ(stored, configuration);
@@ -174,13 +203,20 @@ TEST_F(StationTest, WritesNewModulesAndSkipsOneThatHoldsTheConfiguration)
         << result.out;
     EXPECT_NE(result.out.find("\n4712  K3P  already  OK  "), std::string::npos) << result.out;
     EXPECT_EQ(result.out.substr(result.out.rfind("Written")), "Written: 2  Already: 1  Failed: 0\n");
+
+    // The run's first line names what the modules receive, over which channel, from which program.
+    const std::string first = ReadFile(log).substr(0, ReadFile(log).find('\n'));
+    for (const std::string& field : std::vector<std::string>{"\"result\":\"station started\"", "\"channel\":\"SocketCAN_can0\"",
+                                    "\"version\":\"ZELCANCONFIG - Version 1.3 Revision 9 (23.10.2012)\"",
+                                    "\"config\":\"" + config + "\"", "\"serial\":null"})
+        EXPECT_NE(first.find(field), std::string::npos) << field << "\n" << first;
 }
 
-// A module that refuses the write and one that cannot be identified are logged with their
-// causes; the station goes on with the next module.
+// A module that refuses the write, one that cannot be identified and one pulled in the middle of
+// its write are logged with their causes; the station goes on with the next module.
 TEST_F(StationTest, LogsFailedModulesWithTheirCauseAndGoesOnWithTheNext)
 {
-    const pid_t pid = Start(StationArgs({"--count", "3"}));
+    const pid_t pid = Start(StationArgs({"--count", "4"}));
     ASSERT_NE(pid, 0);
     ZelSimFaults refusing;
     refusing.refuseStore = true;
@@ -192,19 +228,76 @@ TEST_F(StationTest, LogsFailedModulesWithTheirCauseAndGoesOnWithTheNext)
     Place(4714)->SetFaults(stranger);
     ASSERT_TRUE(WaitForLines(2));
     TakeOut();
-    Place(4715);
+    // Silent from a reply well inside the write (identification and checksum take about 35).
+    ZelSimFaults pulled;
+    pulled.silentFrom = 60;
+    Place(4716)->SetFaults(pulled);
     ASSERT_TRUE(WaitForLines(3));
+    TakeOut();
+    Place(4715);
+    ASSERT_TRUE(WaitForLines(4));
     const CliResult result = Finish(pid);
     EXPECT_EQ(result.exitCode, 1) << result.err;
 
     const std::string lines = PythonLogLines(log);
     EXPECT_EQ(lines.rfind("4713 failed ", 0), 0u) << lines;
-    EXPECT_NE(lines.find(" None Modul doesnt accept Write\nNone failed None None CCP Connect"), std::string::npos)
+    EXPECT_NE(lines.find(" None Modul doesnt accept Write\nNone failed None None another module answered: ID text OTHER\n"),
+              std::string::npos)
         << "a refused write has no checksum after it, an unknown module no identity\n" << lines;
+    const std::size_t pulledLine = lines.find("\n4716 failed ");
+    ASSERT_NE(pulledLine, std::string::npos) << lines;
+    EXPECT_NE(lines.substr(pulledLine, lines.find('\n', pulledLine + 1) - pulledLine).find("the module stopped answering"),
+              std::string::npos)
+        << lines;
     EXPECT_NE(lines.find("\n4715 written "), std::string::npos) << lines;
-    EXPECT_EQ(result.out.rfind("4713  K3P  FAILED: Modul doesnt accept Write\n?  ?  FAILED: CCP Connect", 0), 0u)
+    // Between the modules the station may tell again that it waits.
+    EXPECT_EQ(result.out.rfind("4713  K3P  FAILED: Modul doesnt accept Write\n", 0), 0u) << result.out;
+    EXPECT_NE(result.out.find("\n?  ?  FAILED: another module answered: ID text OTHER\n"), std::string::npos)
         << result.out;
-    EXPECT_EQ(result.out.substr(result.out.rfind("Written")), "Written: 1  Already: 0  Failed: 2\n");
+    EXPECT_EQ(result.out.substr(result.out.rfind("Written")), "Written: 1  Already: 0  Failed: 3\n");
+}
+
+// A module whose checksum shows the configuration while a write cut short left its task list
+// incomplete is written again, never logged "already".
+TEST_F(StationTest, AModuleWithATaskListCutShortIsWrittenNotAlready)
+{
+    const pid_t first = Start(StationArgs({"--count", "1"}));
+    Place(4719);
+    ASSERT_EQ(Finish(first).exitCode, 0);
+    ZelSimModuleMemory torn = world->FindModule(0, 100)->Stored();
+    for (std::size_t k = 2; k < ZelSimModuleMemory::kMaxTasks; ++k)
+        torn.tasks[k].fill(0);
+    world->FindModule(0, 100)->Preload(torn);
+    world->ClearFrameLog();
+
+    const pid_t again = Start(StationArgs({"--count", "1"}));
+    const CliResult result = Finish(again);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("4719  K3P  written  OK"), std::string::npos) << result.out;
+    EXPECT_TRUE(WroteRecords());
+    const std::string lines = PythonLogLines(log);
+    EXPECT_EQ(lines.find(" already "), std::string::npos) << lines;
+    const CZelTask& third = *Loaded(config).TaskList()->GetEntry(3);
+    EXPECT_TRUE(std::equal(third.Data(), third.Data() + 17, world->FindModule(0, 100)->Stored().tasks[2].begin()))
+        << "the task entries are complete again";
+}
+
+// SIGTERM during a write stops it before its next record: the module is named partial, exit 5.
+TEST_F(StationTest, AnInterruptedWriteSaysTheModuleHoldsAPartialConfiguration)
+{
+    ZelSimFaults slow;
+    slow.replyDelayMs = 5;
+    Place(4721)->SetFaults(slow);
+    const pid_t pid = Start({"write", config, "--device", "1", "--channel", "SocketCAN_can0"});
+    ASSERT_NE(pid, 0);
+    ASSERT_TRUE(WaitFor([&] { return WroteRecords(); }));
+    ::kill(pid, SIGTERM);
+    const CliResult result = Finish(pid);
+    EXPECT_EQ(result.exitCode, 5) << result.out << result.err;
+    EXPECT_NE(result.err.find("the module holds a partial configuration; write it again"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.out.find("Writing OK"), std::string::npos) << result.out;
+    EXPECT_NE(world->FindModule(0, 100)->Checksum(), Loaded(config).ComputeConfigurationChecksum());
 }
 
 // --force writes also a module that holds the configuration already.
@@ -274,6 +367,9 @@ TEST_F(StationTest, RefusesToStartWithoutLogChannelOrUsableArguments)
     std::string twelveBits = Configuration("SocketCAN_can0");
     twelveBits.replace(twelveBits.find("1, 16, 1, 1"), 11, "1, 12, 1, 1");
     WriteFile(Path("twelve.cfg"), twelveBits);
+    std::string overlapping = Configuration("SocketCAN_can0");
+    overlapping.replace(overlapping.find("SIGNAL_USER_3=1, , 289, 0"), 25, "SIGNAL_USER_3=1, , 288, 16");
+    WriteFile(Path("overlapping.cfg"), overlapping);
     const struct {
         std::vector<std::string> args;
         int exitCode;
@@ -289,6 +385,9 @@ TEST_F(StationTest, RefusesToStartWithoutLogChannelOrUsableArguments)
         {StationArgs({"--json"}), 2, "option --json does not apply to station"},
         {{"station", Path("busy.cfg"), "--device", "1", "--channel", "SocketCAN_can0"}, 6,
          "CAN Bus Load > 100% ! Continue Writing ?\nNo (give --yes to answer Yes)"},
+        {{"station", Path("overlapping.cfg"), "--device", "1", "--channel", "SocketCAN_can0"}, 6,
+         "Overlapping signals: CAN-ID 288 (channels 2-3)\nTheir values cannot be decoded. Continue Writing ?\n"
+         "No (give --yes to answer Yes)"},
         {{"station", Path("twelve.cfg"), "--device", "1", "--channel", "SocketCAN_can0"}, 3,
          "Datalength invalid\nTask list cannot be built (Error -5) - the station writes no module"},
     };

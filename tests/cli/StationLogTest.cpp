@@ -1,7 +1,10 @@
 #include "CliStationLog.h"
+#include "FileTools.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,6 +80,35 @@ TEST(StationLogTest, AppendsToWhatIsThereFollowsARotationAndRefusesWhatCannotBeW
         EXPECT_EQ(refusing.Open(c.path), "Station log <" + c.path + "> " + c.error);
         EXPECT_FALSE(refusing.IsOpen());
     }
+}
+
+// A disk that fills while a line is written: the part that got in is cut off again, so the file
+// still parses line by line and the next line, once there is room, is whole. A torn line that a
+// killed station left is cut off the same way before the next line.
+TEST(StationLogTest, ALineNotWrittenWholeIsCutOffAndTheNextLineIsWhole)
+{
+    CTempFolder folder;
+    const std::string path = folder.Path("station.jsonl");
+    bool diskFull = false;
+    CStationLog log([&](int fd, const std::string& text) {
+        if (!diskFull)
+            return WriteAll(fd, text);
+        EXPECT_TRUE(WriteAll(fd, text.substr(0, text.size() / 2)));
+        errno = ENOSPC;
+        return false;
+    });
+    ASSERT_EQ(log.Open(path), "");
+    ASSERT_EQ(log.Append("{\"first\":1}"), "");
+    diskFull = true;
+    EXPECT_EQ(log.Append("{\"second\":2}"), "Station log <" + path + "> cannot be written: No space left on device");
+    EXPECT_EQ(CTempFolder::ReadFile(path), "{\"first\":1}\n");
+    diskFull = false;
+    ASSERT_EQ(log.Append("{\"third\":3}"), "");
+    EXPECT_EQ(CTempFolder::ReadFile(path), "{\"first\":1}\n{\"third\":3}\n");
+
+    CTempFolder::WriteFile(path, "{\"first\":1}\n{\"killed\":");
+    ASSERT_EQ(log.Append("{\"fourth\":4}"), "");
+    EXPECT_EQ(CTempFolder::ReadFile(path), "{\"first\":1}\n{\"fourth\":4}\n");
 }
 
 } // namespace

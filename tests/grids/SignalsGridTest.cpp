@@ -197,7 +197,7 @@ TEST_F(SignalsGridTest, StartIdentifierIsLimitedAndRemembered)
         int entered;
         uint32_t used;
     };
-    for (const Case& c : {Case{0, 1}, Case{5000, 2048}, Case{700, 700}}) {
+    for (const Case& c : {Case{0, 1}, Case{2047, 2047}, Case{700, 700}}) {
         enteredStartId = c.entered;
         Command(CZelGridSignals::kNumberCanIdsAll, Cell(0, kCanId));
         EXPECT_EQ(SignalAt(0).CanId(), c.used) << c.entered;
@@ -210,6 +210,37 @@ TEST_F(SignalsGridTest, StartIdentifierIsLimitedAndRemembered)
     Command(CZelGridSignals::kNumberCanIdsAll, Cell(0, kCanId));
     EXPECT_EQ(SignalAt(0).CanId(), 42u);
     EXPECT_EQ(questions, 4);
+}
+
+// Past 2047 a frame is sent with an extended identifier that nothing decodes.
+TEST_F(SignalsGridTest, NumberingThatWouldPassTheHighestIdentifierIsRefusedWithTheCount)
+{
+    for (int n = 1; n <= 5; ++n)
+        AddSignal("AI" + std::to_string(n), 500, 16);
+    Show();
+    struct Case {
+        int entered;
+        const char* told;
+    } const cases[] = {
+        {2047, "Start ID 2047 refused: 5 channels need 2 CAN IDs (2047 to 2048), the highest is 2047.\n"
+               "Start at 2046 or lower."},
+        {5000, "Start ID 2048 refused: 5 channels need 2 CAN IDs (2048 to 2049), the highest is 2047.\n"
+               "Start at 2046 or lower."},
+    };
+    for (const Case& c : cases) {
+        enteredStartId = c.entered;
+        Command(CZelGridSignals::kNumberCanIdsAll, Cell(0, kCanId));
+        ASSERT_FALSE(platform.prompt.Shown().empty()) << c.entered;
+        EXPECT_EQ(platform.prompt.Shown().back(), c.told);
+        for (int row = 0; row < 5; ++row)
+            EXPECT_EQ(std::make_pair(SignalAt(row).CanId(), SignalAt(row).CanOffset()), std::make_pair(500u, uint16_t(16)))
+                << c.entered << " row " << row;
+    }
+    // The last start that fits.
+    enteredStartId = 2046;
+    Command(CZelGridSignals::kNumberCanIdsAll, Cell(0, kCanId));
+    EXPECT_EQ(SignalAt(3).CanId(), 2046u);
+    EXPECT_EQ(std::make_pair(SignalAt(4).CanId(), SignalAt(4).CanOffset()), std::make_pair(2047u, uint16_t(0)));
 }
 
 TEST_F(SignalsGridTest, ResetMinMaxValuesRunsTheViewsResetCommand)

@@ -52,6 +52,17 @@ std::string Fingerprint(const CZelDevice& device)
     return out.str();
 }
 
+// Each refusal of a paste as "row 5 Can-ID 4000 above 2047".
+QStringList Texts(const QList<GridRefusal>& refusals)
+{
+    QStringList texts;
+    for (const GridRefusal& refusal : refusals) {
+        const QString cell = refusal.column.isEmpty() ? "row " + refusal.row : "row " + refusal.row + ' ' + refusal.column;
+        texts << cell + ' ' + refusal.reason;
+    }
+    return texts;
+}
+
 // The whole user configuration with the CCP settings and the selection.
 std::string ConfigurationPrint()
 {
@@ -236,8 +247,8 @@ TEST_F(UndoTest, CleanStateFollowsUndoBackToTheSavedConfiguration)
 TEST_F(UndoTest, PasteAppliesWhatPassesAndNamesEachRefusal)
 {
     // Comment, Can-ID, Can-Offset and the read-only Result column.
-    const QStringList refused =
-        signalsGrid.PasteTexts(Cell(0, kComment), {{"c1", "4000", "16"}, {"c2", "101", "17"}, {"c3", "102", "32", "X"}});
+    const QStringList refused = Texts(
+        signalsGrid.PasteTexts(Cell(0, kComment), {{"c1", "4000", "16"}, {"c2", "101", "17"}, {"c3", "102", "32", "X"}}));
     EXPECT_EQ(refused, QStringList({"row 1 Can-ID 4000 above 2047", "row 2 Can-Offset 17 not offered",
                                     "row 3 Result read-only"}));
     EXPECT_EQ(SignalAt(0).Comment(), "c1");
@@ -253,8 +264,8 @@ TEST_F(UndoTest, PasteAppliesWhatPassesAndNamesEachRefusal)
 TEST_F(UndoTest, PasteChecksFieldLimitsAndTheGridsEdge)
 {
     const QString longText(CZelGridSignals::kInfoLength + 1, 'x');
-    const QStringList refused = signalsGrid.PasteTexts(Cell(4, kDesc), {{longText}, {"ok"}, {"beyond"}});
-    EXPECT_EQ(refused, QStringList({"row 5 Desc- longer than 40 bytes (it has 41 in UTF-8)", "row 7 column 3 outside the grid"}));
+    const QStringList refused = Texts(signalsGrid.PasteTexts(Cell(4, kDesc), {{longText}, {"ok"}, {"beyond"}}));
+    EXPECT_EQ(refused, QStringList({"row 5 Desc- longer than 40 bytes (it has 41 in UTF-8)", "row 7 outside the grid"}));
     EXPECT_EQ(SignalAt(5).Info(), "ok");
     // Typing goes through the same check: the editor stays open and the reason is told.
     QString told;
@@ -298,18 +309,19 @@ TEST_F(UndoTest, TypedAndPastedValuesFollowTheValueRules)
             const QString text = QString::fromStdString(c.text);
             const std::string what = place.label.toStdString() + " <" + c.text + ">";
             const std::string before = ConfigurationPrint();
-            const QStringList pasted = place.grid->PasteTexts(place.cell, {{text}});
+            const QList<GridRefusal> pasted = place.grid->PasteTexts(place.cell, {{text}});
             told.clear();
             const bool typed = place.grid->setData(place.cell, text, Qt::EditRole);
             if (!c.refusal.empty()) {
                 const QString refusal = place.label + ' ' + QString::fromStdString(c.refusal);
-                EXPECT_EQ(pasted, QStringList{refusal}) << what;
+                ASSERT_EQ(pasted.size(), 1) << what;
+                EXPECT_EQ(pasted.front().reason, QString::fromStdString(c.refusal)) << what;
                 EXPECT_FALSE(typed) << what;
                 EXPECT_EQ(told, refusal) << what;
                 EXPECT_EQ(ConfigurationPrint(), before) << what;
                 continue;
             }
-            EXPECT_EQ(pasted, QStringList()) << what;
+            EXPECT_TRUE(pasted.isEmpty()) << what;
             EXPECT_TRUE(typed) << what;
             const std::string shown = place.grid->data(place.cell, Qt::DisplayRole).toString().toStdString();
             if (RuleOf(place.field).form == ZelForm::Text)
@@ -329,7 +341,7 @@ TEST_F(UndoTest, APasteOneColumnOffIsRefusedForTheCanIdCells)
     const QList<QStringList> copied = signalsGrid.CellTexts(Column(kComment) + Column(kCanId));
     const std::vector<uint32_t> identifiers = {100, 100, 100, 100, 100, 100};
 
-    const QStringList refused = signalsGrid.PasteTexts(Cell(0, kCanId), copied);
+    const QStringList refused = Texts(signalsGrid.PasteTexts(Cell(0, kCanId), copied));
 
     for (int row = 0; row < signalsGrid.rowCount(); ++row) {
         EXPECT_TRUE(refused.contains(QStringLiteral("row %1 Can-ID V%1 is not a number").arg(row + 1))) << row;

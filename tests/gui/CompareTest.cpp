@@ -166,10 +166,10 @@ private Q_SLOTS:
         QVERIFY(program.started);
         CZelConfigView& view = program.view();
         QTest::mouseClick(view.WriteButton(), Qt::LeftButton);
-        std::vector<ZelDifference> differences;
-        const uint32_t imageReplies = RepliesOf([&] { ActiveDevice().CompareWithModule(differences); });
         uint16_t checksum = 0;
         const uint32_t checksumReplies = RepliesOf([&] { CcpSession().ReadModuleChecksum(&checksum); });
+        // A Read's records, without the frame and task checksums only a compare asks for.
+        const uint32_t imageReplies = RepliesOf([&] { ActiveDevice().ReadModule(); }) - checksumReplies;
         ActiveDevice().SetDesc("edited");
         ActiveDevice().Signals().GetAt(8)->SetComment("last");
         const DeviceState before = StateOf(ActiveDevice());

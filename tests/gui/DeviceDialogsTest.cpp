@@ -322,37 +322,54 @@ private Q_SLOTS:
         QVERIFY(dialog.isVisible());
     }
 
-    void serviceWriteEpromFailureIsShown_data()
+    void serviceWriteEpromIsOfferedOnlyWhileConnected_data()
     {
         QTest::addColumn<bool>("connected");
-        QTest::addColumn<int>("fault");
-        QTest::addColumn<bool>("blockWritten");
-        QTest::newRow("no connected device") << false << 0 << false;
-        QTest::newRow("module silent") << true << 1 << false;
-        QTest::newRow("module leaves the command word unanswered") << true << 2 << true;
+        QTest::newRow("no connected device") << false;
+        QTest::newRow("connected") << true;
     }
-    void serviceWriteEpromFailureIsShown()
+    void serviceWriteEpromIsOfferedOnlyWhileConnected()
     {
         QFETCH(bool, connected);
-        QFETCH(int, fault);
-        QFETCH(bool, blockWritten);
         CAppFixture fixture;
         CConnectedDevice bench;
         QVERIFY(!connected || bench.Connect());
         CDlgService dialog;
         QVERIFY(ShowOpen(dialog));
+        QCOMPARE(Button(dialog, "Write Eprom")->isEnabled(), connected);
+    }
+
+    void serviceWriteEpromFailureIsShownAndKeepsTheDate_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<bool>("blockWritten");
+        QTest::newRow("module silent") << 1 << false;
+        QTest::newRow("module leaves the command word unanswered") << 2 << true;
+    }
+    void serviceWriteEpromFailureIsShownAndKeepsTheDate()
+    {
+        QFETCH(int, fault);
+        QFETCH(bool, blockWritten);
+        CAppFixture fixture;
+        CConnectedDevice bench;
+        QVERIFY(bench.Connect());
         ZelSimFaults faults;
         if (fault == 1)
             faults.noReplies = true;
         if (fault == 2) {
             // The command word's DNLOAD is answered last but one (before DISCONNECT).
+            CDlgService counting;
+            QVERIFY(ShowOpen(counting));
             fixture.World().ClearFrameLog();
-            Click(dialog, "Write Eprom");
+            Click(counting, "Write Eprom");
             const uint32_t replies = static_cast<uint32_t>(SentWithId(bench.Module().Setup().dtoId, ZelSimOrigin::Module).size());
             faults.dropReply = replies - 1;
         }
-        if (connected)
-            bench.Module().SetFaults(faults);
+        const uint32_t earlierDate = DateWord({2001, 2, 3});
+        CcpSettings().ServiceBlock().Set<uint32_t>(B::ProgrammingDate, earlierDate);
+        CDlgService dialog;
+        QVERIFY(ShowOpen(dialog));
+        bench.Module().SetFaults(faults);
         Type(Field(dialog, "serialNo"), "4711");
 
         Click(dialog, "Write Eprom");
@@ -360,8 +377,9 @@ private Q_SLOTS:
         QVERIFY2(LastShown(fixture.prompt).rfind(kEpromError, 0) == 0, Joined(fixture.prompt.Shown()).c_str());
         QVERIFY(LastShown(fixture.prompt).size() > std::string(kEpromError).size());
         QCOMPARE(fixture.prompt.Shown().size(), std::size_t(1));
-        if (connected)
-            QCOMPARE(bench.Module().ServiceBlock()[B::SerialNumber] == 0x67, blockWritten);
+        QCOMPARE(bench.Module().ServiceBlock()[B::SerialNumber] == 0x67, blockWritten);
+        QCOMPARE(CcpSettings().ServiceBlock().Get<uint32_t>(B::ProgrammingDate), earlierDate);
+        QCOMPARE(Field(dialog, "lastProgramming").text(), QString("03.02.2001"));
         QVERIFY(dialog.isVisible());
     }
 

@@ -48,6 +48,16 @@ void PressUndo(CMainFrame& frame)
                        QKeySequence::Undo);
 }
 
+// Device > "Auto Numerate CAN ID" with this start identifier typed and OK pressed.
+void AutoNumerate(CMainFrame& frame, const QString& startId)
+{
+    OnNextModalDialog([startId](QWidget* dialog) {
+        dialog->findChild<QLineEdit*>()->setText(startId);
+        qobject_cast<QDialog*>(dialog)->accept();
+    });
+    frame.FindAction(QStringLiteral("Auto Numerate CAN ID"))->trigger();
+}
+
 std::vector<uint32_t> CanIds(const CZelDevice& device)
 {
     std::vector<uint32_t> ids;
@@ -129,11 +139,7 @@ private Q_SLOTS:
         CMainFrame& frame = *fixture.app->MainFrame();
         const std::vector<uint32_t> before = CanIds(ActiveDevice());
         QVERIFY(!frame.isWindowModified());
-        OnNextModalDialog([](QWidget* dialog) {
-            dialog->findChild<QLineEdit*>()->setText(QStringLiteral("1200"));
-            qobject_cast<QDialog*>(dialog)->accept();
-        });
-        frame.FindAction(QStringLiteral("Auto Numerate CAN ID"))->trigger();
+        AutoNumerate(frame, QStringLiteral("1200"));
         QCOMPARE(ActiveDevice().Signals().GetAt(1)->CanId(), 1200u);
         QVERIFY(frame.isWindowModified());
 
@@ -149,6 +155,22 @@ private Q_SLOTS:
         fixture.prompt.QueueAnswer(PromptAnswer::Yes);
         QVERIFY(frame.close());
         QCOMPARE(LastShown(fixture.prompt), std::string(kExitQuestion));
+    }
+
+    // Past 2047 the module would send extended frames that nothing decodes.
+    void autoNumerateThatWouldPassTheHighestIdentifierIsRefusedWithTheCount()
+    {
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        QVERIFY(fixture.Start({QString::fromStdString(fixture.WriteConfiguration("bench.cfg", "bench"))}));
+        CMainFrame& frame = *fixture.app->MainFrame();
+        const std::vector<uint32_t> before = CanIds(ActiveDevice());
+        QCOMPARE(before.size(), std::size_t(8));
+        AutoNumerate(frame, QStringLiteral("2047"));
+        QCOMPARE(LastShown(fixture.prompt), std::string("Start ID 2047 refused: 8 channels need 2 CAN IDs (2047 to 2048), "
+                                                        "the highest is 2047.\nStart at 2046 or lower."));
+        QCOMPARE(CanIds(ActiveDevice()), before);
+        QVERIFY(!frame.isWindowModified());
     }
 
     void undoAfterReadRestoresThePreviousConfiguration()

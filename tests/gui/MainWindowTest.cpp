@@ -262,6 +262,35 @@ private Q_SLOTS:
         QCOMPARE(recent.front(), path);
     }
 
+    // A FIFO in the settings lock's place would block every reader of the lock for ever; it and a
+    // folder there are named, moved aside, and the settings work as before.
+    void aSettingsLockThatIsNoFileIsToldAndMovedAside_data()
+    {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("FIFO") << true;
+        QTest::newRow("folder") << false;
+    }
+    void aSettingsLockThatIsNoFileIsToldAndMovedAside()
+    {
+        QFETCH(bool, fifo);
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        const std::string path = fixture.WriteConfiguration("bench.cfg", "bench");
+        const std::string lock = SettingsLockPath().toStdString();
+        QVERIFY(fifo ? ::mkfifo(lock.c_str(), 0600) == 0 : QDir().mkdir(QString::fromStdString(lock)));
+
+        QElapsedTimer started;
+        started.start();
+        QVERIFY(fixture.Start({QString::fromStdString(path)}));
+        // A hang guard, not a speed target: a FIFO read from blocks for ever.
+        QVERIFY2(started.elapsed() < 10000, qPrintable(QString::number(started.elapsed())));
+        QVERIFY(fixture.app->MainFrame() != nullptr && fixture.app->MainFrame()->isVisible());
+        const std::string told = "The settings lock <" + lock + "> is " + (fifo ? "a FIFO" : "a folder")
+                               + ", not a file: moved aside to <" + lock + ".moved-";
+        QVERIFY2(LastShown(fixture.prompt).rfind(told, 0) == 0, LastShown(fixture.prompt).c_str());
+        QCOMPARE(CProfileStore().RecentFiles(), std::vector<std::string>{path});
+    }
+
     // Another running program holding the settings lock keeps the recent-file entry waiting, not
     // the start: it is written once the lock frees, or the user is told at exit that it was not.
     void aSettingsLockHeldElsewhereDoesNotHoldTheStart_data()
@@ -421,6 +450,19 @@ private Q_SLOTS:
         fixture.app->Document()->FileSave();
         QCOMPARE(fixture.dialogs.requests.back(), std::string("save: Save As"));
         QCOMPARE(ReadFile(path), broken);
+    }
+
+    // The file named at start is gone: told, and the window opens with an empty configuration.
+    void aMissingConfigurationNamedAtStartIsToldAndTheWindowOpens()
+    {
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        const std::string path = fixture.PathIn("gone.cfg");
+        QVERIFY(fixture.Start({QString::fromStdString(path)}));
+        QVERIFY(QTest::qWaitForWindowExposed(fixture.app->MainFrame()));
+        QCOMPARE(LastShown(fixture.prompt), "Configuration file <" + path + "> Not Found!");
+        QCOMPARE(fixture.app->Document()->PathName(), std::string());
+        QCOMPARE(UserConfiguration().Count(), 0u);
     }
 
     void exitAsksFirstAndSavesOnlyWhenChanged()

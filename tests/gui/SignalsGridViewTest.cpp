@@ -13,8 +13,14 @@
 #include "ZelGridBase.h"
 #include "ZelGridDevice.h"
 #include "ZelGridSignals.h"
+#include "ZelTaskList.h"
 
+#include <QClipboard>
+#include <QDialog>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QLabel>
+#include <QTreeWidget>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
@@ -35,6 +41,7 @@ public:
     }
 
     CZelConfigView& View() { return *m_fixture.app->MainFrame()->View(); }
+    CScriptedPrompt& Prompt() { return m_fixture.prompt; }
 
     // Ends the program (the options file is written) and starts it again on the same folders.
     void Restart()
@@ -101,6 +108,24 @@ void DragColumnBorder(QHeaderView& header, int column, int width)
     send(QEvent::MouseMove, (border + target) / 2, Qt::LeftButton);
     send(QEvent::MouseMove, target, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, target, Qt::NoButton);
+}
+
+// The texts of one column, from the first row on.
+QStringList ColumnTexts(CZelConfigView& view, uint32_t id, int rows)
+{
+    QStringList texts;
+    for (int row = 0; row < rows; ++row)
+        texts << SignalCell(view, row, id).data().toString();
+    return texts;
+}
+
+// A new device of the first hardware model, shown in the grids.
+CZelDevice& AddedDevice(CZelConfigView& view)
+{
+    const uint32_t number = UserConfiguration().Add(HardwareModels().GetAt(1), CZelDevice::kUserKind);
+    CZelDevice& device = *UserConfiguration().GetAt(number);
+    view.UpdateViews(CZelConfigView::kAll);
+    return device;
 }
 
 } // namespace
@@ -189,4 +214,156 @@ void SignalsGridViewTest::OpenEditorSurvivesLiveTicks()
     QCOMPARE(grid.selectionModel()->selectedIndexes(), marked);
     QTest::keyClick(editor, Qt::Key_Return);
     QCOMPARE(device.Signals().GetAt(2)->Info(), std::string("Half typed"));
+}
+
+void SignalsGridViewTest::PasteIntoAnOpenEditorGoesToTheGrid_data()
+{
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QStringList>("comments");
+    QTest::addColumn<QString>("secondCanId");
+    QTest::newRow("lines") << "Inlet\nOutlet\n" << QStringList{"Inlet", "Outlet"} << "";
+    QTest::newRow("tab-separated cells") << "Inlet\t300" << QStringList{"Inlet", ""} << "300";
+    QTest::newRow("one cell with its line end") << "Inlet\n" << QStringList{"Inlet", ""} << "";
+}
+
+// Ctrl+V while a cell's editor is open: cells go into the grid as a whole, never as one text
+// with its tabs and line ends into the open cell.
+void SignalsGridViewTest::PasteIntoAnOpenEditorGoesToTheGrid()
+{
+    QFETCH(QString, clipboard);
+    QFETCH(QStringList, comments);
+    QFETCH(QString, secondCanId);
+    CProgramRun run;
+    CZelConfigView& view = run.View();
+    CZelDevice& device = AddedDevice(view);
+    const QString canIdBefore = SignalCell(view, 0, SignalColumn::kCanId).data().toString();
+    QLineEdit* editor = OpenEditor(*view.SignalsGridView(), SignalCell(view, 0, SignalColumn::kComment));
+    QVERIFY(editor != nullptr);
+    QTest::keyClicks(editor, "typed");
+    QGuiApplication::clipboard()->setText(clipboard);
+
+    QTest::keySequence(editor, QKeySequence::Paste);
+
+    QCOMPARE(ColumnTexts(view, SignalColumn::kComment, 2), comments);
+    QCOMPARE(SignalCell(view, 0, SignalColumn::kCanId).data().toString(),
+             secondCanId.isEmpty() ? canIdBefore : secondCanId);
+    QTRY_VERIFY(view.SignalsGridView()->viewport()->findChild<QLineEdit*>() == nullptr
+                || !view.SignalsGridView()->viewport()->findChild<QLineEdit*>()->isVisible());
+    QCOMPARE(device.Signals().GetAt(1)->Comment(), comments.first().toStdString());
+    QVERIFY(run.Prompt().Shown().empty());
+}
+
+void SignalsGridViewTest::PasteOverAMarkedBlockStartsAtItsTopLeft()
+{
+    CProgramRun run;
+    CZelConfigView& view = run.View();
+    AddedDevice(view);
+    CGridView& grid = *view.SignalsGridView();
+    grid.setFocus();
+    // Marked from row 1 down to row 3, as a drag leaves it: the current cell is the last one.
+    grid.selectionModel()->setCurrentIndex(SignalCell(view, 2, SignalColumn::kDesc), QItemSelectionModel::NoUpdate);
+    const QItemSelection rows(SignalCell(view, 0, SignalColumn::kDesc), SignalCell(view, 2, SignalColumn::kDesc));
+    grid.selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
+    QGuiApplication::clipboard()->setText(QStringLiteral("Oil\nWater\n"));
+
+    grid.PasteCells();
+
+    QCOMPARE(ColumnTexts(view, SignalColumn::kDesc, 4), QStringList({"Oil", "Water", "", ""}));
+}
+
+void SignalsGridViewTest::PasteRefusalsAreGroupedInOneMessage()
+{
+    CProgramRun run;
+    CZelConfigView& view = run.View();
+    const CZelDevice& device = AddedDevice(view);
+    const int rows = static_cast<int>(device.Signals().Count());
+    QVERIFY(rows >= 3);
+    CGridView& grid = *view.SignalsGridView();
+    grid.setFocus();
+    grid.setCurrentIndex(SignalCell(view, 0, SignalColumn::kCanId));
+    // One value too high in every Can-ID cell, two more lines than the grid has rows.
+    QGuiApplication::clipboard()->setText(QStringLiteral("4000\n").repeated(rows + 2));
+
+    grid.PasteCells();
+
+    QCOMPARE(QString::fromStdString(LastShown(run.Prompt())),
+             QStringLiteral("%1 values refused:\nCan-ID 4000 above 2047: rows 1-%2\noutside the grid: rows %3-%4")
+                 .arg(rows + 2)
+                 .arg(rows)
+                 .arg(rows + 1)
+                 .arg(rows + 2));
+}
+
+void SignalsGridViewTest::NothingReceivedShowsADashUntilTheFirstFrame()
+{
+    CProgramRun run;
+    CZelConfigView& view = run.View();
+    CZelDevice& device = run.ConnectedDevice();
+    const auto values = [&view] {
+        return QStringList{SignalCell(view, 0, SignalColumn::kResult).data().toString(),
+                           SignalCell(view, 0, SignalColumn::kMin).data().toString(),
+                           SignalCell(view, 0, SignalColumn::kMax).data().toString()};
+    };
+    device.Signals().ForgetReceived();
+    view.SignalsGrid()->RefreshValues();
+    QCOMPARE(values(), QStringList({"-", "-", "-"}));
+    for (int tick = 0; tick < 40 && values().contains(QStringLiteral("-")); ++tick) {
+        QTest::qWait(30);
+        view.OnTimer();
+    }
+    QVERIFY(!values().contains(QStringLiteral("-")));
+
+    // Another device made active, then this one again: what it showed before is gone.
+    AddedDevice(view);
+    QTreeWidgetItem* users = view.Tree()->topLevelItem(0);
+    view.Tree()->setCurrentItem(users->child(1));
+    QCOMPARE(UserConfiguration().SelectedNumber(), 2u);
+    QCOMPARE(values(), QStringList({"-", "-", "-"}));
+    view.Tree()->setCurrentItem(users->child(0));
+    QCOMPARE(UserConfiguration().SelectedNumber(), 1u);
+    QCOMPARE(values(), QStringList({"-", "-", "-"}));
+}
+
+void SignalsGridViewTest::OverlappingSignalsAreShownAndWriteAsks()
+{
+    CProgramRun run;
+    CZelConfigView& view = run.View();
+    CZelDevice& device = run.ConnectedDevice();
+    AutoPlaceAll(device.Signals(), 100);
+    view.UpdateViews(CZelConfigView::kAll);
+    const auto* status = view.findChild<QLabel*>(QStringLiteral("signalsStatus"));
+    QVERIFY(status != nullptr);
+    QVERIFY(!status->isVisibleTo(&view));
+    const QString canIdOfFirst = SignalCell(view, 0, SignalColumn::kCanId).data().toString();
+    const QString offsetOfFirst = SignalCell(view, 0, SignalColumn::kCanOffset).data().toString();
+    const QString canIdOfThird = SignalCell(view, 2, SignalColumn::kCanId).data().toString();
+    const QString offsetOfThird = SignalCell(view, 2, SignalColumn::kCanOffset).data().toString();
+
+    QVERIFY(view.SignalsGrid()->setData(SignalCell(view, 2, SignalColumn::kCanId), canIdOfFirst, Qt::EditRole));
+    QVERIFY(view.SignalsGrid()->setData(SignalCell(view, 2, SignalColumn::kCanOffset), offsetOfFirst,
+                                        CGridModel::kDropListRole));
+    const QString overlap = QStringLiteral("Overlapping signals: CAN-ID %1 (channels 1, 3)").arg(canIdOfFirst);
+    QTRY_COMPARE(status->text(), overlap);
+    QVERIFY(status->isVisibleTo(&view));
+    OnNextModalDialog([&overlap](QWidget* dialog) {
+        const auto* warning = dialog->findChild<QLabel*>(QStringLiteral("overlapWarning"));
+        QVERIFY(warning != nullptr);
+        QCOMPARE(warning->text(), overlap);
+        qobject_cast<QDialog*>(dialog)->reject();
+    });
+    view.OnTaskList();
+
+    const ZelSimModule& module = *CAppFixture::World().FindModule(0, 100);
+    const uint16_t stored = module.Checksum();
+    run.Prompt().QueueAnswer(PromptAnswer::No);
+    view.OnWrite();
+    QCOMPARE(QString::fromStdString(LastShown(run.Prompt())),
+             overlap + QStringLiteral("\nTheir values cannot be decoded. Continue Writing ?"));
+    QCOMPARE(module.Checksum(), stored);
+
+    // Apart again: nothing asked, nothing shown.
+    QVERIFY(view.SignalsGrid()->setData(SignalCell(view, 2, SignalColumn::kCanId), canIdOfThird, Qt::EditRole));
+    QVERIFY(view.SignalsGrid()->setData(SignalCell(view, 2, SignalColumn::kCanOffset), offsetOfThird,
+                                        CGridModel::kDropListRole));
+    QTRY_VERIFY(!status->isVisibleTo(&view));
 }

@@ -9,4 +9,10 @@ private Q_SLOTS:
     void EditThroughTheViewNotifiesTheMainView();
     void DraggedColumnWidthSurvivesARestart();
     void OpenEditorSurvivesLiveTicks();
+    void PasteIntoAnOpenEditorGoesToTheGrid_data();
+    void PasteIntoAnOpenEditorGoesToTheGrid();
+    void PasteOverAMarkedBlockStartsAtItsTopLeft();
+    void PasteRefusalsAreGroupedInOneMessage();
+    void NothingReceivedShowsADashUntilTheFirstFrame();
+    void OverlappingSignalsAreShownAndWriteAsks();
 };

@@ -304,6 +304,8 @@ private Q_SLOTS:
         fixture.UseUserFolder();
         QVERIFY(fixture.Start({QStringLiteral("/Service")}));
         AddModelOn(ViewOf(fixture), QStringLiteral("Kvaser_Virtual_1_1"));
+        // Other than the module's, so that the compare has rows to show.
+        ActiveDevice().Signals().GetAt(1)->SetComment("bench");
         ViewOf(fixture).OnConnect();
         QString focused;
         QString title;

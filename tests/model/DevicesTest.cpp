@@ -122,6 +122,29 @@ TEST_F(DeviceCollection, AddWithTemplateCopiesAllButTheChannel)
     EXPECT_EQ(&copy, copy.Signals().GetAt(1)->Device());
 }
 
+// A hardware model lists its signals without a place: as copied they would all lie on one.
+TEST_F(DeviceCollection, ANewDeviceFromAHardwareModelGetsPlacesThatDecode)
+{
+    const struct {
+        uint16_t templateKind;
+        std::vector<std::pair<uint32_t, uint16_t>> placed;
+    } cases[] = {
+        {CZelDevice::kModelKind, {{100, 0}, {100, 16}, {100, 32}, {100, 48}, {101, 0}, {101, 16}}},
+        {CZelDevice::kUserKind, {{100, 0}, {100, 0}, {100, 0}, {100, 0}, {100, 0}, {100, 0}}},
+    };
+    for (const auto& c : cases) {
+        CZelDevice model(1, c.templateKind);
+        for (int n = 0; n < 6; ++n)
+            AddSignal(model, 100, 0);
+        CZelDevices added;
+        const CZelDevice& copy = *added.GetAt(added.Add(&model, CZelDevice::kUserKind));
+        std::vector<std::pair<uint32_t, uint16_t>> placed;
+        for (uint32_t n = 1; n <= copy.Signals().Count(); ++n)
+            placed.emplace_back(copy.Signals().GetAt(n)->CanId(), copy.Signals().GetAt(n)->CanOffset());
+        EXPECT_EQ(c.placed, placed) << c.templateKind;
+    }
+}
+
 TEST_F(DeviceCollection, SelectAndRemoveKeepTheSelectionValid)
 {
     EXPECT_EQ(-1, devices.RemoveSelected());
@@ -175,6 +198,21 @@ TEST_F(DeviceCollection, SelectClosesOnlyWhenTheSelectionChanges)
     EXPECT_EQ(0, channel.stops);
     EXPECT_EQ(1, devices.Select(2));
     EXPECT_EQ(1, channel.stops);
+}
+
+// The values a device received the last time it was active are no measurement now.
+TEST_F(DeviceCollection, TheDeviceMadeActiveShowsNothingReceived)
+{
+    AddNamed("a");
+    AddNamed("b");
+    AddSignal(*devices.GetAt(2), 100, 0);
+    const uint8_t data[8] = {7};
+    devices.GetAt(2)->Signals().GetAt(1)->Decode(data, 0);
+    devices.Select(1);
+    ASSERT_EQ("7", devices.GetAt(2)->Signals().GetAt(1)->CurrentText({1, 0}));
+    devices.Select(2);
+    EXPECT_EQ("-", devices.GetAt(2)->Signals().GetAt(1)->CurrentText({1, 0}));
+    EXPECT_EQ("-", devices.GetAt(2)->Signals().GetAt(1)->MaxText({1, 0}));
 }
 
 TEST_F(DeviceCollection, ConfigurationChanged)

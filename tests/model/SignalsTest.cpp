@@ -165,6 +165,36 @@ TEST(SignalTexts, SwitchedOffShowsDashes)
     EXPECT_EQ("--", signal.MaxText({}));
 }
 
+// A value that was never measured must not look like one (0.00, or -10.00 on a -10..10 range).
+TEST(SignalTexts, NothingReceivedShowsADash)
+{
+    const SignalView scaled{0, 2};
+    const struct {
+        const char* what;
+        void (*step)(CZelSignal&);
+        const char* current;
+        const char* minMax;
+        const char* count;
+    } steps[] = {
+        {"new", [](CZelSignal&) {}, "-", "-", "0"},
+        {"first frame", [](CZelSignal& s) { const uint8_t d[8] = {4}; s.Decode(d, 0); }, "-6.00", "-6.00", "0"},
+        {"Reset Min/Max", [](CZelSignal& s) { s.ResetMinMax(); }, "-6.00", "-", "0"},
+        {"next frame", [](CZelSignal& s) { const uint8_t d[8] = {6}; s.Decode(d, 0); }, "-4.00", "-4.00", "0"},
+        {"forgotten", [](CZelSignal& s) { s.ForgetReceived(); }, "-", "-", "0"},
+    };
+    CZelSignal signal(1);
+    signal.SetScaleMode(2);
+    signal.SetFrom(-10);
+    signal.SetTo(6); // factor 1
+    for (const auto& c : steps) {
+        c.step(signal);
+        EXPECT_EQ(c.current, signal.CurrentText(scaled)) << c.what;
+        EXPECT_EQ(c.minMax, signal.MinText(scaled)) << c.what;
+        EXPECT_EQ(c.minMax, signal.MaxText(scaled)) << c.what;
+        EXPECT_EQ(c.count, signal.CountText()) << c.what;
+    }
+}
+
 TEST(SignalSetters, CanOffsetTextAndDerivedIndexes)
 {
     const struct {
