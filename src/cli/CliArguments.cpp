@@ -1,5 +1,7 @@
 #include "CliArguments.h"
 
+#include "ZelValueRules.h"
+
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -31,10 +33,6 @@ struct OptionRule {
     Option option;
     bool takesValue;
 };
-
-constexpr uint32_t kMaxStationAddress = 2048;
-// CCP frames go with standard (11-bit) identifiers.
-constexpr uint32_t kMaxStandardId = 0x7FF;
 
 constexpr OptionRule kOptions[] = {
     {"--device", kDevice, true}, {"--channel", kChannel, true}, {"--output", kOutput, true},
@@ -89,22 +87,14 @@ bool ParseCountingNumber(std::string_view text, uint32_t& number)
     return error == std::errc() && stop == end && number >= 1;
 }
 
-// Decimal, or hexadecimal after "0x"; at least low, at most high.
+// A value by its field's rule, the same as typed in the desktop program; why not, empty when taken.
 template <class Number>
-bool ParseInRange(std::string_view text, uint32_t low, uint32_t high, std::optional<Number>& number)
+std::string ParseByRule(std::string_view text, ZelField field, std::optional<Number>& number)
 {
-    int base = 10;
-    if (text.starts_with("0x") || text.starts_with("0X")) {
-        text.remove_prefix(2);
-        base = 16;
-    }
-    uint32_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value, base);
-    if (text.empty() || error != std::errc() || stop != end || value < low || value > high)
-        return false;
-    number = static_cast<Number>(value);
-    return true;
+    const ZelChecked<int64_t> checked = CheckWhole(field, text);
+    if (checked.Ok())
+        number = static_cast<Number>(checked.value);
+    return checked.refusal;
 }
 
 bool ParseNumber(std::string_view text, double& number)
@@ -218,14 +208,18 @@ private:
                 return "invalid number of modules <" + value + "> for " + name + " (1 or more)";
             break;
         case kAddress:
-            if (!ParseInRange(value, 1, kMaxStationAddress, m_parsed.stationAddress))
-                return "invalid station address <" + value + "> for " + name + " (1 to 2048)";
+            if (const std::string refusal = ParseByRule(value, ZelField::StationAddress, m_parsed.stationAddress);
+                !refusal.empty())
+                return "invalid station address <" + value + "> for " + name + ": " + refusal;
             break;
         case kCro:
-        case kDto:
-            if (!ParseInRange(value, 0, kMaxStandardId, rule.option == kCro ? m_parsed.croId : m_parsed.dtoId))
-                return "invalid CAN identifier <" + value + "> for " + name + " (0 to 2047, or 0x0 to 0x7FF)";
+        case kDto: {
+            const ZelField field = rule.option == kCro ? ZelField::CroId : ZelField::DtoId;
+            if (const std::string refusal = ParseByRule(value, field, rule.option == kCro ? m_parsed.croId : m_parsed.dtoId);
+                !refusal.empty())
+                return "invalid CAN identifier <" + value + "> for " + name + ": " + refusal;
             break;
+        }
         case kExpect:
             m_parsed.expects.emplace_back();
             if (!ParseExpect(value, m_parsed.expects.back()))

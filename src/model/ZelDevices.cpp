@@ -6,6 +6,7 @@
 #include "ReportFile.h"
 #include "TextFormat.h"
 #include "ZelTaskList.h"
+#include "ZelValueRules.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -45,13 +46,58 @@ std::string ReadDeviceFile(const std::string& path, DeviceFile& file)
     file.capacity = static_cast<uint32_t>(std::min<uintmax_t>(content.size() / kMinEntryBytes, UINT32_MAX));
     if (!file.profile.HasKey(kSystem, "NumDevices"))
         return Format("not a configuration file: no NumDevices in [%s]", kSystem);
-    const long numDevices = file.profile.GetInt(kSystem, "NumDevices", 0);
-    if (numDevices == 0)
+    // Every line a save writes ends with its line end: one without it was cut short.
+    if (!file.profile.LastLineEnded())
+        return Format("line %zu: the last line has no line end (the file is cut short)", file.profile.LinesRead());
+    const ZelChecked<int64_t> numDevices = CheckNumber(file.profile.GetString(kSystem, "NumDevices", ""));
+    if (!numDevices.Ok())
+        return FileValueRefusal(file.profile.LineOf(kSystem, "NumDevices"), "NumDevices", numDevices.refusal);
+    if (numDevices.value == 0)
         return "NumDevices=0: the file holds no devices";
     const uint32_t limit = std::min(CZelDevices::kMaxFileDevices, file.capacity);
-    if (numDevices < 0 || static_cast<unsigned long>(numDevices) > limit)
-        return Format("NumDevices=%ld is impossible (this file holds at most %u)", numDevices, limit);
-    file.numDevices = static_cast<uint32_t>(numDevices);
+    if (numDevices.value < 0 || numDevices.value > limit)
+        return Format("NumDevices=%lld is impossible (this file holds at most %u)",
+                      static_cast<long long>(numDevices.value), limit);
+    file.numDevices = static_cast<uint32_t>(numDevices.value);
+    if (const std::string beyond = DeviceSection(file.numDevices + 1); file.profile.HasSection(beyond))
+        return Format("line %zu, [%s]: beyond NumDevices=%u", file.profile.SectionLineOf(beyond), beyond.c_str(),
+                      file.numDevices);
+    return {};
+}
+
+struct CcpKeys {
+    uint16_t stationAddress = CCcpSettings::kDefaultStationAddress;
+    uint32_t croId = CCcpSettings::kDefaultCroId;
+    uint32_t dtoId = CCcpSettings::kDefaultDtoId;
+};
+
+// The CCP keys of the file, each by its rule; why one cannot be taken, empty when all can.
+std::string ReadCcpKeys(const CPrivateProfile& profile, CcpKeys& read)
+{
+    struct Key {
+        const char* name;
+        ZelField field;
+        int64_t fallback;
+    };
+    const Key keys[] = {
+        {"CCPAdress", ZelField::StationAddress, CCcpSettings::kDefaultStationAddress},
+        {"CROId", ZelField::CroId, CCcpSettings::kDefaultCroId},
+        {"DTOId", ZelField::DtoId, CCcpSettings::kDefaultDtoId},
+    };
+    int64_t values[std::size(keys)] = {};
+    for (std::size_t n = 0; n < std::size(keys); ++n) {
+        values[n] = keys[n].fallback;
+        if (!profile.HasKey(kSystem, keys[n].name))
+            continue;
+        const ZelChecked<int64_t> checked =
+            CheckWhole(keys[n].field, profile.GetString(kSystem, keys[n].name, ""));
+        if (!checked.Ok())
+            return FileValueRefusal(profile.LineOf(kSystem, keys[n].name), keys[n].name, checked.refusal);
+        values[n] = checked.value;
+    }
+    read.stationAddress = static_cast<uint16_t>(values[0]);
+    read.croId = static_cast<uint32_t>(values[1]);
+    read.dtoId = static_cast<uint32_t>(values[2]);
     return {};
 }
 
@@ -62,7 +108,7 @@ std::unique_ptr<CZelDevice> ReadDevice(const DeviceFile& file, uint32_t n, uint1
     auto device = std::make_unique<CZelDevice>(n, kind);
     const std::string section = DeviceSection(n);
     if (device->ReadSection(file.profile, section, withSystem, file.capacity) < 1) {
-        reason = section + ": " + device->FirstText();
+        reason = device->FirstText();
         return nullptr;
     }
     return device;
@@ -184,6 +230,9 @@ int CZelDevices::Load(const std::string& path, uint16_t kind, bool withSystem)
     DeviceFile file;
     if (const std::string reason = ReadDeviceFile(path, file); !reason.empty())
         return Refuse(path, reason);
+    CcpKeys ccp;
+    if (const std::string reason = withSystem ? ReadCcpKeys(file.profile, ccp) : std::string(); !reason.empty())
+        return Refuse(path, reason);
     std::vector<std::unique_ptr<CZelDevice>> devices;
     for (uint32_t n = 1; n <= file.numDevices; ++n) {
         std::string reason;
@@ -194,12 +243,9 @@ int CZelDevices::Load(const std::string& path, uint16_t kind, bool withSystem)
     }
     // Only a whole file replaces anything, the CCP keys included.
     if (withSystem) {
-        CcpSettings().SetStationAddress(static_cast<uint16_t>(
-            file.profile.GetInt(kSystem, "CCPAdress", CCcpSettings::kDefaultStationAddress)));
-        CcpSettings().SetCroId(
-            static_cast<uint32_t>(file.profile.GetInt(kSystem, "CROId", CCcpSettings::kDefaultCroId)));
-        CcpSettings().SetDtoId(
-            static_cast<uint32_t>(file.profile.GetInt(kSystem, "DTOId", CCcpSettings::kDefaultDtoId)));
+        CcpSettings().SetStationAddress(ccp.stationAddress);
+        CcpSettings().SetCroId(ccp.croId);
+        CcpSettings().SetDtoId(ccp.dtoId);
         CcpSettings().StoreChecksum();
     }
     TakeOver(std::move(devices));

@@ -7,6 +7,7 @@
 #include "TextFormat.h"
 #include "ZelDevice.h"
 #include "ZelText.h"
+#include "ZelValueRules.h"
 
 #include <algorithm>
 #include <bit>
@@ -295,29 +296,86 @@ std::string CZelSignal::UserLine() const
            std::to_string(CanOffset());
 }
 
-int CZelSignal::ReadSignalLine(std::string_view line)
+namespace {
+
+// The fields of one device file line, each taken by its field's rule; the first refusal is kept
+// ("Can-ID 99999 above 2047") and every later field reads as 0.
+class CLineFields {
+public:
+    explicit CLineFields(const std::vector<std::string_view>& fields) : m_fields(fields) {}
+
+    int64_t Whole(std::size_t n, ZelField field)
+    {
+        const ZelChecked<int64_t> checked = CheckWhole(field, m_fields[n]);
+        return Keep(field, checked.refusal) ? checked.value : 0;
+    }
+    double Real(std::size_t n, ZelField field)
+    {
+        const ZelChecked<double> checked = CheckReal(field, m_fields[n]);
+        return Keep(field, checked.refusal) ? checked.value : 0.0;
+    }
+    std::string_view Text(std::size_t n, ZelField field)
+    {
+        const std::string_view text = TrimBlanks(m_fields[n]);
+        return Keep(field, Refusal(field, text)) ? text : std::string_view();
+    }
+    bool Keep(ZelField field, const std::string& refusal)
+    {
+        if (m_refusal.empty() && !refusal.empty())
+            m_refusal = std::string(RuleOf(field).label) + " " + refusal;
+        return m_refusal.empty();
+    }
+    // 1 when every field was taken; otherwise the refusal goes to the caller's text.
+    int Result(std::string* refusal) const
+    {
+        if (m_refusal.empty())
+            return 1;
+        if (refusal != nullptr)
+            *refusal = m_refusal;
+        return CZelSignal::kRefusedValue;
+    }
+
+private:
+    const std::vector<std::string_view>& m_fields;
+    std::string m_refusal;
+};
+
+} // namespace
+
+int CZelSignal::ReadSignalLine(std::string_view line, std::string* refusal)
 {
     if (line.empty())
         return 0;
-    m_record.SetDefaults();
     const auto fields = SplitFields(line, ',');
     static constexpr int kMissing[] = {-4, -6, -7, -8, -9, -10, -11};
     if (fields.size() < std::size(kMissing))
         return kMissing[fields.size()];
-    SetName(TrimBlanks(fields[0]));
-    SetUnit(TrimBlanks(fields[1]));
-    m_record.SetFloat(R::kFrom, static_cast<float>(ParseLeadingDouble(fields[2])));
-    m_record.SetFloat(R::kTo, static_cast<float>(ParseLeadingDouble(fields[3])));
-    m_record.Set(R::kScaleMode, static_cast<uint16_t>(ParseLeadingInt(fields[4])));
-    m_record.Set(R::kDataLength, static_cast<uint16_t>(ParseLeadingInt(fields[5])));
-    m_record.Set(R::kSlot, static_cast<uint16_t>(ParseLeadingInt(fields[6])));
+    CLineFields values(fields);
+    const std::string_view name = values.Text(0, ZelField::SignalName);
+    const std::string_view unit = values.Text(1, ZelField::Unit);
+    const double from = values.Real(2, ZelField::From);
+    const double to = values.Real(3, ZelField::To);
+    const int64_t scaleMode = values.Whole(4, ZelField::ScaleMode);
+    const int64_t dataLength = values.Whole(5, ZelField::DataLength);
+    const int64_t slot = values.Whole(6, ZelField::Slot);
     // The signed flag came later; files without it read as unsigned.
-    if (fields.size() > 7)
-        m_record.Set(R::kSigned, static_cast<uint16_t>(ParseLeadingInt(fields[7])));
+    const int64_t isSigned = fields.size() > 7 ? values.Whole(7, ZelField::Signed) : 0;
+    // A refused line leaves the record as it was.
+    if (const int result = values.Result(refusal); result < 1)
+        return result;
+    m_record.SetDefaults();
+    SetName(name);
+    SetUnit(unit);
+    m_record.SetFloat(R::kFrom, static_cast<float>(from));
+    m_record.SetFloat(R::kTo, static_cast<float>(to));
+    m_record.Set(R::kScaleMode, static_cast<uint16_t>(scaleMode));
+    m_record.Set(R::kDataLength, static_cast<uint16_t>(dataLength));
+    m_record.Set(R::kSlot, static_cast<uint16_t>(slot));
+    m_record.Set(R::kSigned, static_cast<uint16_t>(isSigned));
     return 1;
 }
 
-int CZelSignal::ReadUserLine(std::string_view line)
+int CZelSignal::ReadUserLine(std::string_view line, std::string* refusal)
 {
     if (line.empty())
         return 0;
@@ -325,10 +383,18 @@ int CZelSignal::ReadUserLine(std::string_view line)
     static constexpr int kMissing[] = {-4, -5, -6, -7};
     if (fields.size() < std::size(kMissing))
         return kMissing[fields.size()];
-    SetOn(ParseLeadingInt(fields[0]) != 0 ? 1 : 0);
-    SetComment(TrimBlanks(fields[1]));
-    m_record.Set(R::kCanId, static_cast<uint32_t>(ParseLeadingInt(fields[2])));
-    m_record.Set(R::kCanOffset, static_cast<uint16_t>(ParseLeadingInt(fields[3])));
+    CLineFields values(fields);
+    const int64_t on = values.Whole(0, ZelField::On);
+    const std::string_view comment = values.Text(1, ZelField::Comment);
+    const int64_t canId = values.Whole(2, ZelField::CanId);
+    const ZelChecked<int64_t> offset = CheckWhole(ZelField::CanOffset, fields[3]);
+    values.Keep(ZelField::CanOffset, offset.Ok() ? CanOffsetRefusal(offset.value, DataLength()) : offset.refusal);
+    if (const int result = values.Result(refusal); result < 1)
+        return result;
+    SetOn(static_cast<uint8_t>(on));
+    SetComment(comment);
+    m_record.Set(R::kCanId, static_cast<uint32_t>(canId));
+    m_record.Set(R::kCanOffset, static_cast<uint16_t>(offset.value));
     return 1;
 }
 
@@ -456,6 +522,8 @@ namespace {
 
 // A signal line is read into a buffer of this size.
 constexpr std::size_t kLineBuffer = 199;
+// Texts are read whole, so that one too long for its field is refused rather than cut.
+constexpr std::size_t kTextBuffer = 4096;
 
 std::string NumberedKey(const char* prefix, uint32_t number)
 {
@@ -481,7 +549,7 @@ int CZelSignals::Load(const CPrivateProfile& profile, const std::string& section
     if (section.empty())
         return ZEL_REPORT(-2, "Signal list: section missing");
     if (!FileCountFits(numSignals, capacity)) {
-        Append(Format("NumSignals=%ld is impossible (this file holds at most %u)", numSignals,
+        Append(section + Format(": NumSignals=%ld is impossible (this file holds at most %u)", numSignals,
                       std::min(kMaxFileSignals, capacity)));
         return ZEL_REPORT(-3, "Signal list: NumSignals " + std::to_string(numSignals) + " impossible in " + section);
     }
@@ -495,24 +563,49 @@ int CZelSignals::Load(const CPrivateProfile& profile, const std::string& section
         const uint32_t number = signal->Number();
         std::string key = NumberedKey("SIGNAL_", number);
         std::string line = profile.GetString(section, key, "", kLineBuffer);
-        int read = signal->ReadSignalLine(line);
+        std::string refusal;
+        int read = signal->ReadSignalLine(line, &refusal);
         if (read >= 1 && kind != CZelDevice::kModelKind) {
             key = NumberedKey("SIGNAL_USER_", number);
             line = profile.GetString(section, key, "", kLineBuffer);
-            read = signal->ReadUserLine(line);
+            read = signal->ReadUserLine(line, &refusal);
         }
-        if (read >= 1)
-            signal->SetInfo(profile.GetString(section, NumberedKey("SIGNAL_INFO_", number), "", kLineBuffer));
+        if (read >= 1) {
+            key = NumberedKey("SIGNAL_INFO_", number);
+            const std::string info = profile.GetString(section, key, "", kTextBuffer);
+            refusal = Refusal(ZelField::Info, info);
+            read = refusal.empty() ? 1 : CZelSignal::kRefusedValue;
+            if (read >= 1)
+                signal->SetInfo(info);
+        }
         if (read < 1) {
-            Append(key + (line.empty() ? " is missing" : " cannot be read: too few values"));
+            Append(read == CZelSignal::kRefusedValue ? FileValueRefusal(profile.LineOf(section, key), key, refusal)
+                                                     : section + ": " + key +
+                                                           (line.empty() ? " is missing" : " cannot be read: too few values"));
             ZEL_REPORT(-3, "Signal list: signal " + std::to_string(number) + " unreadable (" + std::to_string(read) +
                                ") in " + section);
             result = -3;
             break;
         }
     }
+    if (result == 1)
+        result = RefuseUndeclared(profile, section);
     Relink();
     return result;
+}
+
+int CZelSignals::RefuseUndeclared(const CPrivateProfile& profile, const std::string& section)
+{
+    // A line beyond the count means the count and the lines disagree: one of them is wrong.
+    for (const char* prefix : {"SIGNAL_", "SIGNAL_USER_", "SIGNAL_INFO_"}) {
+        const std::string key = NumberedKey(prefix, Count() + 1);
+        if (profile.HasKey(section, key)) {
+            Append(FileValueRefusal(profile.LineOf(section, key), key,
+                                    "beyond NumSignals=" + std::to_string(Count())));
+            return ZEL_REPORT(-3, "Signal list: " + key + " beyond the count in " + section);
+        }
+    }
+    return 1;
 }
 
 int CZelSignals::Save(CPrivateProfile& profile, const std::string& section, uint16_t kind) const

@@ -141,9 +141,12 @@ public:
     // written as a blank, so every field keeps its place.
     std::string SignalLine() const;
     std::string UserLine() const;
-    // 1 read; 0 empty line; negative: the position of the missing field. An empty field is a field.
-    int ReadSignalLine(std::string_view line);
-    int ReadUserLine(std::string_view line);
+    // 1 read; 0 empty line; negative: the position of the missing field (an empty field is a
+    // field), or kRefusedValue for a value outside its rule, named in refusal; the record is
+    // unchanged then. The user line checks the offset against the record's data length.
+    static constexpr int kRefusedValue = -20;
+    int ReadSignalLine(std::string_view line, std::string* refusal = nullptr);
+    int ReadUserLine(std::string_view line, std::string* refusal = nullptr);
 
 private:
     void SetText(std::size_t offset, std::size_t width, std::string_view text);
@@ -226,6 +229,9 @@ public:
     int Save(CPrivateProfile& profile, const std::string& section, uint16_t kind) const;
 
 private:
+    // -3 (named in the error text) when the section holds a signal line beyond the count, else 1.
+    int RefuseUndeclared(const CPrivateProfile& profile, const std::string& section);
+
     std::vector<std::unique_ptr<CZelSignal>> m_signals;
     uint32_t m_savedCount = 0;
     CZelDevice* m_device = nullptr;

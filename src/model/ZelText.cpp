@@ -29,7 +29,8 @@ std::string_view TrimBlanks(std::string_view text)
 
 std::string FitText(std::string_view text, std::size_t width)
 {
-    return std::string(TrimBlanks(Utf8Prefix(text, width)));
+    // Trimmed before the cut too, so that blanks around a text never take the room of its end.
+    return std::string(TrimBlanks(Utf8Prefix(TrimBlanks(text), width)));
 }
 
 std::vector<std::string_view> SplitFields(std::string_view text, char separator)
@@ -68,19 +69,6 @@ long ParseLeadingInt(std::string_view text)
     else if (ec != std::errc())
         return 0;
     return negative ? -value : value;
-}
-
-double ParseLeadingDouble(std::string_view text)
-{
-    text = SkipSpace(text);
-    if (!text.empty() && text[0] == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && text[0] == '-')
-            return 0.0;
-    }
-    double value = 0.0;
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() ? value : 0.0;
 }
 
 std::string FormatFixed(double value, int decimals)

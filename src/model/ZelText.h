@@ -10,7 +10,7 @@
 
 // Removes leading and trailing space characters.
 std::string_view TrimBlanks(std::string_view text);
-// At most width bytes (never a partial UTF-8 character), then trimmed of spaces.
+// Trimmed of spaces, then at most width bytes (never a partial UTF-8 character).
 std::string FitText(std::string_view text, std::size_t width);
 // Splits at every separator; an empty field stays a field, so fields keep their positions.
 std::vector<std::string_view> SplitFields(std::string_view text, char separator);
@@ -19,7 +19,5 @@ std::vector<std::string_view> SplitFields(std::string_view text, char separator)
 std::string AsField(std::string text, char separator);
 // The leading decimal integer after optional white space and sign; 0 without digits.
 long ParseLeadingInt(std::string_view text);
-// The leading decimal floating-point number after optional white space; 0.0 without one.
-double ParseLeadingDouble(std::string_view text);
 // The value with a fixed number of decimals, like "%.*f".
 std::string FormatFixed(double value, int decimals);

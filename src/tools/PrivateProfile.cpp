@@ -45,6 +45,8 @@ std::string AsOneLine(std::string value)
 void CPrivateProfile::Clear()
 {
     m_bom = false;
+    m_linesRead = 0;
+    m_lastLineEnded = true;
     m_preamble.clear();
     m_sections.clear();
     m_sectionIndex.clear();
@@ -80,23 +82,25 @@ void CPrivateProfile::Parse(const std::string& content)
             end = content.size();
         if (end > pos && content[end - 1] == '\r')
             --end;
-        AddLine(content.substr(pos, end - pos));
+        AddLine(content.substr(pos, end - pos), ++m_linesRead);
         pos = next;
     }
+    m_lastLineEnded = content.size() <= (m_bom ? 3u : 0u) || content.back() == '\n';
 }
 
-void CPrivateProfile::AddLine(const std::string& text)
+void CPrivateProfile::AddLine(const std::string& text, std::size_t number)
 {
     const std::string trimmed = Trim(text);
     if (!trimmed.empty() && trimmed.front() == '[') {
         const std::size_t close = trimmed.find(']');
         if (close != std::string::npos) {
-            AddSection(Trim(trimmed.substr(1, close - 1)), text);
+            AddSection(Trim(trimmed.substr(1, close - 1)), text, number);
             return;
         }
     }
     Line line;
     line.text = text;
+    line.number = number;
     const std::size_t equals = trimmed.find('=');
     if (!trimmed.empty() && trimmed.front() != ';' && equals != std::string::npos) {
         line.key = Trim(trimmed.substr(0, equals));
@@ -112,11 +116,13 @@ void CPrivateProfile::AddLine(const std::string& text)
     section.lines.push_back(std::move(line));
 }
 
-CPrivateProfile::Section& CPrivateProfile::AddSection(const std::string& name, const std::string& header)
+CPrivateProfile::Section& CPrivateProfile::AddSection(const std::string& name, const std::string& header,
+                                                     std::size_t number)
 {
     Section section;
     section.name = name;
     section.header = header;
+    section.headerNumber = number;
     m_sections.push_back(std::move(section));
     m_sectionIndex.emplace(Lower(name), m_sections.size() - 1); // first occurrence wins
     return m_sections.back();
@@ -176,6 +182,18 @@ bool CPrivateProfile::HasKey(const std::string& section, const std::string& key)
     return Find(section, key) != nullptr;
 }
 
+std::size_t CPrivateProfile::LineOf(const std::string& section, const std::string& key) const
+{
+    const Line* line = Find(section, key);
+    return line != nullptr ? line->number : 0;
+}
+
+std::size_t CPrivateProfile::SectionLineOf(const std::string& section) const
+{
+    const auto found = m_sectionIndex.find(Lower(section));
+    return found != m_sectionIndex.end() ? m_sections[found->second].headerNumber : 0;
+}
+
 void CPrivateProfile::WriteString(const std::string& section, const std::string& key, const std::string& value)
 {
     const std::string name = Trim(section);
@@ -197,7 +215,7 @@ void CPrivateProfile::WriteString(const std::string& section, const std::string&
     std::size_t at = s.lines.size();
     while (at > 0 && s.lines[at - 1].key.empty())
         --at;
-    s.lines.insert(s.lines.begin() + static_cast<std::ptrdiff_t>(at), Line{keyName + "=" + stored, keyName, stored});
+    s.lines.insert(s.lines.begin() + static_cast<std::ptrdiff_t>(at), Line{keyName + "=" + stored, keyName, stored, 0});
     s.keys.emplace(Lower(keyName), at);
 }
 

@@ -30,6 +30,14 @@ public:
     long GetInt(const std::string& section, const std::string& key, long defaultValue) const;
     bool HasSection(const std::string& section) const;
     bool HasKey(const std::string& section, const std::string& key) const;
+    // Where the file read had the key or the section's header: its line number from 1; 0 when
+    // it had none.
+    std::size_t LineOf(const std::string& section, const std::string& key) const;
+    std::size_t SectionLineOf(const std::string& section) const;
+    // The number of lines read, and whether the last one had its line end (a file cut short
+    // has not); true for an empty file.
+    std::size_t LinesRead() const { return m_linesRead; }
+    bool LastLineEnded() const { return m_lastLineEnded; }
 
     // The value is stored as it will read back: line breaks become blanks, surrounding blanks go.
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
@@ -45,23 +53,27 @@ private:
         std::string text;     // written back as is; rebuilt when the value changes
         std::string key;      // empty for comments, blank and unknown lines
         std::string value;    // trimmed
+        std::size_t number = 0; // in the file read, from 1; 0 for a line written since
     };
     struct Section {
         std::string name;
         std::string header;   // the header line as read
+        std::size_t headerNumber = 0;
         std::vector<Line> lines;
         std::map<std::string, std::size_t> keys; // lower-case key -> index into lines
     };
 
     void Clear();
     void Parse(const std::string& content);
-    void AddLine(const std::string& text);
-    Section& AddSection(const std::string& name, const std::string& header);
+    void AddLine(const std::string& text, std::size_t number);
+    Section& AddSection(const std::string& name, const std::string& header, std::size_t number = 0);
     const Line* Find(const std::string& section, const std::string& key) const;
     std::string Text() const;
 
     std::string m_loadFailure;
     bool m_bom = false;
+    std::size_t m_linesRead = 0;
+    bool m_lastLineEnded = true;
     std::vector<Line> m_preamble;
     std::vector<Section> m_sections;
     std::map<std::string, std::size_t> m_sectionIndex; // lower-case name -> index into m_sections

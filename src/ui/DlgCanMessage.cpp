@@ -4,6 +4,7 @@
 #include "CcpZelCan.h"
 #include "NumberEdit.h"
 #include "Platform.h"
+#include "ZelValueRules.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,7 +33,7 @@ void Tell(const char* text)
 
 CDlgCanMessage::CDlgCanMessage(QWidget* parent)
     : QDialog(parent)
-    , m_canId(NewIntegerEdit(this))
+    , m_canId(NewWholeEdit(this))
     , m_byteCount(new QComboBox(this))
     , m_timerOn(new QCheckBox("&Timer ON", this))
     , m_interval(NewRealEdit(this))
@@ -57,7 +58,7 @@ CDlgCanMessage::CDlgCanMessage(QWidget* parent)
     auto* data = new QGroupBox("Data Bytes", this);
     auto* bytes = new QGridLayout(data);
     for (std::size_t n = 0; n < m_bytes.size(); ++n) {
-        m_bytes[n] = NewIntegerEdit(data);
+        m_bytes[n] = NewWholeEdit(data);
         m_bytes[n]->setObjectName(QString("byte%1").arg(n + 1));
         FitNumberWidth(*m_bytes[n], "0000");
         auto* label = new QLabel(QStringLiteral("&%1").arg(n + 1), data);
@@ -110,9 +111,11 @@ void CDlgCanMessage::ShowStart()
 
 int CDlgCanMessage::Send()
 {
-    const std::optional<int32_t> canId = IntegerOf(*m_canId);
-    if (!canId || *canId < 0 || *canId > kMaxCanId) {
-        Tell("Set CAN ID <= 0 and < 2047");
+    const ZelChecked<int64_t> canId = CheckWhole(ZelField::CanId, m_canId->text().toStdString());
+    if (!canId.Ok()) {
+        Platform().prompt->Show("Set CAN ID <= 0 and < 2047\n" + std::string(RuleOf(ZelField::CanId).label) + " " +
+                                    canId.refusal,
+                                PromptButtons::Ok, PromptIcon::Warning);
         ShowNumber(*m_canId, 0);
         return -1;
     }
@@ -123,11 +126,10 @@ int CDlgCanMessage::Send()
     const int count = std::clamp(m_byteCount->currentText().toInt(), 1, 8);
     std::array<uint8_t, 8> buffer{};
     for (std::size_t n = 0; n < m_bytes.size(); ++n) {
-        const std::optional<int32_t> value = IntegerOf(*m_bytes[n]);
-        if (!value) {
-            RefuseNotANumber(*m_bytes[n]);
+        const std::optional<int64_t> value =
+            RuledValueOf(*m_bytes[n], ZelField::DataByte, QStringLiteral("Data byte %1").arg(n + 1));
+        if (!value)
             return -1;
-        }
         buffer[n] = static_cast<uint8_t>(*value);
     }
     CCanChannel* channel = CcpSession().Channel();
@@ -135,7 +137,7 @@ int CDlgCanMessage::Send()
         Tell("No Valid Can Channel");
         return -2;
     }
-    channel->Write(static_cast<uint32_t>(*canId), buffer.data(), static_cast<uint8_t>(count), 0, 0);
+    channel->Write(static_cast<uint32_t>(canId.value), buffer.data(), static_cast<uint8_t>(count), 0, 0);
     return 0;
 }
 

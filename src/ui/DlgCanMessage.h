@@ -16,7 +16,6 @@ class QPushButton;
 class CDlgCanMessage : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int32_t kMaxCanId = 2047;
     static constexpr int kMinIntervalMs = 100;
     static constexpr int kMaxIntervalMs = 10000;
 

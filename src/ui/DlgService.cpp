@@ -6,6 +6,7 @@
 #include "ShownOnlyEdit.h"
 #include "Platform.h"
 #include "TextFormat.h"
+#include "ZelValueRules.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -63,13 +64,19 @@ CDlgService::CDlgService(QWidget* parent, TransferRunner runTransfer)
     module->addRow("Hardware Version", m_hardware);
     module->addRow("Last Eeprom Program.", m_date);
     module->addRow("Device &Typ", m_deviceType);
-    module->addRow("&Serial No", AddNumber("serialNo", B::SerialNumber, 4, 999));
+    module->addRow("&Serial No",
+                   AddNumber("serialNo", {nullptr, B::SerialNumber, 4, 999, ZelField::SerialNumber, "Serial No"}));
 
     auto* ccp = new QFormLayout;
-    ccp->addRow("CCP - &Adress", AddNumber("ccpAddress", B::CcpAddress, 2, CCcpSettings::kDefaultStationAddress));
-    ccp->addRow("CCP - &CRO (Dez)", AddNumber("croId", B::CroId, 4, CCcpSettings::kDefaultCroId));
-    ccp->addRow("CCP - DT&O (Dez)", AddNumber("dtoId", B::DtoId, 4, CCcpSettings::kDefaultDtoId));
-    ccp->addRow("&Port A+B CAN Adress (Dez)", AddNumber("portCanAddress", B::PortCanAddress, 4, 1000));
+    ccp->addRow("CCP - &Adress", AddNumber("ccpAddress", {nullptr, B::CcpAddress, 2, CCcpSettings::kDefaultStationAddress,
+                                                          ZelField::StationAddress, "CCP - Adress"}));
+    ccp->addRow("CCP - &CRO (Dez)",
+                AddNumber("croId", {nullptr, B::CroId, 4, CCcpSettings::kDefaultCroId, ZelField::CroId, "CCP - CRO"}));
+    ccp->addRow("CCP - DT&O (Dez)",
+                AddNumber("dtoId", {nullptr, B::DtoId, 4, CCcpSettings::kDefaultDtoId, ZelField::DtoId, "CCP - DTO"}));
+    ccp->addRow("&Port A+B CAN Adress (Dez)",
+                AddNumber("portCanAddress", {nullptr, B::PortCanAddress, 4, 1000, ZelField::PortCanAddress,
+                                             "Port A+B CAN Adress"}));
 
     // Created in the order they are shown: the tab order follows.
     QWidget* portA = NewPortGroup("Port A", kPortA);
@@ -102,11 +109,12 @@ CDlgService::CDlgService(QWidget* parent, TransferRunner runTransfer)
     m_deviceType->setFocus();
 }
 
-QLineEdit* CDlgService::AddNumber(const QString& name, std::size_t offset, std::size_t bytes, uint32_t defaultValue)
+QLineEdit* CDlgService::AddNumber(const QString& objectName, const NumberField& field)
 {
-    QLineEdit* edit = NewUnsignedEdit(this);
-    edit->setObjectName(name);
-    m_numbers.push_back({edit, offset, bytes, defaultValue});
+    QLineEdit* edit = NewWholeEdit(this);
+    edit->setObjectName(objectName);
+    m_numbers.push_back(field);
+    m_numbers.back().edit = edit;
     return edit;
 }
 
@@ -125,9 +133,11 @@ QWidget* CDlgService::NewPortGroup(const QString& title, std::size_t port)
     auto* form = new QFormLayout(group);
     form->addRow(enable);
     form->addRow(defaultOn);
-    // The range is a hint: a larger value is stored as its low byte.
-    form->addRow(a ? "&Bitadress[0..63]" : "B&itadress[0..63]", AddNumber(prefix + "BitAddress", B::PortABitAddress + port, 1, port == kPortA ? 0 : 1));
-    form->addRow(a ? "&Mask ON" : "Mas&k ON", AddNumber(prefix + "MaskOn", B::PortAMaskOn + port, 1, 1));
+    form->addRow(a ? "&Bitadress[0..63]" : "B&itadress[0..63]",
+                 AddNumber(prefix + "BitAddress", {nullptr, B::PortABitAddress + port, 1, port == kPortA ? 0u : 1u,
+                                                   ZelField::PortBitAddress, title + " Bitadress"}));
+    form->addRow(a ? "&Mask ON" : "Mas&k ON", AddNumber(prefix + "MaskOn", {nullptr, B::PortAMaskOn + port, 1, 1,
+                                                                            ZelField::PortMaskOn, title + " Mask ON"}));
     return group;
 }
 
@@ -167,12 +177,16 @@ bool CDlgService::TakeFields()
     // All fields are checked before the block changes, so a refused field changes nothing.
     std::vector<uint32_t> values;
     for (const NumberField& number : m_numbers) {
-        const std::optional<uint32_t> value = UnsignedOf(*number.edit);
-        if (!value) {
-            RefuseNotANumber(*number.edit);
+        const std::optional<int64_t> value = RuledValueOf(*number.edit, number.field, number.name);
+        if (!value)
             return false;
-        }
-        values.push_back(*value);
+        values.push_back(static_cast<uint32_t>(*value));
+    }
+    const std::string deviceType = m_deviceType->text().toStdString();
+    if (const std::string refusal = Refusal(ZelField::DeviceType, deviceType); !refusal.empty()) {
+        Platform().prompt->Show("Device Typ: " + refusal, PromptButtons::Ok, PromptIcon::Warning);
+        m_deviceType->setFocus();
+        return false;
     }
     for (std::size_t n = 0; n < m_numbers.size(); ++n) {
         const NumberField& number = m_numbers[n];
@@ -183,7 +197,7 @@ bool CDlgService::TakeFields()
         else
             m_block.Set<uint8_t>(number.offset, static_cast<uint8_t>(values[n]));
     }
-    m_block.SetText(B::DeviceType, kDeviceTypeKept, m_deviceType->text().toStdString(), kDeviceTypeKept);
+    m_block.SetText(B::DeviceType, kDeviceTypeKept, deviceType, kDeviceTypeKept);
     for (const CheckField& check : m_checks)
         m_block.Set<uint8_t>(check.offset, check.box->isChecked() ? 1 : 0);
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@ class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class ServiceParameterBlock;
+enum class ZelField : uint8_t;
 
 // "Service Functions": shows and edits the copy of the module's service parameter block held
 // with the CCP settings, and writes it into the module's EEPROM through the device session.
@@ -32,13 +34,15 @@ private:
         std::size_t offset;
         std::size_t bytes;
         uint32_t defaultValue;
+        ZelField field;
+        QString name; // as a refusal names it
     };
     struct CheckField {
         QCheckBox* box;
         std::size_t offset;
     };
 
-    QLineEdit* AddNumber(const QString& name, std::size_t offset, std::size_t bytes, uint32_t defaultValue);
+    QLineEdit* AddNumber(const QString& objectName, const NumberField& field);
     QWidget* NewPortGroup(const QString& title, std::size_t port);
     void ShowBlock();
     void ShowDate();

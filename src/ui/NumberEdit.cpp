@@ -1,6 +1,7 @@
 #include "NumberEdit.h"
 
 #include "Platform.h"
+#include "ZelValueRules.h"
 
 #include <QDoubleValidator>
 #include <QIntValidator>
@@ -26,6 +27,11 @@ QLineEdit* NewUnsignedEdit(QWidget* parent)
 {
     // QIntValidator stops at the largest int; a u32 needs all ten digits.
     return NewEdit(parent, new QRegularExpressionValidator(QRegularExpression("[0-9]{0,10}")));
+}
+
+QLineEdit* NewWholeEdit(QWidget* parent)
+{
+    return NewEdit(parent, new QRegularExpressionValidator(QRegularExpression("[+-]?(0[xX][0-9a-fA-F]*|[0-9]*)")));
 }
 
 QLineEdit* NewIntegerEdit(QWidget* parent)
@@ -88,6 +94,17 @@ void RefuseNotANumber(QLineEdit& edit)
     Platform().prompt->Show("Please enter a number.", PromptButtons::Ok, PromptIcon::Warning);
     edit.setFocus();
     edit.selectAll();
+}
+
+std::optional<int64_t> RuledValueOf(QLineEdit& edit, ZelField field, const QString& name)
+{
+    const ZelChecked<int64_t> checked = CheckWhole(field, edit.text().toStdString());
+    if (checked.Ok())
+        return checked.value;
+    Platform().prompt->Show(name.toStdString() + ": " + checked.refusal, PromptButtons::Ok, PromptIcon::Warning);
+    edit.setFocus();
+    edit.selectAll();
+    return std::nullopt;
 }
 
 void FitNumberWidth(QLineEdit& edit, const char* widest)

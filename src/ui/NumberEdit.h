@@ -4,13 +4,18 @@
 #include <optional>
 
 class QLineEdit;
+class QString;
 class QWidget;
+enum class ZelField : uint8_t;
 
 // Edits for the numbers of the dialogs: they take only what the field's type can hold,
 // and the value is read back checked (empty or half-typed texts give none).
 QLineEdit* NewUnsignedEdit(QWidget* parent);
 QLineEdit* NewIntegerEdit(QWidget* parent);
 QLineEdit* NewRealEdit(QWidget* parent);
+
+// An edit for a value with a rule: decimal, or hexadecimal after "0x", as everywhere else.
+QLineEdit* NewWholeEdit(QWidget* parent);
 
 std::optional<uint32_t> UnsignedOf(const QLineEdit& edit);
 std::optional<int32_t> IntegerOf(const QLineEdit& edit);
@@ -25,3 +30,6 @@ void FitNumberWidth(QLineEdit& edit, const char* widest);
 
 // Tells the user that the edit holds no number and puts the focus there.
 void RefuseNotANumber(QLineEdit& edit);
+// The edit's value by the field's rule; when refused, the user is told "<name>: <reason>"
+// ("Port A Bitadress: 99 above 63") and the edit gets the focus.
+std::optional<int64_t> RuledValueOf(QLineEdit& edit, ZelField field, const QString& name);

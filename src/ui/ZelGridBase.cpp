@@ -5,6 +5,7 @@
 #include "Mnemonics.h"
 #include "Platform.h"
 #include "RefusalMessage.h"
+#include "ZelValueRules.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -171,6 +172,11 @@ QString CGridModel::Refusal(int row, int column, const QString& text) const
     }
     const int length = MaxLength(row, column);
     return length > 0 && text.size() > length ? QStringLiteral("longer than %1 characters").arg(length) : QString();
+}
+
+QString CGridModel::RuleRefusal(ZelField field, const QString& text)
+{
+    return QString::fromStdString(::Refusal(field, text.toStdString()));
 }
 
 QString CGridModel::RowLabel(int row) const

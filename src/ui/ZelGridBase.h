@@ -9,10 +9,12 @@
 
 #include "RefusalMessage.h"
 
+#include <cstdint>
 #include <functional>
 
 class CConfigUndo;
 class QMenu;
+enum class ZelField : uint8_t;
 
 // What every grid of the program shares: cell texts produced on demand from the data model,
 // edits that the grid may refuse (the editor then stays open), drop lists and check boxes,
@@ -135,6 +137,8 @@ protected:
     }
     // Why a text may not go into a cell ("4000 above 2047"); empty when it may.
     virtual QString Refusal(int row, int column, const QString& text) const;
+    // The model's rule for a field, as a grid says it; empty when the text may be the value.
+    static QString RuleRefusal(ZelField field, const QString& text);
     // How a refused value's cell is named: "row 5 Can-ID".
     virtual QString CellLabel(int row, int column) const;
     // The row's heading, or its number from 1.

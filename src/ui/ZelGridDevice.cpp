@@ -5,7 +5,9 @@
 #include "ReportFile.h"
 #include "ZelDevices.h"
 
-#include <cstdlib>
+#include "ZelValueRules.h"
+
+#include <optional>
 
 namespace {
 
@@ -27,10 +29,21 @@ QString Text(const std::string& text)
     return QString::fromStdString(text);
 }
 
-// Decimal digits up to the first other character, as the CCP rows take them ("0x7E1" is 0).
-long LeadingNumber(const QString& text)
+// The record field a row edits by typing.
+std::optional<ZelField> FieldOf(int row)
 {
-    return std::strtol(text.toStdString().c_str(), nullptr, 10);
+    switch (row) {
+    case CZelGridDevice::kDescription:
+        return ZelField::Desc;
+    case CZelGridDevice::kStationAddress:
+        return ZelField::StationAddress;
+    case CZelGridDevice::kCroId:
+        return ZelField::CroId;
+    case CZelGridDevice::kDtoId:
+        return ZelField::DtoId;
+    default:
+        return std::nullopt;
+    }
 }
 
 QString IdentifierHint(const char* format, unsigned value)
@@ -177,28 +190,34 @@ QString CZelGridDevice::Hint(int row, int) const
     }
 }
 
+QString CZelGridDevice::Refusal(int row, int column, const QString& text) const
+{
+    // A typed value's own rule, which counts a text in the bytes the record holds, not characters.
+    if (const std::optional<ZelField> field = FieldOf(row))
+        return RuleRefusal(*field, text);
+    return CGridModel::Refusal(row, column, text);
+}
+
 bool CZelGridDevice::EditFinish(int row, int, const QString& text)
 {
     if (m_device == nullptr)
         return false;
-    CCcpSettings& ccp = CcpSettings();
-    switch (row) {
-    case kDescription:
+    if (row == kDescription) {
         m_device->SetDesc(text.toStdString());
         return true;
-    case kStationAddress:
-        ccp.SetStationAddress(static_cast<uint16_t>(LeadingNumber(text)));
-        break;
-    case kCroId:
-        ccp.SetCroId(static_cast<uint32_t>(LeadingNumber(text)));
-        break;
-    case kDtoId:
-        ccp.SetDtoId(static_cast<uint32_t>(LeadingNumber(text)));
-        break;
-    default:
-        // The reduction is chosen from its drop list, never typed.
-        return false;
     }
+    // The reduction is chosen from its drop list, never typed.
+    const std::optional<ZelField> field = FieldOf(row);
+    const ZelChecked<int64_t> value = field ? CheckWhole(*field, text.toStdString()) : ZelChecked<int64_t>{0, "no rule"};
+    if (!value.Ok())
+        return false;
+    CCcpSettings& ccp = CcpSettings();
+    if (row == kStationAddress)
+        ccp.SetStationAddress(static_cast<uint16_t>(value.value));
+    else if (row == kCroId)
+        ccp.SetCroId(static_cast<uint32_t>(value.value));
+    else
+        ccp.SetDtoId(static_cast<uint32_t>(value.value));
     Q_EMIT Notify(9, 1);
     return true;
 }

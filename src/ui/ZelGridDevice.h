@@ -49,6 +49,7 @@ protected:
     int MaxLength(int row, int column) const override;
     QString Hint(int row, int column) const override;
     Qt::Alignment Alignment(int, int) const override { return Qt::AlignCenter; }
+    QString Refusal(int row, int column, const QString& text) const override;
     bool EditFinish(int row, int column, const QString& text) override;
     bool DropListChoice(int row, int column, const QString& text) override;
     QString CellLabel(int row, int) const override { return RowHeading(row); }

@@ -7,11 +7,11 @@
 #include "ReportFile.h"
 #include "TextFormat.h"
 #include "ZelDevices.h"
+#include "ZelValueRules.h"
 
 #include <QApplication>
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace {
 
@@ -201,11 +201,14 @@ bool CZelGridSignals::EditFinish(int row, int column, const QString& text)
     case SignalColumn::kComment:
         signal->SetComment(value);
         break;
-    case SignalColumn::kCanId:
-        // Digits up to the first other character; the signal decides what it stores.
-        signal->SetCanId(static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10)));
+    case SignalColumn::kCanId: {
+        const ZelChecked<int64_t> canId = CheckWhole(ZelField::CanId, value);
+        if (!canId.Ok())
+            return false;
+        signal->SetCanId(static_cast<uint32_t>(canId.value));
         Q_EMIT Notify(1, 0);
         return true;
+    }
     default:
         return false;
     }
@@ -243,12 +246,34 @@ bool CZelGridSignals::SetChecked(int row, int column, bool on)
 
 QString CZelGridSignals::Refusal(int row, int column, const QString& text) const
 {
+    // A typed value's own rule, which counts a text in the bytes the record holds, not characters.
+    if (const std::optional<ZelField> field = FieldOf(column); field && CellKind(row, column) == GridCellKind::Text)
+        return RuleRefusal(*field, text);
     if (QString reason = CSetupGridModel::Refusal(row, column, text); !reason.isEmpty())
         return reason;
-    // An identifier the bus cannot carry would only fail later, at the task list or the DBC file.
-    if (IdOf(column) == SignalColumn::kCanId && std::strtoul(text.toStdString().c_str(), nullptr, 10) > kMaxCanId)
-        return QStringLiteral("%1 above %2").arg(text).arg(kMaxCanId);
+    // An offset whose signal would end beyond the frame could not be sent.
+    const CZelSignal* signal = SignalAt(row);
+    if (IdOf(column) == SignalColumn::kCanOffset && signal != nullptr) {
+        if (const std::optional<int64_t> offset = ParseWholeNumber(text.toStdString()))
+            return QString::fromStdString(CanOffsetRefusal(*offset, signal->DataLength()));
+    }
     return {};
+}
+
+std::optional<ZelField> CZelGridSignals::FieldOf(int column) const
+{
+    switch (IdOf(column)) {
+    case SignalColumn::kName:
+        return ZelField::SignalName;
+    case SignalColumn::kDesc:
+        return ZelField::Info;
+    case SignalColumn::kComment:
+        return ZelField::Comment;
+    case SignalColumn::kCanId:
+        return ZelField::CanId;
+    default:
+        return std::nullopt;
+    }
 }
 
 bool CZelGridSignals::Clearable(int, int column) const

@@ -4,7 +4,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
+
+enum class ZelField : uint8_t;
 
 class CZelDevice;
 class CZelSignal;
@@ -71,6 +74,8 @@ protected:
     QString ColumnSample(int column) const override;
 
 private:
+    // The record field a column edits, when its value has a rule.
+    std::optional<ZelField> FieldOf(int column) const;
     CZelSignal* SignalAt(int row) const;
     // Marked cells that may change: not read-only and with a signal, in grid order.
     QModelIndexList Changeable(const QModelIndexList& cells) const;

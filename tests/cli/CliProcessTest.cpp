@@ -326,7 +326,6 @@ TEST_F(CliProcessTest, ReadInPlaceSavesAConfigurationThatLoadsAgain)
         ZelSimModuleMemory memory;
         const char* desc;
     } cases[] = {
-        {"never configured", ZelSimModuleMemory{}, ""},
         {"line break in Desc", withLineBreak, "x FrameSize=1"},
     };
     for (const auto& c : cases) {
@@ -345,6 +344,20 @@ TEST_F(CliProcessTest, ReadInPlaceSavesAConfigurationThatLoadsAgain)
                 << c.what << " signal " << k;
         }
     }
+}
+
+// A module that was never configured holds zeros, which no configuration may hold (FrameSize 0,
+// bit rate 0): its content is saved as read, and loading it is refused naming the first of them,
+// so it is never written to a module as it is.
+TEST_F(CliProcessTest, ANeverConfiguredModuleReadIsRefusedWhenLoaded)
+{
+    sim.World().FindModule(0, 100)->Preload(ZelSimModuleMemory{});
+    ASSERT_EQ(Run({"read", config, "--device", "1"}).exitCode, 0);
+
+    EXPECT_EQ(devices.Load(config, CZelDevice::kUserKind, true), -3);
+    EXPECT_EQ(devices.FirstText(), "line 10, FrameSize: 0 below 1");
+    const CliResult write = Run({"write", config, "--device", "1"});
+    EXPECT_EQ(write.exitCode, 3) << write.err;
 }
 
 // A configuration reached through a symbolic link, readable only by its owner: a read in place
@@ -571,6 +584,11 @@ TEST_F(CliProcessTest, FailuresGiveTheirExitCodeAndMessage)
     overlapping.replace(overlapping.find("SIGNAL_USER_3=1, , 289, 0"), 25, "SIGNAL_USER_3=1, , 288, 0");
     WriteFile(Path("overlapping.cfg"), overlapping);
     WriteFile(Path("broken.cfg"), "[SYSTEM]\nNumDevices=1\n[DEVICE_1]\nName=half\n");
+    std::string farId = Configuration("Kvaser_Virtual_1_1");
+    farId.replace(farId.find("1, first, 288, 0"), 16, "1, first, 99999, 0");
+    WriteFile(Path("far.cfg"), farId);
+    const std::string whole = Configuration("Kvaser_Virtual_1_1");
+    WriteFile(Path("cut.cfg"), whole.substr(0, whole.find("SIGNAL_USER_2=1, , 288, 16") + 24));
     std::filesystem::create_directories(folder / "folder.cfg");
     const struct {
         std::vector<std::string> args;
@@ -582,6 +600,12 @@ TEST_F(CliProcessTest, FailuresGiveTheirExitCodeAndMessage)
          "Error loading the configuration file <" + Path("folder.cfg") + "> - Error: it is a folder\n"},
         {{"show", Path("broken.cfg")}, 3,
          "Error loading the configuration file <" + Path("broken.cfg") + "> - Error: DEVICE_1: Desc is missing\n"},
+        {{"show", Path("far.cfg")}, 3,
+         "Error loading the configuration file <" + Path("far.cfg") +
+             "> - Error: line 18, SIGNAL_USER_1: Can-ID 99999 above 2047\n"},
+        {{"write", Path("cut.cfg"), "--device", "1"}, 3,
+         "Error loading the configuration file <" + Path("cut.cfg") +
+             "> - Error: line 20: the last line has no line end (the file is cut short)\n"},
         {{"identify", config}, 2, "missing --device for identify"},
         {{"identify", config, "--device", "3"}, 2, "Device 3 not found"},
         {{"identify", config, "--device", "1", "--channel", "Nope"}, 4,

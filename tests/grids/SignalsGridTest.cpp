@@ -109,7 +109,8 @@ TEST_F(SignalsGridTest, InPlaceEditsAndTheirLimits)
     Show();
     EXPECT_TRUE(Edit(0, kDesc, "Inlet"));
     EXPECT_TRUE(Edit(0, kComment, "note"));
-    EXPECT_TRUE(Edit(0, kCanId, "321abc"));
+    EXPECT_FALSE(Edit(0, kCanId, "321abc")); // a number only when the whole text is one
+    EXPECT_TRUE(Edit(0, kCanId, "321"));
     EXPECT_EQ(signal.Info(), "Inlet");
     EXPECT_EQ(signal.Comment(), "note");
     EXPECT_EQ(signal.CanId(), 321u);

@@ -1,6 +1,8 @@
 #include "ConfigUndo.h"
 #include "DlgCanEnum.h"
 #include "GridTestSupport.h"
+#include "RuleCases.h"
+#include "ZelText.h"
 #include "ZelGridDevice.h"
 #include "ZelGridSignals.h"
 
@@ -263,7 +265,7 @@ TEST_F(UndoTest, PasteChecksFieldLimitsAndTheGridsEdge)
 {
     const QString longText(CZelGridSignals::kInfoLength + 1, 'x');
     const QStringList refused = Texts(signalsGrid.PasteTexts(Cell(4, kDesc), {{longText}, {"ok"}, {"beyond"}}));
-    EXPECT_EQ(refused, QStringList({"row 5 Desc- longer than 40 characters", "row 7 outside the grid"}));
+    EXPECT_EQ(refused, QStringList({"row 5 Desc- longer than 40 bytes (it has 41 in UTF-8)", "row 7 outside the grid"}));
     EXPECT_EQ(SignalAt(5).Info(), "ok");
     // Typing goes through the same check: the editor stays open and the reason is told.
     QString told;
@@ -278,6 +280,87 @@ TEST_F(UndoTest, CopiedCellsAreTheRectangleAroundTheMarkedOnes)
     signalsGrid.setData(Cell(1, kDesc), "P", Qt::EditRole);
     const QList<QStringList> texts = signalsGrid.CellTexts({Cell(1, kOn), Cell(1, kDesc), Cell(2, kName)});
     EXPECT_EQ(texts, QList<QStringList>({{"1", "", "P"}, {"", "AI3", ""}}));
+}
+
+// Typing and pasting a value ask the model's rules and refuse with the rule's own words; what
+// is taken reads back as the number or text it is.
+TEST_F(UndoTest, TypedAndPastedValuesFollowTheValueRules)
+{
+    struct Place {
+        ZelField field;
+        CGridModel* grid;
+        QModelIndex cell;
+        QString label;
+    };
+    const Place places[] = {
+        {ZelField::CanId, &signalsGrid, Cell(0, kCanId), "row 1 Can-ID"},
+        {ZelField::Info, &signalsGrid, Cell(0, kDesc), "row 1 Desc-"},
+        {ZelField::Comment, &signalsGrid, Cell(0, kComment), "row 1 Comment"},
+        {ZelField::Desc, &deviceGrid, DeviceRow(CZelGridDevice::kDescription), "Description"},
+        {ZelField::StationAddress, &deviceGrid, DeviceRow(CZelGridDevice::kStationAddress), "CCP Adresse"},
+        {ZelField::CroId, &deviceGrid, DeviceRow(CZelGridDevice::kCroId), "CCP CRO-ID"},
+        {ZelField::DtoId, &deviceGrid, DeviceRow(CZelGridDevice::kDtoId), "CCP DTO-ID"},
+    };
+    QString told;
+    for (CGridModel* grid : {static_cast<CGridModel*>(&signalsGrid), static_cast<CGridModel*>(&deviceGrid)})
+        QObject::connect(grid, &CGridModel::EditRefused, [&told](const QString& text) { told = text; });
+    for (const Place& place : places) {
+        for (const RuleCase& c : RuleCasesOf(place.field)) {
+            const QString text = QString::fromStdString(c.text);
+            const std::string what = place.label.toStdString() + " <" + c.text + ">";
+            const std::string before = ConfigurationPrint();
+            const QList<GridRefusal> pasted = place.grid->PasteTexts(place.cell, {{text}});
+            told.clear();
+            const bool typed = place.grid->setData(place.cell, text, Qt::EditRole);
+            if (!c.refusal.empty()) {
+                const QString refusal = place.label + ' ' + QString::fromStdString(c.refusal);
+                ASSERT_EQ(pasted.size(), 1) << what;
+                EXPECT_EQ(pasted.front().reason, QString::fromStdString(c.refusal)) << what;
+                EXPECT_FALSE(typed) << what;
+                EXPECT_EQ(told, refusal) << what;
+                EXPECT_EQ(ConfigurationPrint(), before) << what;
+                continue;
+            }
+            EXPECT_TRUE(pasted.isEmpty()) << what;
+            EXPECT_TRUE(typed) << what;
+            const std::string shown = place.grid->data(place.cell, Qt::DisplayRole).toString().toStdString();
+            if (RuleOf(place.field).form == ZelForm::Text)
+                EXPECT_EQ(shown, std::string(TrimBlanks(c.text))) << what;
+            else
+                EXPECT_EQ(shown, std::to_string(CheckWhole(place.field, c.text).value)) << what;
+        }
+    }
+}
+
+// A whole-grid copy pasted one column off puts comments into the Can-ID cells: each is refused
+// by name and reason, and no identifier changes.
+TEST_F(UndoTest, APasteOneColumnOffIsRefusedForTheCanIdCells)
+{
+    for (int row = 0; row < signalsGrid.rowCount(); ++row)
+        signalsGrid.setData(Cell(row, kComment), QStringLiteral("V%1").arg(row + 1), Qt::EditRole);
+    const QList<QStringList> copied = signalsGrid.CellTexts(Column(kComment) + Column(kCanId));
+    const std::vector<uint32_t> identifiers = {100, 100, 100, 100, 100, 100};
+
+    const QStringList refused = Texts(signalsGrid.PasteTexts(Cell(0, kCanId), copied));
+
+    for (int row = 0; row < signalsGrid.rowCount(); ++row) {
+        EXPECT_TRUE(refused.contains(QStringLiteral("row %1 Can-ID V%1 is not a number").arg(row + 1))) << row;
+        EXPECT_EQ(SignalAt(row).CanId(), identifiers[static_cast<std::size_t>(row)]);
+    }
+}
+
+TEST_F(UndoTest, ADescOfFortyUmlautsIsRefusedWithTheLimitInBytes)
+{
+    const QString umlauts(40, QChar(0xE4));
+    QString told;
+    QObject::connect(&signalsGrid, &CGridModel::EditRefused, [&told](const QString& text) { told = text; });
+
+    EXPECT_FALSE(signalsGrid.setData(Cell(0, kDesc), umlauts, Qt::EditRole));
+
+    EXPECT_EQ(told, "row 1 Desc- longer than 40 bytes (it has 80 in UTF-8)");
+    EXPECT_EQ(SignalAt(0).Info(), "info AI1");
+    EXPECT_TRUE(signalsGrid.setData(Cell(0, kDesc), umlauts.left(20), Qt::EditRole));
+    EXPECT_EQ(QString::fromStdString(SignalAt(0).Info()), umlauts.left(20));
 }
 
 } // namespace

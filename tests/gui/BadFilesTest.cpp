@@ -113,7 +113,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reason");
         QTest::newRow("half a device, command line")
             << QStringLiteral("command line")
-            << QStringLiteral("[SYSTEM]\nNumDevices=2\nCCPAdress=9\n[DEVICE_1]\nName=whole\nDesc=first\n;padding\n")
+            << QStringLiteral("[SYSTEM]\nNumDevices=2\nCCPAdress=9\n[DEVICE_1]\nName=whole\nDesc=first\nNumSignals=0\n"
+                              ";padding\n")
             << QStringLiteral("DEVICE_2: the section is missing");
         QTest::newRow("folder, command line") << QStringLiteral("command line") << QString() << QStringLiteral("it is a folder");
         QTest::newRow("broken signal line, last document")
@@ -121,6 +122,16 @@ private Q_SLOTS:
                                                           "NumSignals=2\nSIGNAL_1=A, V, 0, 1, 1, 16, 0\n"
                                                           "SIGNAL_USER_1=1, , 100, 0\nSIGNAL_2=B\n")
             << QStringLiteral("DEVICE_1: SIGNAL_2 cannot be read: too few values");
+        QTest::newRow("identifier outside the rules, command line")
+            << QStringLiteral("command line")
+            << QStringLiteral("[SYSTEM]\nNumDevices=1\n[DEVICE_1]\nName=a\nDesc=b\nNumSignals=1\n"
+                              "SIGNAL_1=A, V, 0, 1, 1, 16, 0\nSIGNAL_USER_1=1, , 99999, 0\n")
+            << QStringLiteral("line 8, SIGNAL_USER_1: Can-ID 99999 above 2047");
+        QTest::newRow("cut short, last document")
+            << QStringLiteral("recent")
+            << QStringLiteral("[SYSTEM]\nNumDevices=1\n[DEVICE_1]\nName=a\nDesc=b\nNumSignals=1\n"
+                              "SIGNAL_1=A, V, 0, 1, 1, 16, 0\nSIGNAL_USER_1=1, , 10")
+            << QStringLiteral("line 8: the last line has no line end (the file is cut short)");
     }
     void aConfigurationThatFailsToLoadLeavesAnEmptyUntitledDocument()
     {

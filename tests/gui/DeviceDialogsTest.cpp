@@ -3,6 +3,7 @@
 #include "AppFixture.h"
 #include "DlgCanMessage.h"
 #include "DlgService.h"
+#include "RuleCases.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -180,11 +181,10 @@ private Q_SLOTS:
             << "deviceType" << "ABCDEFGHIJKLMNOPQRSTUVWXY" << int(B::DeviceType) << QByteArray("ABCDEFGHIJKLMNOPQRSZ");
         QTest::newRow("short device type is zero-padded")
             << "deviceType" << "K3P" << int(B::DeviceType) << QByteArray("K3P\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0Z", 20);
-        QTest::newRow("bit address 300 stored as 44") << "portABitAddress" << "300" << int(B::PortABitAddress)
-                                                      << QByteArray("\x2C", 1);
+        QTest::newRow("bit address 63") << "portABitAddress" << "63" << int(B::PortABitAddress) << QByteArray("\x3F", 1);
         QTest::newRow("port B mask") << "portBMaskOn" << "7" << int(B::PortBMaskOn) << QByteArray("\x07", 1);
-        QTest::newRow("CCP address keeps its low 16 bits") << "ccpAddress" << "65637" << int(B::CcpAddress)
-                                                           << QByteArray("\x65\x00", 2);
+        QTest::newRow("hexadecimal CCP address") << "ccpAddress" << "0x65" << int(B::CcpAddress)
+                                                 << QByteArray("\x65\x00", 2);
         QTest::newRow("largest serial number") << "serialNo" << "4294967295" << int(B::SerialNumber)
                                                << QByteArray("\xFF\xFF\xFF\xFF", 4);
     }
@@ -205,6 +205,71 @@ private Q_SLOTS:
 
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(Bytes(block, static_cast<std::size_t>(offset), static_cast<std::size_t>(stored.size())), stored);
+    }
+
+    // Each field takes what its rule takes; a refused one names itself and the reason, and the
+    // block keeps every value.
+    void serviceRefusesValuesOutsideTheRules_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("rule");
+        QTest::addColumn<QString>("name");
+        const struct {
+            const char* field;
+            ZelField rule;
+            const char* name;
+        } fields[] = {
+            {"serialNo", ZelField::SerialNumber, "Serial No"},
+            {"ccpAddress", ZelField::StationAddress, "CCP - Adress"},
+            {"croId", ZelField::CroId, "CCP - CRO"},
+            {"dtoId", ZelField::DtoId, "CCP - DTO"},
+            {"portCanAddress", ZelField::PortCanAddress, "Port A+B CAN Adress"},
+            {"portABitAddress", ZelField::PortBitAddress, "Port A Bitadress"},
+            {"portBBitAddress", ZelField::PortBitAddress, "Port B Bitadress"},
+            {"portAMaskOn", ZelField::PortMaskOn, "Port A Mask ON"},
+        };
+        for (const auto& f : fields)
+            QTest::newRow(f.field) << f.field << int(f.rule) << f.name;
+    }
+    void serviceRefusesValuesOutsideTheRules()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, rule);
+        QFETCH(QString, name);
+        for (const RuleCase& c : RuleCasesOf(static_cast<ZelField>(rule))) {
+            CAppFixture fixture;
+            const B before = CcpSettings().ServiceBlock();
+            CDlgService dialog;
+            QVERIFY(ShowOpen(dialog));
+            Type(Field(dialog, qPrintable(field)), QString::fromStdString(c.text));
+            // What the edit let through is what the rule judges.
+            const std::string typed = Field(dialog, qPrintable(field)).text().toStdString();
+            const std::string refusal = Refusal(static_cast<ZelField>(rule), typed);
+
+            Click(dialog, "OK");
+
+            if (refusal.empty()) {
+                QCOMPARE(dialog.result(), int(QDialog::Accepted));
+                continue;
+            }
+            QCOMPARE(LastShown(fixture.prompt), name.toStdString() + ": " + refusal);
+            QVERIFY(dialog.isVisible());
+            QVERIFY(CcpSettings().ServiceBlock() == before);
+            QVERIFY(typed != c.text || refusal == c.refusal);
+        }
+    }
+
+    void serviceRefusesADeviceTypeLongerThanItsBytes()
+    {
+        CAppFixture fixture;
+        CDlgService dialog;
+        QVERIFY(ShowOpen(dialog));
+        Field(dialog, "deviceType").setText(QString(10, QChar(0xE4))); // typed through an input method
+
+        Click(dialog, "OK");
+
+        QCOMPARE(LastShown(fixture.prompt), std::string("Device Typ: longer than 19 bytes (it has 20 in UTF-8)"));
+        QVERIFY(dialog.isVisible());
     }
 
     void serviceDefaultThenCancelLeavesTheBlock()
@@ -326,6 +391,7 @@ private Q_SLOTS:
         QTest::newRow("0 is sent") << "0" << true;
         QTest::newRow("2048 is refused") << "2048" << false;
         QTest::newRow("-1 is refused") << "-1" << false;
+        QTest::newRow("0x7FF is sent") << "0x7FF" << true;
     }
     void sendChecksTheCanId()
     {
@@ -341,21 +407,22 @@ private Q_SLOTS:
 
         Click(dialog, "Send Message");
 
-        const uint32_t id = static_cast<uint32_t>(canId.toInt());
+        const uint32_t id = static_cast<uint32_t>(canId.toUInt(nullptr, 0));
         QCOMPARE(SentWithId(id).size(), std::size_t(sent ? 1 : 0));
-        QCOMPARE(LastShown(fixture.prompt), std::string(sent ? "" : "Set CAN ID <= 0 and < 2047"));
+        QCOMPARE(LastShown(fixture.prompt),
+                 sent ? std::string() : "Set CAN ID <= 0 and < 2047\nCan-ID " + Refusal(ZelField::CanId, canId.toStdString()));
         QCOMPARE(Field(dialog, "canId").text(), sent ? canId : QString("0"));
     }
 
-    void sendTakesTheLowByteOfTheFirstCountBytes_data()
+    void sendTakesTheFirstCountBytes_data()
     {
         QTest::addColumn<int>("count");
         QTest::addColumn<QByteArray>("payload");
-        QTest::newRow("300 sent as 44") << 1 << QByteArray("\x2C", 1);
+        QTest::newRow("one") << 1 << QByteArray("\x2C", 1);
         QTest::newRow("three of eight") << 3 << QByteArray("\x2C\x02\xFF", 3);
         QTest::newRow("all eight") << 8 << QByteArray("\x2C\x02\xFF\x04\x05\x06\x07\x08", 8);
     }
-    void sendTakesTheLowByteOfTheFirstCountBytes()
+    void sendTakesTheFirstCountBytes()
     {
         QFETCH(int, count);
         QFETCH(QByteArray, payload);
@@ -363,7 +430,7 @@ private Q_SLOTS:
         CConnectedDevice bench;
         QVERIFY(bench.Connect());
         CDlgCanMessage dialog;
-        const QStringList typed{"300", "2", "-1", "4", "5", "6", "7", "8"};
+        const QStringList typed{"0x2C", "2", "255", "4", "5", "6", "7", "8"};
         for (int n = 0; n < typed.size(); ++n)
             Type(Field(dialog, qPrintable(QString("byte%1").arg(n + 1))), typed[n]);
         dialog.findChild<QComboBox*>("byteCount")->setCurrentIndex(count - 1);
@@ -374,6 +441,27 @@ private Q_SLOTS:
         const std::vector<ZelSimFrame> frames = SentWithId(2000);
         QCOMPARE(frames.size(), std::size_t(1));
         QCOMPARE(Payload(frames.front()), payload);
+    }
+
+    // A byte outside 0..255 is refused by the rule and nothing is sent (300 was once sent as 0x2C).
+    void sendRefusesADataByteOutsideItsRule()
+    {
+        for (const RuleCase& c : RuleCasesOf(ZelField::DataByte)) {
+            CAppFixture fixture;
+            CConnectedDevice bench;
+            QVERIFY(bench.Connect());
+            CDlgCanMessage dialog;
+            Type(Field(dialog, "byte3"), QString::fromStdString(c.text));
+            const std::string typed = Field(dialog, "byte3").text().toStdString();
+            const std::string refusal = Refusal(ZelField::DataByte, typed);
+            fixture.World().ClearFrameLog();
+
+            Click(dialog, "Send Message");
+
+            QCOMPARE(SentWithId(2000).size(), std::size_t(refusal.empty() ? 1 : 0));
+            QCOMPARE(LastShown(fixture.prompt), refusal.empty() ? std::string() : "Data byte 3: " + refusal);
+            QVERIFY(typed != c.text || refusal == c.refusal);
+        }
     }
 
     void timerChecksTheInterval_data()

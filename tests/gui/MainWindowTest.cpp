@@ -831,7 +831,7 @@ private Q_SLOTS:
                      std::string("Attention! Restart ZEL Device after changing the CAN Baudrate ! (Power Off/On)"));
 
         QVERIFY(grid.setData(cell(CZelGridDevice::kDtoId), QStringLiteral("0x7E1"), Qt::EditRole));
-        QCOMPARE(CcpSettings().GetDtoId(), 0u);
+        QCOMPARE(CcpSettings().GetDtoId(), 0x7E1u); // hexadecimal is taken, as everywhere
         QVERIFY(grid.setData(cell(CZelGridDevice::kCroId), QStringLiteral("1700 "), Qt::EditRole));
         QCOMPARE(CcpSettings().GetCroId(), 1700u);
         QTRY_COMPARE(Children(Root(view, QStringLiteral("ZEL Connect Info"))).value(1),

@@ -41,7 +41,9 @@ TEST(ConfigBlock, DescIsCutToItsWidthAndTrimmed)
     EXPECT_EQ("Pressure module fron", block.Desc());
     EXPECT_EQ('n', block.Get<char>(82)); // full width, no terminator
     block.SetDesc("  Pressure module front axle");
-    EXPECT_EQ("Pressure module fr", block.Desc()); // cut to the width first, then trimmed
+    EXPECT_EQ("Pressure module fron", block.Desc()); // trimmed first: blanks take no room
+    block.SetDesc("  Pressure module f  ");
+    EXPECT_EQ("Pressure module f", block.Desc());
     block.SetDesc("  short  ");
     EXPECT_EQ("short", block.Desc());
 }

@@ -138,7 +138,7 @@ TEST_F(DeviceFile, SavedTextHasTheKeyOrderAndNumberFormats)
 TEST_F(DeviceFile, WithoutSystemKeysSettingsAndBaudrateStay)
 {
     const std::string path = environment.WriteFile("system.cfg", "[SYSTEM]\nNumDevices=1\nCCPAdress=5\n"
-                                                                 "[DEVICE_1]\nName=a\nDesc=b\nCanBaudrate=125000\n");
+                                                                 "[DEVICE_1]\nName=a\nDesc=b\nCanBaudrate=125000\nNumSignals=0\n");
     ASSERT_EQ(0, devices.Load(path, CZelDevice::kUserKind, false));
     EXPECT_EQ(500000u, devices.GetAt(1)->CanBaudrate());
     EXPECT_EQ(CCcpSettings::kDefaultStationAddress, CcpSettings().GetStationAddress());
@@ -247,8 +247,8 @@ TEST_F(DeviceFile, TextsEmptyOnceStoredAreCheckedAsStored)
 {
     const std::string nul(1, '\0');
     const std::string path = environment.WriteFile(
-        "cut.cfg", "[SYSTEM]\nNumDevices=2\n[DEVICE_1]\nName=a\nDesc=" + nul + "b\n[DEVICE_2]\nName=c\nDesc=" +
-                       std::string(25, '\x80') + "\n");
+        "cut.cfg", "[SYSTEM]\nNumDevices=2\n[DEVICE_1]\nName=a\nDesc=" + nul + "b\nNumSignals=0\n[DEVICE_2]\nName=c\nDesc=" + nul +
+                       "d\nNumSignals=0\n");
     ASSERT_EQ(0, devices.Load(path, CZelDevice::kUserKind, true));
     EXPECT_EQ("", devices.GetAt(1)->Desc());
     EXPECT_EQ("", devices.GetAt(2)->Desc());
@@ -306,14 +306,14 @@ TEST_F(DeviceFile, MalformedFilesFailCleanlyWithTheirReason)
         {"Name empty once stored", "[SYSTEM]\nNumDevices=1\n[DEVICE_1]\nName=" + std::string(1, '\0') + "a\nDesc=b\n",
          "DEVICE_1: Name is missing or empty"},
         {"Name of continuation bytes only", "[SYSTEM]\nNumDevices=1\n[DEVICE_1]\nName=" + std::string(41, '\x80') +
-         "\nDesc=b\n", "DEVICE_1: Name is missing or empty"},
+         "\nDesc=b\n", "line 4, Name: longer than 40 bytes"},
         {"huge NumSignals", "[SYSTEM]\nNumDevices=1\n" + kDevice1 + "NumSignals=99999999\n",
          "DEVICE_1: NumSignals=99999999 is impossible"},
         {"NumSignals beyond the file", "[SYSTEM]\nNumDevices=1\n" + kDevice1 + "NumSignals=900\n",
          "DEVICE_1: NumSignals=900 is impossible"},
         {"NumSignals negative", "[SYSTEM]\nNumDevices=1\n" + kDevice1 + "NumSignals=-1\n",
          "DEVICE_1: NumSignals=-1 is impossible"},
-        {"second device missing", "[SYSTEM]\nNumDevices=2\nCCPAdress=9\n" + kDevice1 + Padding(40),
+        {"second device missing", "[SYSTEM]\nNumDevices=2\nCCPAdress=9\n" + kDevice1 + "NumSignals=0\n" + Padding(40),
          "DEVICE_2: the section is missing"},
         {"second signal line missing", "[SYSTEM]\nNumDevices=1\nCCPAdress=9\n" + kDevice1 + kSignal1,
          "DEVICE_1: SIGNAL_2 is missing"},
