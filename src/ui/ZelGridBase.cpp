@@ -579,6 +579,11 @@ void CGridView::contextMenuEvent(QContextMenuEvent* event)
 void CGridView::focusInEvent(QFocusEvent* event)
 {
     QTableView::focusInEvent(event);
+    // Focus by keyboard needs a cell for the keys to act on. Focus by mouse leaves that to the
+    // click: a current cell set here would scroll the grid under the pointer, and the click would
+    // land on another cell than the one aimed at.
+    if (event->reason() == Qt::MouseFocusReason)
+        return;
     if (!currentIndex().isValid() && model() != nullptr && model()->rowCount() > 0 && model()->columnCount() > 0)
         selectionModel()->setCurrentIndex(model()->index(0, 0), QItemSelectionModel::NoUpdate);
 }
