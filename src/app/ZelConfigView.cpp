@@ -32,6 +32,7 @@
 #include <QHeaderView>
 #include <QPrinter>
 #include <QPushButton>
+#include <QStyle>
 #include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
@@ -139,6 +140,10 @@ QWidget* CZelConfigView::BuildSignalsGroup()
     auto* signalsLayout = new QVBoxLayout(signals);
     signalsLayout->setContentsMargins(4, 4, 4, 4);
     signalsLayout->addWidget(m_signalsGridView);
+    // Five rows of signals whatever the window's size.
+    constexpr int kRowsAtLeast = 5;
+    m_signalsGridView->setMinimumHeight(m_signalsGridView->FullHeight(kRowsAtLeast)
+                                        + m_signalsGridView->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     return signals;
 }
 

@@ -1,5 +1,6 @@
 #include "DlgService.h"
 
+#include "Mnemonics.h"
 #include "CcpSettings.h"
 #include "CcpZelCan.h"
 #include "NumberEdit.h"
@@ -55,13 +56,13 @@ CDlgService::CDlgService(QWidget* parent, TransferRunner runTransfer)
     module->addRow("Firmware Version", m_firmware);
     module->addRow("Hardware Version", m_hardware);
     module->addRow("Last Eeprom Program.", m_date);
-    module->addRow("Device &Typ", m_deviceType);
+    module->addRow("Device T&yp", m_deviceType);
     module->addRow("&Serial No", AddNumber("serialNo", B::SerialNumber, 4, 999));
 
     auto* ccp = new QFormLayout;
     ccp->addRow("CCP - &Adress", AddNumber("ccpAddress", B::CcpAddress, 2, CCcpSettings::kDefaultStationAddress));
     ccp->addRow("CCP - &CRO (Dez)", AddNumber("croId", B::CroId, 4, CCcpSettings::kDefaultCroId));
-    ccp->addRow("CCP - DT&O (Dez)", AddNumber("dtoId", B::DtoId, 4, CCcpSettings::kDefaultDtoId));
+    ccp->addRow("CCP - D&TO (Dez)", AddNumber("dtoId", B::DtoId, 4, CCcpSettings::kDefaultDtoId));
     ccp->addRow("&Port A+B CAN Adress (Dez)", AddNumber("portCanAddress", B::PortCanAddress, 4, 1000));
 
     // Created in the order they are shown: the tab order follows.
@@ -90,6 +91,7 @@ CDlgService::CDlgService(QWidget* parent, TransferRunner runTransfer)
     connect(defaults, &QPushButton::clicked, this, &CDlgService::ShowDefaults);
     connect(write, &QPushButton::clicked, this, &CDlgService::WriteEprom);
     ShowBlock();
+    MarkDialogButtons(*buttons);
     m_deviceType->setFocus();
 }
 

@@ -4,6 +4,7 @@
 #include "Platform.h"
 #include "PlatformDialogs.h"
 #include "ProgIniFile.h"
+#include "ScreenFit.h"
 #include "ZelDevice.h"
 
 #include <QComboBox>
@@ -35,8 +36,9 @@ CPlotWindow::CPlotWindow(CLiveSignals& live, const QString& deviceName, std::vec
     m_plot->SetDecimals(static_cast<int>(ProgOptions().GetDecPlaces()));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(BuildControls());
+    layout->addWidget(m_recordState);
     layout->addWidget(m_plot, 1);
-    resize(960, 560);
+    resize(CScreenFit::Within(*this, QSize(960, 560)));
 
     m_timer = new QTimer(this);
     connect(m_timer, &QTimer::timeout, this, &CPlotWindow::OnTick);
@@ -79,7 +81,10 @@ QWidget* CPlotWindow::BuildControls()
     connect(m_record, &QPushButton::clicked, this, &CPlotWindow::OnRecord);
     m_recordRaw = new QPushButton(QStringLiteral("Record raw &frames..."), controls);
     connect(m_recordRaw, &QPushButton::clicked, this, &CPlotWindow::OnRecordRaw);
-    m_recordState = new QLabel(controls);
+    // A line of its own that wraps: long file names never widen the window beyond the screen.
+    m_recordState = new QLabel(this);
+    m_recordState->setWordWrap(true);
+    m_recordState->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     row->addWidget(timeLabel);
     row->addWidget(m_timeSpan);
@@ -90,7 +95,7 @@ QWidget* CPlotWindow::BuildControls()
     row->addWidget(m_pause);
     row->addWidget(m_record);
     row->addWidget(m_recordRaw);
-    row->addWidget(m_recordState, 1);
+    row->addStretch(1);
     return controls;
 }
 
@@ -235,4 +240,5 @@ void CPlotWindow::ShowRecordingState()
     m_recordRaw->setText(m_rawRecorder.IsOpen() ? QStringLiteral("Stop raw &frames")
                                                 : QStringLiteral("Record raw &frames..."));
     m_recordState->setText(parts.join(QStringLiteral(" - ")));
+    m_recordState->setToolTip(m_recordState->text());
 }

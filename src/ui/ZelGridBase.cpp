@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -610,6 +611,11 @@ void CGridView::keyPressEvent(QKeyEvent* event)
         return;
     }
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && state() != EditingState && qobject_cast<QDialog*>(window()) != nullptr) {
+        // In a dialog Enter presses the default button, as everywhere else in it; F2 edits.
+        event->ignore();
+        return;
+    }
     if (enter && state() != EditingState) {
         // As in a spreadsheet: Enter edits the current cell, or goes down a row from one that cannot be edited.
         if (!edit(currentIndex(), EditKeyPressed, event)) {
