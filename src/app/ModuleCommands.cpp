@@ -238,6 +238,11 @@ void CModuleCommands::Compare()
         Q_EMIT StatusText(QString::fromStdString(device->Text()));
         return;
     }
+    // The parameter line tells what this comparison found, not what the last checksum said.
+    if (ModuleStatus& status = m_status.Status(); status.device == device && status.connectionState == 1) {
+        status.parametersEqual = differences.empty();
+        m_status.Update();
+    }
     CDlgCompare dialog(std::move(differences), m_dialogParent->window());
     const int choice = dialog.exec();
     if (choice == CDlgCompare::kReadFromModule)

@@ -351,6 +351,8 @@ void CZelConfigView::OnAddHardwareDevice()
         return;
     if (const CZelDevice* model = HardwareModels().GetAt(choice.modelNumber)) {
         m_document->Undo().AddDevice(*model);
+        // The new device is the one the user goes on with.
+        UserConfiguration().Select(UserConfiguration().Count());
         ZEL_REPORT(0, "New User Configuration was added: " + model->Name());
     }
     UpdateViews(kAll);

@@ -145,6 +145,24 @@ private Q_SLOTS:
         QVERIFY(rows.isEmpty());
     }
 
+    void theParameterLineSaysWhatTheLastCompareFound()
+    {
+        CConnectedProgram program;
+        QVERIFY(program.started);
+        CZelConfigView& view = program.view();
+        QTest::mouseClick(view.WriteButton(), Qt::LeftButton);
+        QCOMPARE(view.ParameterText(), QStringLiteral("Parameter OK"));
+
+        const std::string written = ActiveDevice().Desc();
+        for (const std::string& desc : {std::string("edited"), written}) {
+            ActiveDevice().SetDesc(desc);
+            OnNextModalDialog([](QWidget* shown) { qobject_cast<QDialog*>(shown)->reject(); });
+            QTest::mouseClick(view.CompareButton(), Qt::LeftButton);
+            QCOMPARE(view.ParameterText(), desc == written ? QStringLiteral("Parameter OK")
+                                                           : QStringLiteral("Parameters are Different"));
+        }
+    }
+
     void theDialogsReadTakesTheModulesConfiguration()
     {
         CConnectedProgram program;
