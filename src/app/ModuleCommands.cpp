@@ -185,12 +185,20 @@ void CModuleCommands::Write()
 void CModuleCommands::TransferData(CZelDevice& device, bool write)
 {
     ModuleStatus& status = m_status.Status();
+    // The bus-load question comes before the transfer: no progress bar or Cancel behind it.
+    status.writeDeclined = write && device.BusLoadNeedsConfirmation() && !device.ConfirmBusLoad();
+    if (status.writeDeclined) {
+        status.lastWasWrite = true;
+        status.dataState = 0;
+        m_status.Update();
+        return;
+    }
     m_pollingEnabled = false;
     status.lastWasWrite = write;
     {
         CTransferScope transfer(*this);
         if (write) {
-            status.dataState = device.WriteModule();
+            status.dataState = device.WriteModule(CZelDevice::BusLoadQuestion::Answered);
         } else {
             // A read replaces the configuration: undo brings back what was there before it.
             m_document->Undo().Edit([&status, &device] {
