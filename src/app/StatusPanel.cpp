@@ -23,7 +23,7 @@ void CStatusPanel::BuildColumn()
         auto* line = new QLineEdit(this);
         line->setReadOnly(true);
         line->setFocusPolicy(Qt::NoFocus);
-        line->setMinimumWidth(230);
+        line->setMinimumWidth(200);
         return line;
     };
     m_connect = new QPushButton(QStringLiteral("&Connect"), this);

@@ -123,7 +123,9 @@ void CZelConfigView::BuildDeviceGrid()
     m_deviceGridView->SetRowHeadingWidth(CZelGridDevice::kHeadingWidth);
     m_deviceGridView->horizontalHeader()->setDefaultSectionSize(CZelGridDevice::kDataWidth);
     m_deviceGridView->horizontalHeader()->setStretchLastSection(true);
-    m_deviceGridView->setMinimumWidth(CZelGridDevice::kHeadingWidth + CZelGridDevice::kDataWidth);
+    // Room for a channel name such as "Kvaser_Virtual_1_1" whatever the font makes of the headings.
+    m_deviceGridView->SetMinimumDataWidth(m_deviceGridView->fontMetrics().horizontalAdvance(QStringLiteral("Kvaser_Virtual_1_1 "))
+                                          + 2 * m_deviceGridView->fontMetrics().averageCharWidth());
     m_deviceGridView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_deviceGridView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(m_deviceGrid, &CGridModel::Notify, this, &CZelConfigView::PostNotification);

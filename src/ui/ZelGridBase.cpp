@@ -415,6 +415,14 @@ void CGridView::FitRowHeadings()
     for (int row = 0; row < model()->rowCount(); ++row)
         widest = qMax(widest, fontMetrics().horizontalAdvance(model()->headerData(row, Qt::Vertical).toString()));
     verticalHeader()->setFixedWidth(qMax(m_rowHeadingWidth, widest + 2 * fontMetrics().averageCharWidth()));
+    if (m_minimumDataWidth > 0)
+        setMinimumWidth(verticalHeader()->width() + m_minimumDataWidth + 2 * frameWidth());
+}
+
+void CGridView::SetMinimumDataWidth(int width)
+{
+    m_minimumDataWidth = width;
+    FitRowHeadings();
 }
 
 int CGridView::FullHeight(int rows) const

@@ -184,6 +184,8 @@ public:
     void setModel(QAbstractItemModel* model) override;
     // At least this width, and wide enough for the longest row heading after every rebuild.
     void SetRowHeadingWidth(int width);
+    // At least this much room for the data beside the row headings, however wide they are.
+    void SetMinimumDataWidth(int width);
     // The height that shows that many rows without scrolling.
     int FullHeight(int rows) const;
     // The grid's menu items, each with its own underlined letter.
@@ -231,6 +233,7 @@ private:
     void RestoreCurrentCell();
 
     int m_rowHeadingWidth = 0;
+    int m_minimumDataWidth = 0;
     bool m_applyingWidths = false;
     QPoint m_currentBeforeRebuild{-1, -1};
 };
