@@ -240,9 +240,15 @@ private Q_SLOTS:
                 redo = action;
         }
         QVERIFY(redo != nullptr);
-        // The menu shows the first key.
+        // The menu shows both keys, also after the undo stack renamed the item.
         QCOMPARE(redo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Y));
         QVERIFY(redo->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)));
+        const QString keys = QStringLiteral("\tCtrl+Y, Ctrl+Shift+Z");
+        QVERIFY2(redo->text().contains(keys), qPrintable(redo->text()));
+        program.view().OnRead();
+        program.frame().FindAction(QStringLiteral("Undo Read from Module"))->trigger();
+        QVERIFY2(redo->text().startsWith(QStringLiteral("&Redo Read")) && redo->text().contains(keys),
+                 qPrintable(redo->text()));
         QCOMPARE(frame.FindAction(QStringLiteral("Save As..."))->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
 
         CZelConfigView& view = program.view();
