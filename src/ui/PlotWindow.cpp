@@ -4,11 +4,13 @@
 #include "Platform.h"
 #include "PlatformDialogs.h"
 #include "ProgIniFile.h"
+#include "ReportFile.h"
 #include "ScreenFit.h"
 #include "ZelDevice.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -157,7 +159,7 @@ void CPlotWindow::StartRecording()
 {
     const std::optional<std::string> path =
         PlatformDialogs().SaveFile(this, "Record", RecordingStart("recording.csv"), "CSV (*.csv)", "csv");
-    if (!path)
+    if (!path || RefuseReportLog(*path))
         return;
     std::vector<CCsvRecorder::Column> columns;
     for (const PlotSignal& plotted : m_plot->Plotted())
@@ -169,11 +171,24 @@ void CPlotWindow::StartRawRecording()
 {
     const std::optional<std::string> path = PlatformDialogs().SaveFile(
         this, "Record raw frames", RecordingStart("frames.log"), "can-utils log (*.log)", "log");
-    if (!path)
+    if (!path || RefuseReportLog(*path))
         return;
     const CZelDevice* device = m_live.Device();
     const std::string channel = device != nullptr ? device->CanChannel() : std::string();
     Begin(m_rawRecorder, m_rawRecorder.Open(*path, channel, EpochSecondsNow()));
+}
+
+bool CPlotWindow::RefuseReportLog(const std::string& path)
+{
+    // The file chooser offers every *.log, the program's own report log too: a recording would overwrite it.
+    const QFileInfo chosen(QString::fromStdString(path));
+    const QFileInfo log(QString::fromStdString(ReportLog().Path()));
+    const bool same = chosen.exists() && log.exists() ? chosen.canonicalFilePath() == log.canonicalFilePath()
+                                                      : chosen.absoluteFilePath() == log.absoluteFilePath();
+    if (same)
+        Platform().prompt->Show(path + " is the program's report log - choose another file for the recording.",
+                                PromptButtons::Ok, PromptIcon::Warning);
+    return same;
 }
 
 std::string CPlotWindow::RecordingStart(const char* fileName)
