@@ -396,8 +396,12 @@ void CZelConfigView::OnSelectUserFolder()
         CPathDialog::StartFolder(options.GetUserFolder()));
     if (!folder || !FileExists(*folder))
         return;
+    // The first run's start line had no log to go to: the new log begins with it.
+    const bool firstLog = ReportLog().Path().empty();
     options.SetUserFolder(*folder);
     options.BuildPaths();
+    if (firstLog)
+        WriteStartLine();
     m_document->Profile().SetUserFolder(*folder);
 }
 

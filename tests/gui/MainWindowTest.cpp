@@ -137,8 +137,8 @@ private Q_SLOTS:
 
         QCOMPARE(ProgOptions().GetOptionsFilePath(), fixture.PathIn("ZelCanConfig.OPT"));
         QCOMPARE(CProfileStore().UserFolder(), fixture.folder.path().toStdString());
-        // The start line was written before a folder existed: nothing reached a file.
-        QVERIFY(!QFile::exists(QString::fromStdString(fixture.PathIn("ZelCanConfig.LOG"))));
+        // The start line could not go anywhere before the folder existed: the new log begins with it.
+        QVERIFY(ReadFile(fixture.PathIn("ZelCanConfig.LOG")).find("Program Start - ZELCANCONFIG") != std::string::npos);
         fixture.app->ExitInstance();
         QVERIFY(ReadFile(fixture.PathIn("ZelCanConfig.OPT")).find("[OPTION]") != std::string::npos);
     }
