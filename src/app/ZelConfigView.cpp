@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTextDocument>
+#include <QTextOption>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -41,6 +42,8 @@
 #include <numeric>
 
 namespace {
+
+constexpr double kPrintPointSize = 7.5;
 
 QString Text(const std::string& text)
 {
@@ -547,11 +550,21 @@ void CZelConfigView::OnPrint()
         return;
     }
     QPrinter printer;
+    // The grids are wide: across the page unless the user chooses otherwise.
+    printer.setPageOrientation(QPageLayout::Landscape);
     if (!PlatformDialogs().SetUpPrinter(this, printer))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString heading = Text(device->Name() + " - " + device->Desc());
     QTextDocument document;
+    // Cells wrap between words only, so no word or number is split; a small type lets the
+    // columns take the width of their contents.
+    QTextOption wrapping = document.defaultTextOption();
+    wrapping.setWrapMode(QTextOption::WordWrap);
+    document.setDefaultTextOption(wrapping);
+    QFont font = document.defaultFont();
+    font.setPointSizeF(kPrintPointSize);
+    document.setDefaultFont(font);
     document.setHtml(PrintedGridsHtml(heading, PrintedGrids()));
     document.print(&printer);
     QApplication::restoreOverrideCursor();
