@@ -82,10 +82,8 @@ bool CGridModel::setData(const QModelIndex& index, const QVariant& value, int ro
             accepted = SetChecked(row, column, value.toInt() == Qt::Checked);
         return QStringLiteral("Edit ") + CellLabel(row, column);
     });
-    if (accepted && m_refusedCell == index) {
-        m_refusedCell = QPersistentModelIndex();
-        Q_EMIT RefusalWithdrawn();
-    }
+    if (accepted && m_refusedCell == index)
+        WithdrawRefusal();
     if (accepted)
         Q_EMIT dataChanged(this->index(row, 0), this->index(row, columnCount() - 1));
     return accepted;
@@ -155,6 +153,14 @@ void CGridModel::RefreshColumn(int column)
 {
     if (rowCount() > 0 && column >= 0 && column < columnCount())
         Q_EMIT dataChanged(index(0, column), index(rowCount() - 1, column), {Qt::DisplayRole});
+}
+
+void CGridModel::WithdrawRefusal()
+{
+    if (!m_refusedCell.isValid())
+        return;
+    m_refusedCell = QPersistentModelIndex();
+    Q_EMIT RefusalWithdrawn();
 }
 
 QString CGridModel::Refusal(int row, int column, const QString& text) const
@@ -645,6 +651,13 @@ bool CGridView::eventFilter(QObject* object, QEvent* event)
         return true;
     }
     return QTableView::eventFilter(object, event);
+}
+
+void CGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QTableView::closeEditor(editor, hint);
+    if (hint == QAbstractItemDelegate::RevertModelCache && GridModel() != nullptr)
+        GridModel()->WithdrawRefusal();
 }
 
 void CGridView::PaintCorner(QWidget* corner) const

@@ -78,13 +78,16 @@ public:
     // text whole at least ("0000000" for a counter).
     virtual bool ColumnGrows([[maybe_unused]] int column) const { return false; }
     virtual QString ColumnSample([[maybe_unused]] int column) const { return {}; }
+    // The edit that was refused ended without a value (Escape): the refusal is out of date.
+    void WithdrawRefusal();
 
 Q_SIGNALS:
     // A view notification for the grid's owner: a code and an argument.
     void Notify(int code, int argument);
     // A typed or chosen value was refused, and why ("row 5 Can-ID 4000 above 2047").
     void EditRefused(const QString& text);
-    // The cell of the last refusal took a value: what was said about it is out of date.
+    // The cell of the last refusal took a value, or its edit was cancelled: what was said about
+    // it is out of date.
     void RefusalWithdrawn();
 
 protected:
@@ -214,6 +217,8 @@ protected:
     // Ctrl+C copies the marked block, also where no Edit menu is (the grids of a dialog).
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* object, QEvent* event) override;
+    // An edit left with Escape takes back what was said about a refused text.
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     void FitRowHeadings();

@@ -150,6 +150,21 @@ void OnNextModalDialog(std::function<void(QWidget*)> action)
     });
 }
 
+QByteArray GeometryLeftAt(const QRect& geometry)
+{
+    CAppFixture fixture;
+    fixture.UseUserFolder();
+    if (!fixture.Start())
+        return {};
+    CMainFrame& frame = *fixture.app->MainFrame();
+    frame.showNormal();
+    frame.setGeometry(geometry);
+    fixture.prompt.QueueAnswer(PromptAnswer::Yes);
+    if (!frame.close())
+        return {};
+    return CProfileStore().WindowGeometry();
+}
+
 std::string ReadFile(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);

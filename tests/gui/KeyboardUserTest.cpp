@@ -500,6 +500,19 @@ private Q_SLOTS:
         QTest::keyClick(editor, Qt::Key_Return);
         QCOMPARE(ActiveDevice().Signals().GetAt(2)->CanId(), 200u);
         QCOMPARE(frame.statusBar()->currentMessage(), QStringLiteral("Ready"));
+
+        // Escape leaves the cell as it was, and the message goes too.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Press(frame, Qt::Key_F2);
+        editor = grid.viewport()->findChild<QLineEdit*>();
+        QVERIFY(editor != nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("4000"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(frame.statusBar()->currentMessage(), QStringLiteral("row 2 Can-ID 4000 above 2047"));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QCOMPARE(ActiveDevice().Signals().GetAt(2)->CanId(), 200u);
+        QCOMPARE(frame.statusBar()->currentMessage(), QStringLiteral("Ready"));
     }
 
     void columnsAtTheProgramsWidthGrowWithTheirTexts()

@@ -93,16 +93,8 @@ private Q_SLOTS:
     {
         QFETCH(QRect, left);
         QFETCH(QSize, reopened);
-        QByteArray saved;
-        {
-            CSmallScreenRun run;
-            QVERIFY(run.started);
-            run.frame().showNormal();
-            run.frame().setGeometry(left);
-            run.fixture.prompt.QueueAnswer(PromptAnswer::Yes);
-            QVERIFY(run.frame().close());
-            saved = CProfileStore().WindowGeometry();
-        }
+        const QByteArray saved = GeometryLeftAt(left);
+        QVERIFY(!saved.isEmpty());
         CAppFixture fixture;
         fixture.UseUserFolder();
         CProfileStore().SetWindowGeometry(saved);

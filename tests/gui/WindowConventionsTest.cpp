@@ -139,18 +139,8 @@ private Q_SLOTS:
 
     void laterStartsRestoreTheSavedWindow()
     {
-        QByteArray saved;
-        {
-            CAppFixture fixture;
-            fixture.UseUserFolder();
-            QVERIFY(fixture.Start());
-            CMainFrame& frame = *fixture.app->MainFrame();
-            frame.showNormal();
-            frame.setGeometry(QRect(120, 90, 1100, 720));
-            fixture.prompt.QueueAnswer(PromptAnswer::Yes);
-            QVERIFY(frame.close());
-            saved = CProfileStore().WindowGeometry();
-        }
+        const QByteArray saved = GeometryLeftAt(QRect(120, 90, 1100, 720));
+        QVERIFY(!saved.isEmpty());
         CAppFixture fixture;
         fixture.UseUserFolder();
         CProfileStore().SetWindowGeometry(saved);
