@@ -150,19 +150,26 @@ void OnNextModalDialog(std::function<void(QWidget*)> action)
     });
 }
 
-QByteArray GeometryLeftAt(const QRect& geometry)
+std::unique_ptr<CAppFixture> ReopenedAfterClosingAt(const QRect& geometry)
 {
-    CAppFixture fixture;
-    fixture.UseUserFolder();
-    if (!fixture.Start())
-        return {};
-    CMainFrame& frame = *fixture.app->MainFrame();
-    frame.showNormal();
-    frame.setGeometry(geometry);
-    fixture.prompt.QueueAnswer(PromptAnswer::Yes);
-    if (!frame.close())
-        return {};
-    return CProfileStore().WindowGeometry();
+    QByteArray saved;
+    {
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        if (!fixture.Start())
+            return nullptr;
+        CMainFrame& frame = *fixture.app->MainFrame();
+        frame.showNormal();
+        frame.setGeometry(geometry);
+        fixture.prompt.QueueAnswer(PromptAnswer::Yes);
+        if (!frame.close())
+            return nullptr;
+        saved = CProfileStore().WindowGeometry();
+    }
+    auto fixture = std::make_unique<CAppFixture>();
+    fixture->UseUserFolder();
+    CProfileStore().SetWindowGeometry(saved);
+    return fixture->Start() ? std::move(fixture) : nullptr;
 }
 
 std::string ReadFile(const std::string& path)

@@ -93,13 +93,9 @@ private Q_SLOTS:
     {
         QFETCH(QRect, left);
         QFETCH(QSize, reopened);
-        const QByteArray saved = GeometryLeftAt(left);
-        QVERIFY(!saved.isEmpty());
-        CAppFixture fixture;
-        fixture.UseUserFolder();
-        CProfileStore().SetWindowGeometry(saved);
-        QVERIFY(fixture.Start());
-        CMainFrame& frame = *fixture.app->MainFrame();
+        const std::unique_ptr<CAppFixture> fixture = ReopenedAfterClosingAt(left);
+        QVERIFY(fixture != nullptr);
+        CMainFrame& frame = *fixture->app->MainFrame();
         QVERIFY(!frame.isMaximized());
         QVERIFY(frame.size().width() <= reopened.width() && frame.size().height() <= reopened.height());
         QVERIFY2(OutsideOf(frame).isEmpty(), qPrintable(OutsideOf(frame)));

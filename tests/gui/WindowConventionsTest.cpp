@@ -139,13 +139,9 @@ private Q_SLOTS:
 
     void laterStartsRestoreTheSavedWindow()
     {
-        const QByteArray saved = GeometryLeftAt(QRect(120, 90, 1100, 720));
-        QVERIFY(!saved.isEmpty());
-        CAppFixture fixture;
-        fixture.UseUserFolder();
-        CProfileStore().SetWindowGeometry(saved);
-        QVERIFY(fixture.Start());
-        CMainFrame& frame = *fixture.app->MainFrame();
+        const std::unique_ptr<CAppFixture> fixture = ReopenedAfterClosingAt(QRect(120, 90, 1100, 720));
+        QVERIFY(fixture != nullptr);
+        CMainFrame& frame = *fixture->app->MainFrame();
         QVERIFY(!frame.isMaximized());
         QCOMPARE(frame.size(), QSize(1100, 720));
     }
