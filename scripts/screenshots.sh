@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Makes the pictures of the program's windows (README, manual) on the simulated module.
+# Makes the pictures of the program's windows (README, manual) on the simulated module: a first
+# start on a common 1600x1000 screen (docs/images) and on a small 1024x768 one (docs/images/1024x768).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -7,6 +8,12 @@ scripts/setup.sh
 cmake --build build -j2 --target zelcanconfig-screenshots
 export ZELCAN_KVASER_LIB=$PWD/build/sim/libcanlib-sim.so
 export ZELCAN_VECTOR_LIB=$PWD/build/sim/vxlapi/libvxlapi-sim.so
-# The pictures show a first start on a common 1600x1000 screen.
-QT_QPA_PLATFORM=offscreen:configfile=$PWD/tests/gui/screen-1600x1000.json build/tools/screenshots/zelcanconfig-screenshots build/src/app/zelcanconfig \
-  "${1:-docs/images}"
+# The fonts of a fresh machine, as the tests have them.
+export FONTCONFIG_FILE=$PWD/build/tests/fonts-dejavu.conf
+output=${1:-docs/images}
+for screen in 1600x1000 1024x768; do
+  folder=$output
+  [ "$screen" = 1600x1000 ] || folder=$output/$screen
+  QT_QPA_PLATFORM=offscreen:configfile=$PWD/tests/gui/screen-$screen.json \
+    build/tools/screenshots/zelcanconfig-screenshots build/src/app/zelcanconfig "$folder"
+done

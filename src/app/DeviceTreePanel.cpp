@@ -43,7 +43,9 @@ CDeviceTreePanel::CDeviceTreePanel(QWidget* parent)
 {
     m_tree->setHeaderHidden(true);
     m_tree->setRootIsDecorated(true);
-    m_tree->setFixedWidth(260);
+    // Narrower on a small screen, where the grids need the room more.
+    m_tree->setMinimumWidth(180);
+    m_tree->setMaximumWidth(260);
     m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_tree->header()->setStretchLastSection(false);
     connect(m_tree, &QTreeWidget::currentItemChanged, this, &CDeviceTreePanel::OnSelectionChanged);

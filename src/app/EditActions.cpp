@@ -43,6 +43,16 @@ CEditActions::CEditActions(QUndoStack& stack, CMenuFocus& focus, QWidget* window
                     QStyle::SP_ArrowForward, QStringLiteral("Redo the change undone last"));
     redo->setShortcuts(KeysOf({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
                               QKeySequence::Redo));
+    // A menu shows only an action's first key: the text names them all, again after each rename
+    // by the stack (its own renaming runs first, being connected first).
+    const auto nameKeys = [action = redo] {
+        QStringList keys;
+        for (const QKeySequence& key : action->shortcuts())
+            keys << key.toString(QKeySequence::NativeText);
+        action->setText(action->text().section(QLatin1Char('\t'), 0, 0) + QLatin1Char('\t') + keys.join(QStringLiteral(", ")));
+    };
+    nameKeys();
+    connect(&stack, &QUndoStack::redoTextChanged, redo, nameKeys);
     cut = AddGridCommand(QStringLiteral("Cu&t"), ThemeIconOr("edit-cut", DrawnIcon::Cut), QKeySequence::Cut,
                          QStringLiteral("Copy the marked cells to the clipboard and empty them"), &CGridView::CutCells);
     copy = AddGridCommand(QStringLiteral("&Copy"), ThemeIconOr("edit-copy", DrawnIcon::Copy), QKeySequence::Copy,

@@ -3,8 +3,10 @@
 #include "DrawnIcons.h"
 #include "EditActions.h"
 #include "MenuFocus.h"
+#include "Mnemonics.h"
 
 #include "ProgIniFile.h"
+#include "ScreenFit.h"
 #include "ZelConfigDoc.h"
 #include "ZelConfigView.h"
 #include "ZelStartup.h"
@@ -46,7 +48,7 @@ public:
         texts->addWidget(new QLabel(QString::fromStdString(VersionText()), this));
         texts->addWidget(new QLabel(QString::fromStdString(RevisionText()), this));
         texts->addWidget(new QLabel(QStringLiteral("Configuration of ZEL Hardware via CAN and CCP\n\n"
-                                                   "Supports VECTOR and KVASER CAN Interfaces"),
+                                                   "Supports VECTOR, KVASER and SocketCAN CAN Interfaces"),
                                     this));
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -56,6 +58,7 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->addLayout(top);
         layout->addWidget(buttons);
+        MarkDialogButtons(*buttons);
     }
 };
 
@@ -88,8 +91,8 @@ CMainFrame::CMainFrame(CZelConfigDoc& document, CProfileStore& profile, QWidget*
     connect(&document, &CZelConfigDoc::RecentFilesChanged, this, &CMainFrame::UpdateRecentFiles);
     connect(m_view, &CZelConfigView::StatusText, this, &CMainFrame::SetStatusText);
     setWindowTitle(document.Title());
-    // The size the window takes when it leaves the maximized state of the first start.
-    resize(1180, 760);
+    // The size the window takes when it leaves the maximized state of the first start: within a small screen.
+    resize(CScreenFit::Within(*this, QSize(1180, 760)));
     m_geometryRestored = restoreGeometry(m_profile.WindowGeometry());
     UpdateRecentFiles();
 }

@@ -185,12 +185,20 @@ void CModuleCommands::Write()
 void CModuleCommands::TransferData(CZelDevice& device, bool write)
 {
     ModuleStatus& status = m_status.Status();
+    // The bus-load question comes before the transfer: no progress bar or Cancel behind it.
+    status.writeDeclined = write && device.BusLoadNeedsConfirmation() && !device.ConfirmBusLoad();
+    if (status.writeDeclined) {
+        status.lastWasWrite = true;
+        status.dataState = 0;
+        m_status.Update();
+        return;
+    }
     m_pollingEnabled = false;
     status.lastWasWrite = write;
     {
         CTransferScope transfer(*this);
         if (write) {
-            status.dataState = device.WriteModule();
+            status.dataState = device.WriteModule(CZelDevice::BusLoadQuestion::Answered);
         } else {
             // A read replaces the configuration: undo brings back what was there before it.
             m_document->Undo().Edit([&status, &device] {
@@ -237,6 +245,11 @@ void CModuleCommands::Compare()
     if (compared < 0) {
         Q_EMIT StatusText(QString::fromStdString(device->Text()));
         return;
+    }
+    // The parameter line tells what this comparison found, not what the last checksum said.
+    if (ModuleStatus& status = m_status.Status(); status.device == device && status.connectionState == 1) {
+        status.parametersEqual = differences.empty();
+        m_status.Update();
     }
     CDlgCompare dialog(std::move(differences), m_dialogParent->window());
     const int choice = dialog.exec();

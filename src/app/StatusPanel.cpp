@@ -23,7 +23,7 @@ void CStatusPanel::BuildColumn()
         auto* line = new QLineEdit(this);
         line->setReadOnly(true);
         line->setFocusPolicy(Qt::NoFocus);
-        line->setMinimumWidth(230);
+        line->setMinimumWidth(200);
         return line;
     };
     m_connect = new QPushButton(QStringLiteral("&Connect"), this);
@@ -107,6 +107,8 @@ void CStatusPanel::Update()
         data = (m_status.lastWasWrite ? QStringLiteral("Error! Data Write %1") : QStringLiteral("Error! Data Read %1"))
                    .arg(m_status.dataState);
         Q_EMIT StatusText(QString::fromStdString(m_status.lastErrorText));
+    } else if (m_status.lastWasWrite && m_status.writeDeclined) {
+        data = QStringLiteral("Write declined");
     }
     m_dataLine->setText(data);
 }
@@ -123,6 +125,7 @@ void CStatusPanel::Clear(const CZelDevice* device)
     m_status.device = device;
     m_status.connectionState = 0;
     m_status.dataState = 0;
+    m_status.writeDeclined = false;
     m_status.parametersEqual = false;
     m_status.lastErrorText.clear();
     Update();

@@ -19,6 +19,8 @@ struct ModuleStatus {
     int connectionState = 0;
     int dataState = 0;
     bool lastWasWrite = false;
+    // The user declined the bus-load question of the last Write.
+    bool writeDeclined = false;
     bool parametersEqual = false;
     std::string lastErrorText;
 };

@@ -2,6 +2,7 @@
 
 #include "CanDrivers.h"
 #include "CcpZelCan.h"
+#include "DialogFocusFrame.h"
 #include "FileTools.h"
 #include "MainFrm.h"
 #include "Platform.h"
@@ -11,8 +12,10 @@
 #include "ZelDevices.h"
 
 #include "ReportFile.h"
+#include "ScreenFit.h"
 #include "TextFormat.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -105,6 +108,8 @@ bool CZelConfigApp::InitInstance()
 
     m_document = std::make_unique<CZelConfigDoc>(m_profile, m_lastDocument);
     m_frame = std::make_unique<CMainFrame>(*m_document, m_profile);
+    qApp->installEventFilter(new CScreenFit(m_frame.get()));
+    qApp->installEventFilter(new CDialogFocusFrame(m_frame.get()));
     m_frame->View()->SetManualPath(m_pdfManualPath);
     const std::string configuration = ConfigurationArgument();
     const bool opened = configuration.empty() ? m_document->FileNew() : m_document->OpenAtStart(configuration);

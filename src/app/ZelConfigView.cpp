@@ -34,7 +34,9 @@
 #include <QLabel>
 #include <QPrinter>
 #include <QPushButton>
+#include <QStyle>
 #include <QTextDocument>
+#include <QTextOption>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -42,6 +44,8 @@
 #include <numeric>
 
 namespace {
+
+constexpr double kPrintPointSize = 7.5;
 
 QString Text(const std::string& text)
 {
@@ -124,7 +128,9 @@ void CZelConfigView::BuildDeviceGrid()
     m_deviceGridView->SetRowHeadingWidth(CZelGridDevice::kHeadingWidth);
     m_deviceGridView->horizontalHeader()->setDefaultSectionSize(CZelGridDevice::kDataWidth);
     m_deviceGridView->horizontalHeader()->setStretchLastSection(true);
-    m_deviceGridView->setMinimumWidth(CZelGridDevice::kHeadingWidth + CZelGridDevice::kDataWidth);
+    // Room for a channel name such as "Kvaser_Virtual_1_1" whatever the font makes of the headings.
+    m_deviceGridView->SetMinimumDataWidth(m_deviceGridView->fontMetrics().horizontalAdvance(QStringLiteral("Kvaser_Virtual_1_1 "))
+                                          + 2 * m_deviceGridView->fontMetrics().averageCharWidth());
     m_deviceGridView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_deviceGridView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(m_deviceGrid, &CGridModel::Notify, this, &CZelConfigView::PostNotification);
@@ -141,6 +147,10 @@ QWidget* CZelConfigView::BuildSignalsGroup()
     auto* signalsLayout = new QVBoxLayout(signals);
     signalsLayout->setContentsMargins(4, 4, 4, 4);
     signalsLayout->addWidget(m_signalsGridView);
+    // Five rows of signals whatever the window's size.
+    constexpr int kRowsAtLeast = 5;
+    m_signalsGridView->setMinimumHeight(m_signalsGridView->FullHeight(kRowsAtLeast)
+                                        + m_signalsGridView->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     signalsLayout->addWidget(NewOverlapStatus(signals));
     return signals;
 }
@@ -367,6 +377,8 @@ void CZelConfigView::OnAddHardwareDevice()
         return;
     if (const CZelDevice* model = HardwareModels().GetAt(choice.modelNumber)) {
         m_document->Undo().AddDevice(*model);
+        // The new device is the one the user goes on with.
+        UserConfiguration().Select(UserConfiguration().Count());
         ZEL_REPORT(0, "New User Configuration was added: " + model->Name());
     }
     UpdateViews(kAll);
@@ -408,8 +420,12 @@ void CZelConfigView::OnSelectUserFolder()
         CPathDialog::StartFolder(options.GetUserFolder()));
     if (!folder || !FileExists(*folder))
         return;
+    // The first run's start line had no log to go to: the new log begins with it.
+    const bool firstLog = ReportLog().Path().empty();
     options.SetUserFolder(*folder);
     options.BuildPaths();
+    if (firstLog)
+        WriteStartLine();
     m_document->Profile().SetUserFolder(*folder);
 }
 
@@ -555,11 +571,21 @@ void CZelConfigView::OnPrint()
         return;
     }
     QPrinter printer;
+    // The grids are wide: across the page unless the user chooses otherwise.
+    printer.setPageOrientation(QPageLayout::Landscape);
     if (!PlatformDialogs().SetUpPrinter(this, printer))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString heading = Text(device->Name() + " - " + device->Desc());
     QTextDocument document;
+    // Cells wrap between words only, so no word or number is split; a small type lets the
+    // columns take the width of their contents.
+    QTextOption wrapping = document.defaultTextOption();
+    wrapping.setWrapMode(QTextOption::WordWrap);
+    document.setDefaultTextOption(wrapping);
+    QFont font = document.defaultFont();
+    font.setPointSizeF(kPrintPointSize);
+    document.setDefaultFont(font);
     document.setHtml(PrintedGridsHtml(heading, PrintedGrids()));
     document.print(&printer);
     QApplication::restoreOverrideCursor();

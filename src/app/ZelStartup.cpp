@@ -288,12 +288,12 @@ std::string LoadFailureMessage(const std::string& path, const std::string& reaso
     return Format("Error loading the configuration file <%s> - Error: %s", path.c_str(), reason.c_str());
 }
 
-void WriteStartLine()
+void WriteStartLine(const std::string& writer)
 {
-    ZEL_REPORT(0, "\nProgram Start - " + VersionText() + " - " + RevisionText() + " - ");
+    ZEL_REPORT(0, "\nProgram Start - " + VersionText() + " - " + RevisionText() + " - " + writer);
 }
 
-void WriteStopLine()
+void WriteStopLine(const std::string& writer)
 {
-    ZEL_REPORT(0, "Programm Stop");
+    ZEL_REPORT(0, writer.empty() ? std::string("Programm Stop") : "Programm Stop - " + writer);
 }

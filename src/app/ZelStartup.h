@@ -84,6 +84,7 @@ void EstablishPaths(const std::string& programDirectory, const std::string& user
 // The message for a configuration file that cannot be loaded, with the reason.
 std::string LoadFailureMessage(const std::string& path, const std::string& reason);
 
-// "\nProgram Start - <version> - <revision> - " and "Programm Stop" in the report log.
-void WriteStartLine();
-void WriteStopLine();
+// "\nProgram Start - <version> - <revision> - " and "Programm Stop" in the report log; another
+// program than the desktop one that shares the log adds its name: "... - <writer>", "Programm Stop - <writer>".
+void WriteStartLine(const std::string& writer = {});
+void WriteStopLine(const std::string& writer = {});

@@ -37,9 +37,11 @@ int main(int argc, char* argv[])
     // the desktop program's grid sections by rewriting it.
     EstablishPaths(ProgramDirectory(QCoreApplication::applicationFilePath().toStdString()),
                    CProfileStore().UserFolder());
-    WriteStartLine();
+    // The desktop program's report log: the lines say which program wrote them.
+    const std::string writer = "zelcanconfig-cli";
+    WriteStartLine(writer);
     const CliExit result = CCliCommands(args, std::cout, std::cerr).Run();
-    WriteStopLine();
+    WriteStopLine(writer);
     std::cout.flush();
     return ExitStatus(result);
 }

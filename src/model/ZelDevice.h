@@ -129,7 +129,10 @@ public:
     // 1 written; 0 the user declined the bus-load question; -1 failure, also when the task
     // list cannot be built (nothing is sent then). After a write the module checksum is read
     // again, so the parameters-equal flag tells what the module holds now.
-    int WriteModule();
+    enum class BusLoadQuestion { Ask, Answered };
+    // Asks the bus-load question where the load needs it; true when the user goes on.
+    bool ConfirmBusLoad() const;
+    int WriteModule(BusLoadQuestion question = BusLoadQuestion::Ask);
     // Reads the module's configuration into a copy and lists how it differs from this device,
     // which stays byte for byte as it is. 1 compared; -1 failure.
     int CompareWithModule(std::vector<ZelDifference>& differences);

@@ -98,7 +98,15 @@ int CZelDevice::ReadModule()
     return 1;
 }
 
-int CZelDevice::WriteModule()
+bool CZelDevice::ConfirmBusLoad() const
+{
+    return !BusLoadNeedsConfirmation()
+        || Platform().prompt->Show("CAN Bus Load > 100% ! Continue Writing ?", PromptButtons::YesNo,
+                                   PromptIcon::Question)
+               == PromptAnswer::Yes;
+}
+
+int CZelDevice::WriteModule(BusLoadQuestion question)
 {
     if (RefuseUnlessConnected())
         return ZEL_REPORT(-1, "Write module: device not connected");
@@ -108,10 +116,7 @@ int CZelDevice::WriteModule()
         Append(Format("Task list cannot be built (Error %d) - nothing written to the module", m_taskListBuilt));
         return ZEL_REPORT(-1, "Write module: task list cannot be built");
     }
-    if (BusLoadNeedsConfirmation()
-        && Platform().prompt->Show("CAN Bus Load > 100% ! Continue Writing ?", PromptButtons::YesNo,
-                                   PromptIcon::Question)
-            != PromptAnswer::Yes)
+    if (question == BusLoadQuestion::Ask && !ConfirmBusLoad())
         return 0;
     const std::string overlaps = OverlapQuestion(m_signals);
     if (!overlaps.empty()

@@ -1,5 +1,7 @@
 #include "DlgCanEnum.h"
 
+#include "Mnemonics.h"
+
 #include <QDialogButtonBox>
 #include <QIntValidator>
 #include <QLabel>
@@ -22,6 +24,7 @@ CDlgCanEnum::CDlgCanEnum(QWidget* parent) : QDialog(parent), m_startId(new QLine
     layout->addWidget(m_startId);
     layout->addWidget(buttons);
     setMinimumWidth(300);
+    MarkDialogButtons(*buttons);
     m_startId->setFocus();
 }
 

@@ -1,5 +1,6 @@
 #include "DlgCanMessage.h"
 
+#include "Mnemonics.h"
 #include "CanChannel.h"
 #include "CcpZelCan.h"
 #include "NumberEdit.h"
@@ -94,6 +95,7 @@ CDlgCanMessage::CDlgCanMessage(QWidget* parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &CDlgCanMessage::reject);
     connect(m_timerOn, &QCheckBox::clicked, this, &CDlgCanMessage::TimerClicked);
     connect(&m_timer, &QTimer::timeout, this, &CDlgCanMessage::Tick);
+    MarkDialogButtons(*buttons);
     ShowStart();
     m_canId->setFocus();
 }

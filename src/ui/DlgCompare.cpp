@@ -1,5 +1,6 @@
 #include "DlgCompare.h"
 
+#include "Mnemonics.h"
 #include "CompareGrid.h"
 
 #include <QAction>
@@ -56,6 +57,7 @@ CDlgCompare::CDlgCompare(std::vector<ZelDifference> differences, QWidget* parent
     // Up to a dozen rows without scrolling; more scroll.
     constexpr int kRowsShown = 12;
     m_view->setMinimumHeight(m_view->FullHeight(std::min(rows, kRowsShown)));
+    MarkDialogButtons(*buttons);
     resize(equal ? 520 : 900, minimumSizeHint().height());
 }
 

@@ -1,5 +1,6 @@
 #include "DlgGridSetup.h"
 
+#include "Mnemonics.h"
 #include "ShownOnlyEdit.h"
 
 #include "GridSetup.h"
@@ -40,6 +41,7 @@ CDlgGridSetup::CDlgGridSetup(CGridColumnSetup& setup, const QString& name, QWidg
     layout->addLayout(top);
     layout->addWidget(frame, 1);
     layout->addWidget(buttons);
+    MarkDialogButtons(*buttons);
     resize(460, 520);
     m_view->setFocus();
 }

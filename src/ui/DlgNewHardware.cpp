@@ -1,5 +1,6 @@
 #include "DlgNewHardware.h"
 
+#include "Mnemonics.h"
 #include "ZelDevices.h"
 
 #include <QDialogButtonBox>
@@ -37,6 +38,7 @@ CDlgNewHardware::CDlgNewHardware(const CZelDevices& models, QWidget* parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &CDlgNewHardware::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CDlgNewHardware::reject);
     connect(m_list, &QListWidget::itemDoubleClicked, this, &CDlgNewHardware::accept);
+    MarkDialogButtons(*buttons);
     resize(320, 300);
 }
 

@@ -1,5 +1,6 @@
 #include "DlgOptions.h"
 
+#include "Mnemonics.h"
 #include "NumberEdit.h"
 #include "ShownOnlyEdit.h"
 #include "ProgIniFile.h"
@@ -88,6 +89,7 @@ CDlgOptions::CDlgOptions(QWidget* parent)
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &CDlgOptions::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CDlgOptions::reject);
+    MarkDialogButtons(*buttons);
     resize(560, sizeHint().height());
 }
 

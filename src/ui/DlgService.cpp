@@ -1,5 +1,6 @@
 #include "DlgService.h"
 
+#include "Mnemonics.h"
 #include "CcpSettings.h"
 #include "CcpZelCan.h"
 #include "NumberEdit.h"
@@ -63,7 +64,7 @@ CDlgService::CDlgService(QWidget* parent, TransferRunner runTransfer)
     module->addRow("Firmware Version", m_firmware);
     module->addRow("Hardware Version", m_hardware);
     module->addRow("Last Eeprom Program.", m_date);
-    module->addRow("Device &Typ", m_deviceType);
+    module->addRow("Device T&yp", m_deviceType);
     module->addRow("&Serial No",
                    AddNumber("serialNo", {nullptr, B::SerialNumber, 4, 999, ZelField::SerialNumber, "Serial No"}));
 
@@ -72,7 +73,7 @@ CDlgService::CDlgService(QWidget* parent, TransferRunner runTransfer)
                                                           ZelField::StationAddress, "CCP - Adress"}));
     ccp->addRow("CCP - &CRO (Dez)",
                 AddNumber("croId", {nullptr, B::CroId, 4, CCcpSettings::kDefaultCroId, ZelField::CroId, "CCP - CRO"}));
-    ccp->addRow("CCP - DT&O (Dez)",
+    ccp->addRow("CCP - D&TO (Dez)",
                 AddNumber("dtoId", {nullptr, B::DtoId, 4, CCcpSettings::kDefaultDtoId, ZelField::DtoId, "CCP - DTO"}));
     ccp->addRow("&Port A+B CAN Adress (Dez)",
                 AddNumber("portCanAddress", {nullptr, B::PortCanAddress, 4, 1000, ZelField::PortCanAddress,
@@ -106,6 +107,7 @@ CDlgService::CDlgService(QWidget* parent, TransferRunner runTransfer)
     connect(defaults, &QPushButton::clicked, this, &CDlgService::ShowDefaults);
     connect(m_write, &QPushButton::clicked, this, &CDlgService::WriteEprom);
     ShowBlock();
+    MarkDialogButtons(*buttons);
     m_deviceType->setFocus();
 }
 

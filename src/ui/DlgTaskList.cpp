@@ -1,9 +1,11 @@
 #include "DlgTaskList.h"
 
+#include "Mnemonics.h"
 #include "ShownOnlyEdit.h"
 
 #include "GridCanId.h"
 #include "GridTaskList.h"
+#include "ScreenFit.h"
 #include "ZelDevice.h"
 #include "ZelOverlaps.h"
 
@@ -71,7 +73,8 @@ CDlgTaskList::CDlgTaskList(CZelDevice* device, CGridColumnSetup* canIdSetup, CGr
     layout->addWidget(taskLabel);
     layout->addWidget(m_taskListView, 2);
     layout->addWidget(buttons);
-    resize(1040, 680);
+    MarkDialogButtons(*buttons);
+    resize(CScreenFit::Within(*this, QSize(1040, 680)));
 }
 
 void CDlgTaskList::ShowCounts()

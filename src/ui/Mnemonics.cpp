@@ -1,5 +1,9 @@
 #include "Mnemonics.h"
 
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QSet>
 
 namespace {
@@ -33,7 +37,47 @@ int FreeLetter(const QString& text, const QSet<QChar>& used, bool wordStartsOnly
     return -1;
 }
 
+bool AnswersEnterOrEscape(const QDialogButtonBox& box, QAbstractButton* button)
+{
+    const QDialogButtonBox::ButtonRole role = box.buttonRole(button);
+    return role == QDialogButtonBox::AcceptRole || role == QDialogButtonBox::RejectRole;
+}
+
+// The underlined texts the window's other controls already offer to the Alt key.
+QStringList TakenTexts(const QWidget& window, const QDialogButtonBox& box)
+{
+    QStringList texts;
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+        if (button->parentWidget() != &box || !AnswersEnterOrEscape(box, button))
+            texts << button->text();
+    }
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->buddy() != nullptr)
+            texts << label->text();
+    }
+    for (const QGroupBox* group : window.findChildren<QGroupBox*>())
+        texts << group->title();
+    texts.removeIf([](const QString& text) { return MarkedAt(text) < 0; });
+    return texts;
+}
+
 } // namespace
+
+void MarkDialogButtons(QDialogButtonBox& box)
+{
+    QList<QAbstractButton*> answers;
+    for (QAbstractButton* button : box.buttons()) {
+        if (AnswersEnterOrEscape(box, button))
+            answers << button;
+    }
+    QStringList texts = TakenTexts(*box.window(), box);
+    const qsizetype taken = texts.size();
+    for (const QAbstractButton* button : answers)
+        texts << Unmarked(button->text());
+    const QStringList marked = WithMnemonics(texts);
+    for (qsizetype n = 0; n < answers.size(); ++n)
+        answers[n]->setText(marked[taken + n]);
+}
 
 QStringList WithMnemonics(const QStringList& texts)
 {

@@ -67,6 +67,7 @@ void CPathDialog::LayOut(const QString& instruction)
     layout->addWidget(m_buttons);
     setTabOrder(m_edit, m_tree);
     setTabOrder(m_tree, m_buttons);
+    MarkDialogButtons(*m_buttons);
     resize(440, 480);
 }
 

@@ -4,10 +4,13 @@
 #include "Platform.h"
 #include "PlatformDialogs.h"
 #include "ProgIniFile.h"
+#include "ReportFile.h"
+#include "ScreenFit.h"
 #include "ZelDevice.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,8 +38,9 @@ CPlotWindow::CPlotWindow(CLiveSignals& live, const QString& deviceName, std::vec
     m_plot->SetDecimals(static_cast<int>(ProgOptions().GetDecPlaces()));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(BuildControls());
+    layout->addWidget(m_recordState);
     layout->addWidget(m_plot, 1);
-    resize(960, 560);
+    resize(CScreenFit::Within(*this, QSize(960, 560)));
 
     m_timer = new QTimer(this);
     connect(m_timer, &QTimer::timeout, this, &CPlotWindow::OnTick);
@@ -79,7 +83,10 @@ QWidget* CPlotWindow::BuildControls()
     connect(m_record, &QPushButton::clicked, this, &CPlotWindow::OnRecord);
     m_recordRaw = new QPushButton(QStringLiteral("Record raw &frames..."), controls);
     connect(m_recordRaw, &QPushButton::clicked, this, &CPlotWindow::OnRecordRaw);
-    m_recordState = new QLabel(controls);
+    // A line of its own that wraps: long file names never widen the window beyond the screen.
+    m_recordState = new QLabel(this);
+    m_recordState->setWordWrap(true);
+    m_recordState->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     row->addWidget(timeLabel);
     row->addWidget(m_timeSpan);
@@ -90,7 +97,7 @@ QWidget* CPlotWindow::BuildControls()
     row->addWidget(m_pause);
     row->addWidget(m_record);
     row->addWidget(m_recordRaw);
-    row->addWidget(m_recordState, 1);
+    row->addStretch(1);
     return controls;
 }
 
@@ -162,7 +169,7 @@ void CPlotWindow::StartRecording()
 {
     const std::optional<std::string> path =
         PlatformDialogs().SaveFile(this, "Record", RecordingStart("recording.csv"), "CSV (*.csv)", "csv");
-    if (!path)
+    if (!path || RefuseReportLog(*path))
         return;
     std::vector<CCsvRecorder::Column> columns;
     for (const PlotSignal& plotted : m_plot->Plotted())
@@ -174,11 +181,24 @@ void CPlotWindow::StartRawRecording()
 {
     const std::optional<std::string> path = PlatformDialogs().SaveFile(
         this, "Record raw frames", RecordingStart("frames.log"), "can-utils log (*.log)", "log");
-    if (!path)
+    if (!path || RefuseReportLog(*path))
         return;
     const CZelDevice* device = m_live.Device();
     const std::string channel = device != nullptr ? device->LogInterfaceName() : std::string();
     Begin(m_rawRecorder, m_rawRecorder.Open(*path, channel));
+}
+
+bool CPlotWindow::RefuseReportLog(const std::string& path)
+{
+    // The file chooser offers every *.log, the program's own report log too: a recording would overwrite it.
+    const QFileInfo chosen(QString::fromStdString(path));
+    const QFileInfo log(QString::fromStdString(ReportLog().Path()));
+    const bool same = chosen.exists() && log.exists() ? chosen.canonicalFilePath() == log.canonicalFilePath()
+                                                      : chosen.absoluteFilePath() == log.absoluteFilePath();
+    if (same)
+        Platform().prompt->Show(path + " is the program's report log - choose another file for the recording.",
+                                PromptButtons::Ok, PromptIcon::Warning);
+    return same;
 }
 
 std::string CPlotWindow::RecordingStart(const char* fileName)
@@ -243,4 +263,5 @@ void CPlotWindow::ShowRecordingState()
     m_recordRaw->setText(m_rawRecorder.IsOpen() ? QStringLiteral("Stop raw &frames")
                                                 : QStringLiteral("Record raw &frames..."));
     m_recordState->setText(parts.join(QStringLiteral(" - ")));
+    m_recordState->setToolTip(m_recordState->text());
 }

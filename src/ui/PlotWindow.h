@@ -54,6 +54,8 @@ private:
     void OnTick();
     void StartRecording();
     void StartRawRecording();
+    // True, with a message, when the chosen file is the report log.
+    static bool RefuseReportLog(const std::string& path);
     // Adds the opened recorder to the live frames; tells why when it could not be opened.
     void Begin(CLineRecorder& recorder, int opened);
     // Ends the recording; the window then says how many lines (the unit's) went to which file.

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -83,10 +84,8 @@ bool CGridModel::setData(const QModelIndex& index, const QVariant& value, int ro
             accepted = SetChecked(row, column, value.toInt() == Qt::Checked);
         return QStringLiteral("Edit ") + CellLabel(row, column);
     });
-    if (accepted && m_refusedCell == index) {
-        m_refusedCell = QPersistentModelIndex();
-        Q_EMIT RefusalWithdrawn();
-    }
+    if (accepted && m_refusedCell == index)
+        WithdrawRefusal();
     if (accepted)
         Q_EMIT dataChanged(this->index(row, 0), this->index(row, columnCount() - 1));
     return accepted;
@@ -156,6 +155,14 @@ void CGridModel::RefreshColumn(int column)
 {
     if (rowCount() > 0 && column >= 0 && column < columnCount())
         Q_EMIT dataChanged(index(0, column), index(rowCount() - 1, column), {Qt::DisplayRole});
+}
+
+void CGridModel::WithdrawRefusal()
+{
+    if (!m_refusedCell.isValid())
+        return;
+    m_refusedCell = QPersistentModelIndex();
+    Q_EMIT RefusalWithdrawn();
 }
 
 QString CGridModel::Refusal(int row, int column, const QString& text) const
@@ -440,6 +447,14 @@ void CGridView::FitRowHeadings()
     for (int row = 0; row < model()->rowCount(); ++row)
         widest = qMax(widest, fontMetrics().horizontalAdvance(model()->headerData(row, Qt::Vertical).toString()));
     verticalHeader()->setFixedWidth(qMax(m_rowHeadingWidth, widest + 2 * fontMetrics().averageCharWidth()));
+    if (m_minimumDataWidth > 0)
+        setMinimumWidth(verticalHeader()->width() + m_minimumDataWidth + 2 * frameWidth());
+}
+
+void CGridView::SetMinimumDataWidth(int width)
+{
+    m_minimumDataWidth = width;
+    FitRowHeadings();
 }
 
 int CGridView::FullHeight(int rows) const
@@ -622,6 +637,11 @@ void CGridView::contextMenuEvent(QContextMenuEvent* event)
 void CGridView::focusInEvent(QFocusEvent* event)
 {
     QTableView::focusInEvent(event);
+    // Focus by keyboard needs a cell for the keys to act on. Focus by mouse leaves that to the
+    // click: a current cell set here would scroll the grid under the pointer, and the click would
+    // land on another cell than the one aimed at.
+    if (event->reason() == Qt::MouseFocusReason)
+        return;
     if (!currentIndex().isValid() && model() != nullptr && model()->rowCount() > 0 && model()->columnCount() > 0)
         selectionModel()->setCurrentIndex(model()->index(0, 0), QItemSelectionModel::NoUpdate);
 }
@@ -648,6 +668,11 @@ void CGridView::keyPressEvent(QKeyEvent* event)
         return;
     }
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && state() != EditingState && qobject_cast<QDialog*>(window()) != nullptr) {
+        // In a dialog Enter presses the default button, as everywhere else in it; F2 edits.
+        event->ignore();
+        return;
+    }
     if (enter && state() != EditingState) {
         // As in a spreadsheet: Enter edits the current cell, or goes down a row from one that cannot be edited.
         if (!edit(currentIndex(), EditKeyPressed, event)) {
@@ -669,6 +694,13 @@ bool CGridView::eventFilter(QObject* object, QEvent* event)
         return true;
     }
     return QTableView::eventFilter(object, event);
+}
+
+void CGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QTableView::closeEditor(editor, hint);
+    if (hint == QAbstractItemDelegate::RevertModelCache && GridModel() != nullptr)
+        GridModel()->WithdrawRefusal();
 }
 
 void CGridView::PaintCorner(QWidget* corner) const

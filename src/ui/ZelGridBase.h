@@ -82,13 +82,16 @@ public:
     // text whole at least ("0000000" for a counter).
     virtual bool ColumnGrows([[maybe_unused]] int column) const { return false; }
     virtual QString ColumnSample([[maybe_unused]] int column) const { return {}; }
+    // The edit that was refused ended without a value (Escape): the refusal is out of date.
+    void WithdrawRefusal();
 
 Q_SIGNALS:
     // A view notification for the grid's owner: a code and an argument.
     void Notify(int code, int argument);
     // A typed or chosen value was refused, and why ("row 5 Can-ID 4000 above 2047").
     void EditRefused(const QString& text);
-    // The cell of the last refusal took a value: what was said about it is out of date.
+    // The cell of the last refusal took a value, or its edit was cancelled: what was said about
+    // it is out of date.
     void RefusalWithdrawn();
 
 protected:
@@ -199,6 +202,8 @@ public:
     void setModel(QAbstractItemModel* model) override;
     // At least this width, and wide enough for the longest row heading after every rebuild.
     void SetRowHeadingWidth(int width);
+    // At least this much room for the data beside the row headings, however wide they are.
+    void SetMinimumDataWidth(int width);
     // The height that shows that many rows without scrolling.
     int FullHeight(int rows) const;
     // The grid's menu items, each with its own underlined letter.
@@ -227,6 +232,8 @@ protected:
     // Ctrl+C copies the marked block, also where no Edit menu is (the grids of a dialog).
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* object, QEvent* event) override;
+    // An edit left with Escape takes back what was said about a refused text.
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     void FitRowHeadings();
@@ -247,6 +254,7 @@ private:
     void RestoreCurrentCell();
 
     int m_rowHeadingWidth = 0;
+    int m_minimumDataWidth = 0;
     bool m_applyingWidths = false;
     QPoint m_currentBeforeRebuild{-1, -1};
 };

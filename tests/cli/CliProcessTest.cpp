@@ -162,6 +162,16 @@ TEST_F(CliProcessTest, WriteThenIdentifyReportsParameterOkAndLogsToTheUserFolder
     EXPECT_NE(identified.out.find("\nDevice Type = "), std::string::npos);
     const std::string log = ReadFile(folder / "user/ZelCanConfig.LOG");
     EXPECT_NE(log.find("Program Start - ZELCANCONFIG - Version 1.3"), std::string::npos);
+    // Each of the three runs says which program wrote its start and stop lines.
+    const auto count = [&log](const std::string& text) {
+        std::size_t found = 0;
+        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++found;
+        return found;
+    };
+    EXPECT_EQ(count("Program Start - "), 3u) << log;
+    EXPECT_EQ(count("(23.10.2012) - zelcanconfig-cli"), 3u) << log;
+    EXPECT_EQ(count("Programm Stop - zelcanconfig-cli"), 3u) << log;
     // Closing the channel ends no session twice and sends nothing after the stop.
     EXPECT_EQ(log.find("Message"), std::string::npos) << log;
 }

@@ -150,6 +150,28 @@ void OnNextModalDialog(std::function<void(QWidget*)> action)
     });
 }
 
+std::unique_ptr<CAppFixture> ReopenedAfterClosingAt(const QRect& geometry)
+{
+    QByteArray saved;
+    {
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        if (!fixture.Start())
+            return nullptr;
+        CMainFrame& frame = *fixture.app->MainFrame();
+        frame.showNormal();
+        frame.setGeometry(geometry);
+        fixture.prompt.QueueAnswer(PromptAnswer::Yes);
+        if (!frame.close())
+            return nullptr;
+        saved = CProfileStore().WindowGeometry();
+    }
+    auto fixture = std::make_unique<CAppFixture>();
+    fixture->UseUserFolder();
+    CProfileStore().SetWindowGeometry(saved);
+    return fixture->Start() ? std::move(fixture) : nullptr;
+}
+
 std::string ReadFile(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);

@@ -12,6 +12,7 @@
 #include "ZelDevices.h"
 #include "ZelSimWorld.h"
 
+#include <QRect>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -100,6 +101,10 @@ void AddModelOn(CZelConfigView& view, const QString& channel);
 
 // Runs the action on the next modal dialog once it is open (for dialogs the program opens itself).
 void OnNextModalDialog(std::function<void(QWidget*)> action);
+
+// The program started again after a run that closed its main window restored at that place and
+// size; null when either run failed.
+std::unique_ptr<CAppFixture> ReopenedAfterClosingAt(const QRect& geometry);
 
 // The whole content of a file ("" when it cannot be read).
 std::string ReadFile(const std::string& path);

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <cerrno>
@@ -193,6 +194,11 @@ private Q_SLOTS:
         QVERIFY(text.contains(QStringLiteral("CAN Baudrate [Baud]")));
         for (uint32_t n = 1; n <= ActiveDevice().Signals().Count(); ++n)
             QVERIFY(text.contains(QString::fromStdString(ActiveDevice().Signals().GetAt(n)->Name())));
+        // Every word and number of the grids is printed whole, none broken across lines.
+        const QStringList words = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        for (const QString& whole : {QStringLiteral("Bitlength"), QStringLiteral("Comment"), QStringLiteral("Adress"),
+                                     QStringLiteral("1570.0"), QStringLiteral("Kvaser_Virtual_1_1")})
+            QVERIFY2(words.contains(whole), qPrintable(whole + QStringLiteral(" broken in:\n") + text));
     }
 };
 

@@ -145,6 +145,52 @@ private Q_SLOTS:
         QVERIFY(rows.isEmpty());
     }
 
+    void theParameterLineSaysWhatTheLastCompareFound()
+    {
+        CConnectedProgram program;
+        QVERIFY(program.started);
+        CZelConfigView& view = program.view();
+        QTest::mouseClick(view.WriteButton(), Qt::LeftButton);
+        QCOMPARE(view.ParameterText(), QStringLiteral("Parameter OK"));
+
+        const std::string written = ActiveDevice().Desc();
+        for (const std::string& desc : {std::string("edited"), written}) {
+            ActiveDevice().SetDesc(desc);
+            OnNextModalDialog([](QWidget* shown) { qobject_cast<QDialog*>(shown)->reject(); });
+            QTest::mouseClick(view.CompareButton(), Qt::LeftButton);
+            QCOMPARE(view.ParameterText(), desc == written ? QStringLiteral("Parameter OK")
+                                                           : QStringLiteral("Parameters are Different"));
+        }
+    }
+
+    void theBusLoadQuestionComesBeforeTheTransferAndADeclineSaysSo()
+    {
+        CConnectedProgram program;
+        QVERIFY(program.started);
+        CZelConfigView& view = program.view();
+        CScriptedPrompt& prompt = program.fixture.prompt;
+        ActiveDevice().SetFrequencyHz(15700);
+        QVERIFY(ActiveDevice().BusLoadNeedsConfirmation());
+        // How many questions had been asked when each transfer (progress bar and Cancel) began.
+        std::vector<std::size_t> askedAtTransferStart;
+        QObject::connect(&view, &CZelConfigView::TransferStarted,
+                         [&] { askedAtTransferStart.push_back(prompt.Shown().size()); });
+        const std::string question = "CAN Bus Load > 100% ! Continue Writing ?";
+
+        prompt.QueueAnswer(PromptAnswer::No);
+        QTest::mouseClick(view.WriteButton(), Qt::LeftButton);
+        QCOMPARE(LastShown(prompt), question);
+        QVERIFY(askedAtTransferStart.empty());
+        QCOMPARE(view.DataText(), QStringLiteral("Write declined"));
+
+        const std::size_t asked = prompt.Shown().size();
+        prompt.QueueAnswer(PromptAnswer::Yes);
+        QTest::mouseClick(view.WriteButton(), Qt::LeftButton);
+        QCOMPARE(askedAtTransferStart, std::vector<std::size_t>{asked + 1});
+        QCOMPARE(prompt.Shown().size(), asked + 1);
+        QCOMPARE(view.DataText(), QStringLiteral("Daten Writing OK"));
+    }
+
     void theDialogsReadTakesTheModulesConfiguration()
     {
         CConnectedProgram program;

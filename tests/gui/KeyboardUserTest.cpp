@@ -71,8 +71,8 @@ QStringList MenuTexts(const QMenu& menu)
     return texts;
 }
 
-// What a window offers to the Alt key: buttons and boxes, labels of fields the Tab key reaches
-// and marked group titles. OK, Cancel and Close answer Enter and Escape instead.
+// What a window offers to the Alt key: buttons and boxes (OK, Cancel and Close too), labels of
+// fields the Tab key reaches and marked group titles.
 QStringList WindowTexts(const QWidget& window)
 {
     QStringList texts;
@@ -80,11 +80,6 @@ QStringList WindowTexts(const QWidget& window)
         if (!button->isVisibleTo(&window) || !(button->focusPolicy() & Qt::TabFocus)
             || qobject_cast<const QToolButton*>(button) != nullptr)
             continue;
-        if (const auto* box = qobject_cast<const QDialogButtonBox*>(button->parentWidget())) {
-            const QDialogButtonBox::ButtonRole role = box->buttonRole(const_cast<QAbstractButton*>(button));
-            if (role == QDialogButtonBox::AcceptRole || role == QDialogButtonBox::RejectRole)
-                continue;
-        }
         texts << button->text();
     }
     for (const QLabel* label : window.findChildren<QLabel*>()) {
@@ -96,6 +91,27 @@ QStringList WindowTexts(const QWidget& window)
             texts << group->title();
     }
     return texts;
+}
+
+// A dialog opens with the focus on one of its controls, and the control shows it.
+QStringList FocusFaults(const QString& place, QWidget& dialog)
+{
+    dialog.activateWindow();
+    if (!QTest::qWaitForWindowActive(&dialog))
+        return {place + QStringLiteral(": not active")};
+    QWidget* focused = QApplication::focusWidget();
+    if (focused == nullptr || focused->window() != &dialog)
+        return {place + QStringLiteral(": no control has the focus")};
+    // A default button wears its frame with or without the focus (the About box's only button).
+    if (const auto* button = qobject_cast<QPushButton*>(focused); button != nullptr && button->isDefault())
+        return {};
+    const QImage shown = focused->grab().toImage();
+    focused->clearFocus();
+    const QImage unfocused = focused->grab().toImage();
+    focused->setFocus();
+    if (shown == unfocused)
+        return {QStringLiteral("%1: the focused %2 shows no focus frame").arg(place, focused->metaObject()->className())};
+    return {};
 }
 
 // The window's own items and the context menu of each grid in it.
@@ -224,9 +240,15 @@ private Q_SLOTS:
                 redo = action;
         }
         QVERIFY(redo != nullptr);
-        // The menu shows the first key.
+        // The menu shows both keys, also after the undo stack renamed the item.
         QCOMPARE(redo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Y));
         QVERIFY(redo->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)));
+        const QString keys = QStringLiteral("\tCtrl+Y, Ctrl+Shift+Z");
+        QVERIFY2(redo->text().contains(keys), qPrintable(redo->text()));
+        program.view().OnRead();
+        program.frame().FindAction(QStringLiteral("Undo Read from Module"))->trigger();
+        QVERIFY2(redo->text().startsWith(QStringLiteral("&Redo Read")) && redo->text().contains(keys),
+                 qPrintable(redo->text()));
         QCOMPARE(frame.FindAction(QStringLiteral("Save As..."))->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
 
         CZelConfigView& view = program.view();
@@ -278,6 +300,7 @@ private Q_SLOTS:
             OnNextModalDialog([&](QWidget* dialog) {
                 opened = true;
                 faults << WindowFaults(dialog->windowTitle(), *dialog);
+                faults << FocusFaults(dialog->windowTitle(), *dialog);
                 qobject_cast<QDialog*>(dialog)->reject();
             });
             frame.FindAction(command)->trigger();
@@ -300,6 +323,23 @@ private Q_SLOTS:
         plot->close();
 
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    void enterInADialogsTablePressesTheDefaultButton()
+    {
+        CConnected program;
+        QVERIFY(program.started);
+        int result = -1;
+        OnNextModalDialog([&result](QWidget* shown) {
+            auto* dialog = qobject_cast<QDialog*>(shown);
+            QObject::connect(dialog, &QDialog::finished, [&result](int code) { result = code; });
+            if (auto* grid = qobject_cast<CGridView*>(dialog->focusWidget()))
+                QTest::keyClick(grid, Qt::Key_Return);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        program.frame().FindAction(QStringLiteral("Setup Signals List"))->trigger();
+        QCOMPARE(result, int(QDialog::Accepted));
     }
 
     void editMenuActsOnTheGridThatHadTheFocusAndTheGridKeepsItsKeys()
@@ -458,6 +498,19 @@ private Q_SLOTS:
         editor->selectAll();
         QTest::keyClicks(editor, QStringLiteral("200"));
         QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(ActiveDevice().Signals().GetAt(2)->CanId(), 200u);
+        QCOMPARE(frame.statusBar()->currentMessage(), QStringLiteral("Ready"));
+
+        // Escape leaves the cell as it was, and the message goes too.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Press(frame, Qt::Key_F2);
+        editor = grid.viewport()->findChild<QLineEdit*>();
+        QVERIFY(editor != nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("4000"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(frame.statusBar()->currentMessage(), QStringLiteral("row 2 Can-ID 4000 above 2047"));
+        QTest::keyClick(editor, Qt::Key_Escape);
         QCOMPARE(ActiveDevice().Signals().GetAt(2)->CanId(), 200u);
         QCOMPARE(frame.statusBar()->currentMessage(), QStringLiteral("Ready"));
     }

@@ -28,6 +28,7 @@ private Q_SLOTS:
     void RecordWritesTheSignalsOfThePlotUntilStop();
     void RecordRawFramesWritesEveryFrameForPythonCan();
     void ARecordingThatFailsWhileFramesArriveIsTold();
+    void NoRecordingOverwritesTheReportLog();
     void LiveTicksDrawTheSameCurvesAsAWholeRepaint();
     void AGapInASignalIsNotBridgedByALine();
 
@@ -115,6 +116,25 @@ void LivePlotTest::MarkedRowsOfTheSignalsGridArePlotted()
     QCOMPARE(plotted[1].number, 3u);
     QCOMPARE(plotted[0].name, QString::fromStdString(ActiveDevice().Signals().GetAt(2)->Name()));
     QVERIFY(plotted[0].colour != plotted[1].colour);
+}
+
+void LivePlotTest::NoRecordingOverwritesTheReportLog()
+{
+    CPlotWindow* window = OpenFromDeviceMenu();
+    QVERIFY(window != nullptr);
+    const std::string log = ReportLog().Path();
+    ZEL_REPORT(0, "a line the recording must leave");
+    const std::string before = ReadFile(log);
+    QVERIFY(!before.empty());
+    for (QPushButton* button : {window->RecordButton(), window->RecordRawButton()}) {
+        m_fixture->dialogs.answers.push_back(log);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(!window->Recording());
+        QVERIFY(window->RecordingText().isEmpty());
+        QVERIFY2(LastShown(m_fixture->prompt).find("is the program's report log") != std::string::npos,
+                 LastShown(m_fixture->prompt).c_str());
+    }
+    QCOMPARE(ReadFile(log).substr(0, before.size()), before);
 }
 
 void LivePlotTest::RecordWritesTheSignalsOfThePlotUntilStop()

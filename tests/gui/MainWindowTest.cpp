@@ -137,8 +137,8 @@ private Q_SLOTS:
 
         QCOMPARE(ProgOptions().GetOptionsFilePath(), fixture.PathIn("ZelCanConfig.OPT"));
         QCOMPARE(CProfileStore().UserFolder(), fixture.folder.path().toStdString());
-        // The start line was written before a folder existed: nothing reached a file.
-        QVERIFY(!QFile::exists(QString::fromStdString(fixture.PathIn("ZelCanConfig.LOG"))));
+        // The start line could not go anywhere before the folder existed: the new log begins with it.
+        QVERIFY(ReadFile(fixture.PathIn("ZelCanConfig.LOG")).find("Program Start - ZELCANCONFIG") != std::string::npos);
         fixture.app->ExitInstance();
         QVERIFY(ReadFile(fixture.PathIn("ZelCanConfig.OPT")).find("[OPTION]") != std::string::npos);
     }
@@ -722,6 +722,49 @@ private Q_SLOTS:
         view.OnConnect();
         QCOMPARE(view.ConnectionText(), QStringLiteral("Connection OK"));
         QCOMPARE(UserConfiguration().SelectedNumber(), 300u);
+    }
+
+    void aSecondDeviceOnTheSameChannelConnectsAtTheFirstTry()
+    {
+        CAppFixture fixture;
+        fixture.UseUserFolder();
+        QVERIFY(fixture.Start());
+        CZelConfigView& view = *fixture.app->MainFrame()->View();
+        // ZEL-AI8 and ZEL-AI16 on the simulated module's channel; the first is connected and live.
+        for (int model : {0, 1}) {
+            OnNextModalDialog([model](QWidget* dialog) {
+                dialog->findChild<QListWidget*>()->setCurrentRow(model);
+                qobject_cast<QDialog*>(dialog)->accept();
+            });
+            view.OnAddHardwareDevice();
+            // The added device is the selected one, in the tree and in the grids.
+            QCOMPARE(UserConfiguration().SelectedNumber(), UserConfiguration().Count());
+            QTreeWidgetItem* users = view.Tree()->topLevelItem(0);
+            QCOMPARE(view.Tree()->currentItem(), users->child(users->childCount() - 1));
+            CZelGridDevice& grid = *view.DeviceGrid();
+            grid.setData(grid.index(CZelGridDevice::kCanChannel, 0), QStringLiteral("Kvaser_Virtual_1_1"),
+                         CGridModel::kDropListRole);
+        }
+        QTreeWidgetItem* users = view.Tree()->topLevelItem(0);
+        QCOMPARE(users->childCount(), 2);
+        view.Tree()->setCurrentItem(users->child(0));
+        view.OnConnect();
+        QCOMPARE(view.ConnectionText(), QStringLiteral("Connection OK"));
+        for (int tick = 0; tick < 20; ++tick) {
+            QTest::qWait(30);
+            view.OnTimer();
+        }
+
+        view.Tree()->setCurrentItem(users->child(1));
+        QCOMPARE(view.ConnectionText(), QStringLiteral("No Conection"));
+        view.OnConnect();
+        QCOMPARE(view.ConnectionText(), QStringLiteral("Connection OK"));
+        QCOMPARE(fixture.app->MainFrame()->statusBar()->currentMessage(), QStringLiteral("Ready"));
+
+        // Back on the first: it is not connected any more, and says so.
+        view.Tree()->setCurrentItem(users->child(0));
+        QCOMPARE(view.ConnectionText(), QStringLiteral("No Conection"));
+        QVERIFY(!view.ReadButton()->isEnabled());
     }
 
     void aFailedConnectShowsWhyAndKeepsPollingOff()

@@ -24,6 +24,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScrollBar>
+#include <QTreeWidget>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -157,6 +159,39 @@ void SignalsGridViewTest::EditThroughTheViewNotifiesTheMainView()
     QCOMPARE(device.Signals().GetAt(1)->Info(), std::string("Inlet"));
     QTRY_COMPARE(device.Index(), 1u);
     QCOMPARE(deviceGridRebuilds.count(), 1);
+}
+
+void SignalsGridViewTest::DoubleClickEditsTheCellClickedInAnUnfocusedScrolledGrid()
+{
+    CProgramRun run;
+    CZelConfigView& view = run.View();
+    UserConfiguration().Add(HardwareModels().GetAt(1), CZelDevice::kUserKind);
+    view.UpdateViews(CZelConfigView::kAll);
+    CZelDevice& device = *UserConfiguration().GetAt(1);
+    CGridView& grid = *view.SignalsGridView();
+    // A description column as wide as the grid: the Can-ID column starts beyond the right edge.
+    grid.horizontalHeader()->resizeSection(ColumnOf(view, SignalColumn::kDesc), grid.viewport()->width());
+    QVERIFY(grid.columnViewportPosition(ColumnOf(view, SignalColumn::kCanId)) >= grid.viewport()->width());
+
+    // The user scrolls sideways with the focus in the tree, then double-clicks a Can-ID.
+    view.Tree()->setFocus();
+    grid.selectionModel()->clearCurrentIndex();
+    QVERIFY(!grid.hasFocus());
+    const QModelIndex canId = SignalCell(view, 2, SignalColumn::kCanId);
+    grid.scrollTo(canId);
+    const int scrolled = grid.horizontalScrollBar()->value();
+    QVERIFY(scrolled > 0);
+    const QPoint centre = grid.visualRect(canId).center();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, centre);
+    QCOMPARE(grid.currentIndex(), canId);
+    QCOMPARE(grid.horizontalScrollBar()->value(), scrolled);
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, centre);
+    auto* editor = grid.viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor != nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "300");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(device.Signals().GetAt(3)->CanId(), 300u);
 }
 
 void SignalsGridViewTest::DraggedColumnWidthSurvivesARestart()

@@ -7,6 +7,7 @@ class SignalsGridViewTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void EditThroughTheViewNotifiesTheMainView();
+    void DoubleClickEditsTheCellClickedInAnUnfocusedScrolledGrid();
     void DraggedColumnWidthSurvivesARestart();
     void OpenEditorSurvivesLiveTicks();
     void PasteIntoAnOpenEditorGoesToTheGrid_data();

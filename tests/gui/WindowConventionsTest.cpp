@@ -139,23 +139,9 @@ private Q_SLOTS:
 
     void laterStartsRestoreTheSavedWindow()
     {
-        QByteArray saved;
-        {
-            CAppFixture fixture;
-            fixture.UseUserFolder();
-            QVERIFY(fixture.Start());
-            CMainFrame& frame = *fixture.app->MainFrame();
-            frame.showNormal();
-            frame.setGeometry(QRect(120, 90, 1100, 720));
-            fixture.prompt.QueueAnswer(PromptAnswer::Yes);
-            QVERIFY(frame.close());
-            saved = CProfileStore().WindowGeometry();
-        }
-        CAppFixture fixture;
-        fixture.UseUserFolder();
-        CProfileStore().SetWindowGeometry(saved);
-        QVERIFY(fixture.Start());
-        CMainFrame& frame = *fixture.app->MainFrame();
+        const std::unique_ptr<CAppFixture> fixture = ReopenedAfterClosingAt(QRect(120, 90, 1100, 720));
+        QVERIFY(fixture != nullptr);
+        CMainFrame& frame = *fixture->app->MainFrame();
         QVERIFY(!frame.isMaximized());
         QCOMPARE(frame.size(), QSize(1100, 720));
     }

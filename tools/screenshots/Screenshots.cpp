@@ -81,10 +81,13 @@ bool Save(QWidget& widget, const QString& folder, const QString& name)
     return saved;
 }
 
-// The signals grid's rows and columns only, without the empty grid below and beside them.
+// The signals grid's rows and columns only, without the empty grid below and beside them; on a
+// small screen scrolled to the live columns at the right.
 bool SaveSignalRows(CGridView& grid, const QString& folder, const QString& name)
 {
     const int lastColumn = grid.model()->columnCount() - 1;
+    grid.scrollTo(grid.model()->index(0, lastColumn));
+    QCoreApplication::processEvents();
     const QPoint corner = grid.viewport()->mapTo(&grid, QPoint(grid.columnViewportPosition(lastColumn)
                                                                    + grid.columnWidth(lastColumn),
                                                                grid.rowViewportPosition(grid.model()->rowCount() - 1)
