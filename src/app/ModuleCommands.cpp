@@ -185,8 +185,8 @@ void CModuleCommands::Write()
 void CModuleCommands::TransferData(CZelDevice& device, bool write)
 {
     ModuleStatus& status = m_status.Status();
-    // The bus-load question comes before the transfer: no progress bar or Cancel behind it.
-    status.writeDeclined = write && device.BusLoadNeedsConfirmation() && !device.ConfirmBusLoad();
+    // The write's questions come before the transfer: no progress bar or Cancel behind them.
+    status.writeDeclined = write && !device.ConfirmWrite();
     if (status.writeDeclined) {
         status.lastWasWrite = true;
         status.dataState = 0;
@@ -198,7 +198,7 @@ void CModuleCommands::TransferData(CZelDevice& device, bool write)
     {
         CTransferScope transfer(*this);
         if (write) {
-            status.dataState = device.WriteModule(CZelDevice::BusLoadQuestion::Answered);
+            status.dataState = device.WriteModule(CZelDevice::WriteQuestions::Answered);
         } else {
             // A read replaces the configuration: undo brings back what was there before it.
             m_document->Undo().Edit([&status, &device] {

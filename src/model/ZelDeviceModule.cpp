@@ -9,11 +9,56 @@
 #include "ZelModuleCompare.h"
 #include "ZelModuleImage.h"
 #include "ZelOverlaps.h"
+#include "ZelValueRules.h"
+
+#include <cmath>
 
 namespace {
 
 constexpr const char* kCcpName = "ZEL_CAN";
 constexpr uint32_t kConnectTimeoutMs = 100;
+
+// The first value of a module's configuration that no configuration may hold ("FrameSize 0 below
+// 1"), empty when every value may be taken: a module that was never configured holds zeros, and a
+// read that took them over would be saved into a file that no load accepts.
+std::string ModuleValueRefusal(const CZelModuleImage& module)
+{
+    const auto refused = [](ZelField field, int64_t value, const std::string& where = {}) {
+        const std::string reason = WholeRefusal(field, value);
+        return reason.empty() ? reason : where + RuleOf(field).label + " " + reason;
+    };
+    const CZelConfigBlock& block = module.block;
+    for (const auto& [field, value] : {std::pair{ZelField::FrameSize, int64_t{block.FrameSize()}},
+                                       {ZelField::GroupSize, int64_t{block.GroupSize()}},
+                                       {ZelField::GroupRepeat, int64_t{block.GroupRepeat()}},
+                                       {ZelField::DataReduction, int64_t{block.DataReduction()}},
+                                       {ZelField::CanBaudrate, int64_t{block.CanBaudrate()}},
+                                       {ZelField::ByteOrder, int64_t{block.ByteOrder()}}}) {
+        if (std::string reason = refused(field, value); !reason.empty())
+            return reason;
+    }
+    for (std::size_t n = 0; n < module.signals.size(); ++n) {
+        const CZelSignalRecord& record = module.signals[n];
+        const std::string where = "signal " + std::to_string(n + 1) + ": ";
+        const auto length = record.Get<uint16_t>(CZelSignalRecord::kDataLength);
+        for (const auto& [field, value] :
+             {std::pair{ZelField::DataLength, int64_t{length}},
+              {ZelField::Signed, int64_t{record.Get<uint16_t>(CZelSignalRecord::kSigned)}},
+              {ZelField::On, int64_t{record.Get<uint8_t>(CZelSignalRecord::kOn)}},
+              {ZelField::CanId, int64_t{record.Get<uint32_t>(CZelSignalRecord::kCanId)}}}) {
+            if (std::string reason = refused(field, value, where); !reason.empty())
+                return reason;
+        }
+        const int64_t offset = record.Get<uint16_t>(CZelSignalRecord::kCanOffset);
+        if (std::string reason = CanOffsetRefusal(offset, length); !reason.empty())
+            return where + RuleOf(ZelField::CanOffset).label + " " + reason;
+        for (const std::size_t at : {CZelSignalRecord::kFrom, CZelSignalRecord::kTo}) {
+            if (!std::isfinite(record.GetFloat(at)))
+                return where + "a range that is not a finite number";
+        }
+    }
+    return {};
+}
 
 } // namespace
 
@@ -90,6 +135,11 @@ int CZelDevice::ReadModule()
     const auto listCount = [this](const CZelConfigBlock&) { return m_signals.Count(); };
     if (session.ReadImage(module, listCount) < 1)
         return FailWith(session, {});
+    if (const std::string refusal = ModuleValueRefusal(module); !refusal.empty()) {
+        Append("The module's configuration is not taken over: " + refusal
+               + " - a module that was never configured holds zeros; write a configuration into it");
+        return ZEL_REPORT(-1, "Read module: " + refusal);
+    }
     uint16_t checksum = 0;
     if (session.ReadModuleChecksum(&checksum) < 1)
         return FailWith(session, {});
@@ -98,15 +148,18 @@ int CZelDevice::ReadModule()
     return 1;
 }
 
-bool CZelDevice::ConfirmBusLoad() const
+bool CZelDevice::ConfirmWrite() const
 {
-    return !BusLoadNeedsConfirmation()
-        || Platform().prompt->Show("CAN Bus Load > 100% ! Continue Writing ?", PromptButtons::YesNo,
-                                   PromptIcon::Question)
-               == PromptAnswer::Yes;
+    const auto agreed = [](const std::string& question) {
+        return Platform().prompt->Show(question, PromptButtons::YesNo, PromptIcon::Question) == PromptAnswer::Yes;
+    };
+    if (BusLoadNeedsConfirmation() && !agreed("CAN Bus Load > 100% ! Continue Writing ?"))
+        return false;
+    const std::string overlaps = OverlapQuestion(m_signals);
+    return overlaps.empty() || agreed(overlaps);
 }
 
-int CZelDevice::WriteModule(BusLoadQuestion question)
+int CZelDevice::WriteModule(WriteQuestions questions)
 {
     if (RefuseUnlessConnected())
         return ZEL_REPORT(-1, "Write module: device not connected");
@@ -116,11 +169,7 @@ int CZelDevice::WriteModule(BusLoadQuestion question)
         Append(Format("Task list cannot be built (Error %d) - nothing written to the module", m_taskListBuilt));
         return ZEL_REPORT(-1, "Write module: task list cannot be built");
     }
-    if (question == BusLoadQuestion::Ask && !ConfirmBusLoad())
-        return 0;
-    const std::string overlaps = OverlapQuestion(m_signals);
-    if (!overlaps.empty()
-        && Platform().prompt->Show(overlaps, PromptButtons::YesNo, PromptIcon::Question) != PromptAnswer::Yes)
+    if (questions == WriteQuestions::Ask && !ConfirmWrite())
         return 0;
     CCcpZelCan& session = CcpSession();
     if (session.WriteConfig() < 1) {

@@ -357,17 +357,18 @@ TEST_F(CliProcessTest, ReadInPlaceSavesAConfigurationThatLoadsAgain)
 }
 
 // A module that was never configured holds zeros, which no configuration may hold (FrameSize 0,
-// bit rate 0): its content is saved as read, and loading it is refused naming the first of them,
-// so it is never written to a module as it is.
-TEST_F(CliProcessTest, ANeverConfiguredModuleReadIsRefusedWhenLoaded)
+// bit rate 0): the read names the first of them and takes nothing over, so the file stays as it
+// was and never holds what no load accepts.
+TEST_F(CliProcessTest, ANeverConfiguredModuleIsNotTakenOverByARead)
 {
     sim.World().FindModule(0, 100)->Preload(ZelSimModuleMemory{});
-    ASSERT_EQ(Run({"read", config, "--device", "1"}).exitCode, 0);
-
-    EXPECT_EQ(devices.Load(config, CZelDevice::kUserKind, true), -3);
-    EXPECT_EQ(devices.FirstText(), "line 10, FrameSize: 0 below 1");
-    const CliResult write = Run({"write", config, "--device", "1"});
-    EXPECT_EQ(write.exitCode, 3) << write.err;
+    const std::string before = ReadFile(config);
+    const CliResult read = Run({"read", config, "--device", "1"});
+    EXPECT_EQ(read.exitCode, 5) << read.err;
+    EXPECT_NE(read.err.find("The module's configuration is not taken over: FrameSize 0 below 1"), std::string::npos)
+        << read.err;
+    EXPECT_EQ(ReadFile(config), before);
+    EXPECT_EQ(devices.Load(config, CZelDevice::kUserKind, true), 1) << devices.FirstText();
 }
 
 // A configuration reached through a symbolic link, readable only by its owner: a read in place

@@ -245,8 +245,14 @@ private Q_SLOTS:
         QVERIFY(redo->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)));
         const QString keys = QStringLiteral("\tCtrl+Y, Ctrl+Shift+Z");
         QVERIFY2(redo->text().contains(keys), qPrintable(redo->text()));
+        // Other than the module's, so that the read changes the device and undo can take it back.
+        ActiveDevice().Signals().GetAt(1)->SetComment("bench");
+        program.fixture.prompt.QueueAnswer(PromptAnswer::No); // not saved before the read
         program.view().OnRead();
-        program.frame().FindAction(QStringLiteral("Undo Read from Module"))->trigger();
+        QCOMPARE(program.view().DataText(), QStringLiteral("Data Reading OK"));
+        QAction* undoRead = program.frame().FindAction(QStringLiteral("Undo Read from Module"));
+        QVERIFY(undoRead != nullptr);
+        undoRead->trigger();
         QVERIFY2(redo->text().startsWith(QStringLiteral("&Redo Read")) && redo->text().contains(keys),
                  qPrintable(redo->text()));
         QCOMPARE(frame.FindAction(QStringLiteral("Save As..."))->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));

@@ -390,11 +390,16 @@ void SignalsGridViewTest::OverlappingSignalsAreShownAndWriteAsks()
 
     const ZelSimModule& module = *CAppFixture::World().FindModule(0, 100);
     const uint16_t stored = module.Checksum();
+    // Asked before the transfer begins: no progress bar or Cancel behind the question.
+    int transfersStarted = 0;
+    QObject::connect(&view, &CZelConfigView::TransferStarted, [&transfersStarted] { ++transfersStarted; });
     run.Prompt().QueueAnswer(PromptAnswer::No);
     view.OnWrite();
     QCOMPARE(QString::fromStdString(LastShown(run.Prompt())),
              overlap + QStringLiteral("\nTheir values cannot be decoded. Continue Writing ?"));
     QCOMPARE(module.Checksum(), stored);
+    QCOMPARE(transfersStarted, 0);
+    QCOMPARE(view.DataText(), QStringLiteral("Write declined"));
 
     // Apart again: nothing asked, nothing shown.
     QVERIFY(view.SignalsGrid()->setData(SignalCell(view, 2, SignalColumn::kCanId), canIdOfThird, Qt::EditRole));
