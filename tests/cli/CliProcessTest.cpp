@@ -368,7 +368,7 @@ TEST_F(CliProcessTest, ANeverConfiguredModuleIsNotTakenOverByARead)
     EXPECT_NE(read.err.find("The module's configuration is not taken over: FrameSize 0 below 1"), std::string::npos)
         << read.err;
     EXPECT_EQ(ReadFile(config), before);
-    EXPECT_EQ(devices.Load(config, CZelDevice::kUserKind, true), 1) << devices.FirstText();
+    EXPECT_EQ(devices.Load(config, CZelDevice::kUserKind, true), 0) << devices.FirstText();
 }
 
 // A configuration reached through a symbolic link, readable only by its owner: a read in place
