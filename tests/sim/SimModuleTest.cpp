@@ -92,6 +92,19 @@ protected:
         EXPECT_EQ((*reply)[3], 2);
         return static_cast<uint16_t>((*reply)[4] | (*reply)[5] << 8);
     }
+    // Outside a session the module sends one frame, id 0x120, with a 16-bit ramp, at this rate.
+    void SendOneRampFrame(uint32_t frequencyHz)
+    {
+        ZelSimModuleMemory memory;
+        memory.block[4] = 1; // group repeat
+        memory.frameCount = 1;
+        memory.frames[0] = {0x20, 0x01, 0, 0, 2, 0}; // id 0x120, 2 bytes
+        memory.taskCount = 1;
+        memory.tasks[0][1] = 1; // frame 1
+        memory.tasks[0][2] = 2; // 16 bits at bit 0
+        Module().Preload(memory);
+        Module().SetFrequency(frequencyHz);
+    }
     // Request flag after the handshake: 0 accepted, 1 refused.
     uint8_t LoadRequest()
     {
@@ -380,15 +393,7 @@ TEST_F(SimModuleFaultTest, DelayedReplyArrivesAfterItsDelay)
 
 TEST_F(SimModuleTest, MeasurementFramesMoveOutsideASession)
 {
-    ZelSimModuleMemory memory;
-    memory.block[4] = 1; // group repeat
-    memory.frameCount = 1;
-    memory.frames[0] = {0x20, 0x01, 0, 0, 2, 0}; // id 0x120, 2 bytes
-    memory.taskCount = 1;
-    memory.tasks[0][1] = 1; // frame 1
-    memory.tasks[0][2] = 2; // 16 bits at bit 0
-    Module().Preload(memory);
-    Module().SetFrequency(1000);
+    SendOneRampFrame(1000);
 
     std::vector<uint16_t> values;
     for (int i = 0; i < 3; ++i) {
@@ -414,16 +419,8 @@ TEST_F(SimModuleTest, MeasurementFramesMoveOutsideASession)
 // the new port's queue nor push the CONNECT reply out of it.
 TEST_F(SimModuleTest, APortGoingOnTheBusLaterGetsNoFramesFromBeforeAndItsConnectIsAnswered)
 {
-    ZelSimModuleMemory memory;
-    memory.block[4] = 1; // group repeat
-    memory.frameCount = 1;
-    memory.frames[0] = {0x20, 0x01, 0, 0, 2, 0}; // id 0x120, 2 bytes
-    memory.taskCount = 1;
-    memory.tasks[0][1] = 1;
-    memory.tasks[0][2] = 2;
-    Module().Preload(memory);
     // Half a second at this rate is more than a receive queue holds.
-    Module().SetFrequency(4000);
+    SendOneRampFrame(4000);
     ASSERT_EQ(can.readSyncSpecific(handle, 0x120, 100), 0);
     ASSERT_EQ(can.close(handle), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
