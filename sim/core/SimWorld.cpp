@@ -160,6 +160,8 @@ bool CSimWorld::SetPortActive(int port, bool active)
     Port* found = FindPort(port);
     if (found == nullptr)
         return false;
+    if (active && !found->active)
+        found->onBusSince = SimClock::now();
     found->active = active;
     return true;
 }
@@ -191,7 +193,9 @@ void CSimWorld::Deliver(int channel, int fromPort, const ZelSimFrame& frame, Sim
     const auto timeNs = static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(due, m_start) - m_start).count());
     for (auto& [id, port] : m_ports) {
-        if (id == fromPort || port.channel != channel || !port.active)
+        // Frames of a module's catch-up may date from before the port went on the bus: they
+        // passed while no one listened there.
+        if (id == fromPort || port.channel != channel || !port.active || due < port.onBusSince)
             continue;
         // A full queue keeps what it holds and loses the new frame, as a driver's queue does.
         if (port.queue.size() >= port.queueSize) {

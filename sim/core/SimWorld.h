@@ -86,6 +86,8 @@ private:
     struct Port {
         int channel = 0;
         bool active = false;
+        // A controller receives only what is on the bus while it is on the bus.
+        SimClock::time_point onBusSince{};
         std::deque<Pending> queue;
         std::size_t queueSize = kMaxQueue;
         uint64_t overruns = 0;

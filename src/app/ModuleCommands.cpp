@@ -147,18 +147,21 @@ void CModuleCommands::Connect()
         CTransferScope transfer(*this);
         status.connectionState = device->Connect();
     }
-    if (status.connectionState >= 0)
+    const bool connected = status.connectionState >= 0;
+    if (connected) {
         Q_EMIT StatusText(QStringLiteral("Ready"));
-    if (status.connectionState >= 0) {
         status.parametersEqual = device->ParametersEqual();
         m_pollingEnabled = true;
     } else {
         status.lastErrorText = "Connection Failure: \n\n" + device->Text();
-        ShowMessage(status.lastErrorText);
         status.parametersEqual = false;
     }
+    // The status lines and the status bar tell the outcome before its box asks for attention:
+    // "Connecting..." must not stay behind the box.
     m_status.Update();
     Q_EMIT ViewsOutdated(false);
+    if (!connected)
+        ShowMessage(status.lastErrorText);
 }
 
 void CModuleCommands::Read()

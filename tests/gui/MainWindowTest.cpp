@@ -724,12 +724,16 @@ private Q_SLOTS:
         QCOMPARE(UserConfiguration().SelectedNumber(), 300u);
     }
 
+    // As a user does it: the window's own timer feeds the live values, the other device is chosen
+    // in the tree, and Connect is clicked a moment later. The module meanwhile sends its
+    // measurement frames to a channel that is off the bus; none of them may crowd out the reply.
     void aSecondDeviceOnTheSameChannelConnectsAtTheFirstTry()
     {
         CAppFixture fixture;
         fixture.UseUserFolder();
         QVERIFY(fixture.Start());
-        CZelConfigView& view = *fixture.app->MainFrame()->View();
+        CMainFrame& frame = *fixture.app->MainFrame();
+        CZelConfigView& view = *frame.View();
         // ZEL-AI8 and ZEL-AI16 on the simulated module's channel; the first is connected and live.
         for (int model : {0, 1}) {
             OnNextModalDialog([model](QWidget* dialog) {
@@ -748,18 +752,18 @@ private Q_SLOTS:
         QTreeWidgetItem* users = view.Tree()->topLevelItem(0);
         QCOMPARE(users->childCount(), 2);
         view.Tree()->setCurrentItem(users->child(0));
-        view.OnConnect();
+        QTest::mouseClick(view.ConnectButton(), Qt::LeftButton);
         QCOMPARE(view.ConnectionText(), QStringLiteral("Connection OK"));
-        for (int tick = 0; tick < 20; ++tick) {
-            QTest::qWait(30);
-            view.OnTimer();
-        }
+        QTRY_VERIFY(UserConfiguration().Selected()->DecodedFrames() > 0);
 
+        const std::size_t shownBefore = fixture.prompt.Shown().size();
         view.Tree()->setCurrentItem(users->child(1));
         QCOMPARE(view.ConnectionText(), QStringLiteral("No Conection"));
-        view.OnConnect();
+        QTest::qWait(1000);
+        QTest::mouseClick(view.ConnectButton(), Qt::LeftButton);
+        QVERIFY2(fixture.prompt.Shown().size() == shownBefore, LastShown(fixture.prompt).c_str());
         QCOMPARE(view.ConnectionText(), QStringLiteral("Connection OK"));
-        QCOMPARE(fixture.app->MainFrame()->statusBar()->currentMessage(), QStringLiteral("Ready"));
+        QCOMPARE(frame.statusBar()->currentMessage(), QStringLiteral("Ready"));
 
         // Back on the first: it is not connected any more, and says so.
         view.Tree()->setCurrentItem(users->child(0));
@@ -767,15 +771,29 @@ private Q_SLOTS:
         QVERIFY(!view.ReadButton()->isEnabled());
     }
 
+    // While the failure's box is open the window already tells the outcome, and the device
+    // chosen next shows its own (disconnected) state.
     void aFailedConnectShowsWhyAndKeepsPollingOff()
     {
         CAppFixture fixture;
         fixture.UseUserFolder();
         QVERIFY(fixture.Start());
-        CZelConfigView& view = *fixture.app->MainFrame()->View();
+        CMainFrame& frame = *fixture.app->MainFrame();
+        CZelConfigView& view = *frame.View();
+        AddModelOn(view, QStringLiteral("Kvaser_Virtual_1_1"));
         AddModelOn(view, QStringLiteral("Kvaser_Virtual_1_2"));
-        view.OnConnect();
+        QString barBehindTheBox;
+        QString connectionBehindTheBox;
+        fixture.prompt.WhenShown([&] {
+            barBehindTheBox = frame.statusBar()->currentMessage();
+            connectionBehindTheBox = view.ConnectionText();
+        });
+        QTest::mouseClick(view.ConnectButton(), Qt::LeftButton);
         QCOMPARE(view.ConnectionText(), QStringLiteral("CCP Connection Error"));
+        QCOMPARE(connectionBehindTheBox, QStringLiteral("CCP Connection Error"));
+        QVERIFY2(barBehindTheBox.startsWith(QStringLiteral("Connection Failure: Error CCP Connect")),
+                 qPrintable(barBehindTheBox));
+        QCOMPARE(frame.statusBar()->currentMessage(), barBehindTheBox);
         QVERIFY(!view.PollingEnabled());
         QVERIFY(!view.ReadButton()->isEnabled());
         const std::string shown = LastShown(fixture.prompt);
@@ -783,6 +801,10 @@ private Q_SLOTS:
         for (int tick = 0; tick < 5; ++tick)
             view.OnTimer();
         QVERIFY(!view.PollingEnabled());
+
+        view.Tree()->setCurrentItem(view.Tree()->topLevelItem(0)->child(0));
+        QCOMPARE(view.ConnectionText(), QStringLiteral("No Conection"));
+        QCOMPARE(view.ParameterText(), QStringLiteral("--"));
     }
 
     void messageBoxesEndWithoutBlankLines()

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <fstream>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -90,6 +91,19 @@ protected:
         EXPECT_TRUE(reply);
         EXPECT_EQ((*reply)[3], 2);
         return static_cast<uint16_t>((*reply)[4] | (*reply)[5] << 8);
+    }
+    // Outside a session the module sends one frame, id 0x120, with a 16-bit ramp, at this rate.
+    void SendOneRampFrame(uint32_t frequencyHz)
+    {
+        ZelSimModuleMemory memory;
+        memory.block[4] = 1; // group repeat
+        memory.frameCount = 1;
+        memory.frames[0] = {0x20, 0x01, 0, 0, 2, 0}; // id 0x120, 2 bytes
+        memory.taskCount = 1;
+        memory.tasks[0][1] = 1; // frame 1
+        memory.tasks[0][2] = 2; // 16 bits at bit 0
+        Module().Preload(memory);
+        Module().SetFrequency(frequencyHz);
     }
     // Request flag after the handshake: 0 accepted, 1 refused.
     uint8_t LoadRequest()
@@ -379,15 +393,7 @@ TEST_F(SimModuleFaultTest, DelayedReplyArrivesAfterItsDelay)
 
 TEST_F(SimModuleTest, MeasurementFramesMoveOutsideASession)
 {
-    ZelSimModuleMemory memory;
-    memory.block[4] = 1; // group repeat
-    memory.frameCount = 1;
-    memory.frames[0] = {0x20, 0x01, 0, 0, 2, 0}; // id 0x120, 2 bytes
-    memory.taskCount = 1;
-    memory.tasks[0][1] = 1; // frame 1
-    memory.tasks[0][2] = 2; // 16 bits at bit 0
-    Module().Preload(memory);
-    Module().SetFrequency(1000);
+    SendOneRampFrame(1000);
 
     std::vector<uint16_t> values;
     for (int i = 0; i < 3; ++i) {
@@ -406,6 +412,29 @@ TEST_F(SimModuleTest, MeasurementFramesMoveOutsideASession)
     Connect();
     can.ioCtl(handle, 10, nullptr, 0);
     EXPECT_NE(can.readSyncSpecific(handle, 0x120, kWaitMs), 0) << "no frames during a CCP session";
+}
+
+// Another device on the same channel: the port closes, and some time later a new one goes on
+// the bus and connects. The module sent its frames meanwhile to no one; they must neither fill
+// the new port's queue nor push the CONNECT reply out of it.
+TEST_F(SimModuleTest, APortGoingOnTheBusLaterGetsNoFramesFromBeforeAndItsConnectIsAnswered)
+{
+    // Half a second at this rate is more than a receive queue holds.
+    SendOneRampFrame(4000);
+    ASSERT_EQ(can.readSyncSpecific(handle, 0x120, 100), 0);
+    ASSERT_EQ(can.close(handle), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    handle = can.OpenOnBus(0);
+    ASSERT_EQ(can.readSyncSpecific(handle, 0x120, 100), 0);
+    long id = 0;
+    uint8_t data[8];
+    unsigned dlc = 0;
+    unsigned flags = 0;
+    unsigned long time = 0;
+    ASSERT_EQ(can.read(handle, &id, data, &dlc, &flags, &time), 0);
+    EXPECT_EQ(flags & 0x0400u, 0u) << "no overrun on a port that just went on the bus";
+    Connect();
 }
 
 TEST_F(SimModuleTest, FrameLogHoldsBothDirections)

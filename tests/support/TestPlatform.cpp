@@ -9,6 +9,8 @@ void CFakeClock::Sleep(uint32_t milliseconds)
 PromptAnswer CScriptedPrompt::Show(const std::string& text, PromptButtons buttons, PromptIcon)
 {
     m_shown.push_back(text);
+    if (m_whenShown)
+        m_whenShown();
     if (!m_answers.empty()) {
         PromptAnswer answer = m_answers.front();
         m_answers.pop_front();

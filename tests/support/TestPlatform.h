@@ -4,6 +4,7 @@
 #include "ReportFile.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ public:
                             PromptIcon icon) override;
 
     void QueueAnswer(PromptAnswer answer) { m_answers.push_back(answer); }
+    // Runs at every box, while it would be open: what the window shows behind it.
+    void WhenShown(std::function<void()> look) { m_whenShown = std::move(look); }
     const std::vector<std::string>& Shown() const { return m_shown; }
     const std::vector<std::string>& Titles() const { return m_titles; }
 
@@ -39,6 +42,7 @@ private:
     std::deque<PromptAnswer> m_answers;
     std::vector<std::string> m_shown;
     std::vector<std::string> m_titles;
+    std::function<void()> m_whenShown;
 };
 
 // Records the argument vectors of started processes and answers with a set result.
