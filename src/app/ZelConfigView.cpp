@@ -442,7 +442,9 @@ void CZelConfigView::OnResetMinMaxChannels()
 
 void CZelConfigView::OnSetupSignalsList()
 {
-    if (CDlgGridSetup::Edit(m_signalsSetup, QStringLiteral("Grid Signals"), this) == 1)
+    if (CDlgGridSetup::Edit(m_signalsSetup, QStringLiteral("Grid Signals"), this,
+                            m_signalsGrid->ShownWidths(*m_signalsGridView->horizontalHeader()))
+        == 1)
         m_signalsGrid->ApplyColumnSetup();
 }
 

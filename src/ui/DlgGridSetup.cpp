@@ -13,7 +13,8 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-CDlgGridSetup::CDlgGridSetup(CGridColumnSetup& setup, const QString& name, QWidget* parent)
+CDlgGridSetup::CDlgGridSetup(CGridColumnSetup& setup, const QString& name, QWidget* parent,
+                             std::map<uint32_t, int> shownWidths)
     : QDialog(parent), m_setup(setup)
 {
     setWindowTitle(QStringLiteral("Grid Setup"));
@@ -26,6 +27,7 @@ CDlgGridSetup::CDlgGridSetup(CGridColumnSetup& setup, const QString& name, QWidg
     top->addRow(QStringLiteral("Name"), nameEdit);
 
     m_grid = new CGridSetup(&m_columns, &m_copy, this);
+    m_grid->ShowWidths(std::move(shownWidths));
     m_view = new CGridView(this);
     m_view->setModel(m_grid);
     m_grid->Rebuild();
@@ -46,9 +48,10 @@ CDlgGridSetup::CDlgGridSetup(CGridColumnSetup& setup, const QString& name, QWidg
     m_view->setFocus();
 }
 
-int CDlgGridSetup::Edit(CGridColumnSetup& setup, const QString& name, QWidget* parent)
+int CDlgGridSetup::Edit(CGridColumnSetup& setup, const QString& name, QWidget* parent,
+                        std::map<uint32_t, int> shownWidths)
 {
-    CDlgGridSetup dialog(setup, name, parent);
+    CDlgGridSetup dialog(setup, name, parent, std::move(shownWidths));
     return dialog.exec() == QDialog::Accepted ? 1 : 0;
 }
 

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <map>
+
 class CGridSetup;
 class CGridView;
 
@@ -12,10 +14,14 @@ class CGridView;
 class CDlgGridSetup : public QDialog {
     Q_OBJECT
 public:
-    CDlgGridSetup(CGridColumnSetup& setup, const QString& name, QWidget* parent = nullptr);
+    // shownWidths: the widths the grid's columns have on screen, by column id (none when the
+    // grid is not shown).
+    CDlgGridSetup(CGridColumnSetup& setup, const QString& name, QWidget* parent = nullptr,
+                  std::map<uint32_t, int> shownWidths = {});
 
     // 1 when the user confirmed (the setup then holds the changes), else 0.
-    static int Edit(CGridColumnSetup& setup, const QString& name, QWidget* parent);
+    static int Edit(CGridColumnSetup& setup, const QString& name, QWidget* parent,
+                    std::map<uint32_t, int> shownWidths = {});
 
     CGridView* GridView() const { return m_view; }
     CGridSetup* Grid() const { return m_grid; }

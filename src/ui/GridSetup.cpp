@@ -45,8 +45,10 @@ QString CGridSetup::CellText(int row, int column) const
         return QString::number(info.shown);
     case kLabel:
         return QString::fromStdString(info.label);
-    case kWidth:
-        return QString::number(info.width);
+    case kWidth: {
+        const auto shown = m_shownWidths.find(info.id);
+        return QString::number(shown != m_shownWidths.end() ? shown->second : info.width);
+    }
     case kPosition:
         return QString::number(info.position);
     default:

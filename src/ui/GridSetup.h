@@ -13,6 +13,8 @@ public:
     // Its own columns (see DefineColumns) and the setup it edits; neither is owned.
     CGridSetup(CGridColumnSetup* columns, CGridColumnSetup* edited, QObject* parent = nullptr);
     static void DefineColumns(CGridColumnSetup& columns);
+    // "Width" shows these (by column id) where the edited grid is on screen.
+    void ShowWidths(std::map<uint32_t, int> widths) { m_shownWidths = std::move(widths); }
 
     void Rebuild();
     QList<GridMenuItem> MenuItems() const override;
@@ -36,4 +38,5 @@ private:
 
     CGridColumnSetup* m_edited;
     GridCopyBuffer m_copy;
+    std::map<uint32_t, int> m_shownWidths;
 };

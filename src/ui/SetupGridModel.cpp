@@ -3,6 +3,8 @@
 #include "GridTools.h"
 #include "ReportFile.h"
 
+#include <QHeaderView>
+
 CSetupGridModel::CSetupGridModel(CGridColumnSetup* setup, const char* sourceModule, QObject* parent)
     : CGridModel(parent), m_setup(setup)
 {
@@ -76,4 +78,14 @@ bool CSetupGridModel::ColumnGrows(int column) const
 {
     const GridColumnInfo* info = Info(column);
     return info != nullptr && info->width == DefaultWidth(info->id);
+}
+
+std::map<uint32_t, int> CSetupGridModel::ShownWidths(const QHeaderView& header) const
+{
+    std::map<uint32_t, int> widths;
+    for (int column = 0; column < Columns(); ++column) {
+        if (const uint32_t id = IdOf(column); id != 0)
+            widths[id] = header.sectionSize(column);
+    }
+    return widths;
 }

@@ -2,6 +2,10 @@
 
 #include "ZelGridBase.h"
 
+#include <map>
+
+class QHeaderView;
+
 class CGridColumnSetup;
 struct GridColumnInfo;
 
@@ -24,6 +28,9 @@ public:
     int RowHeadingWidth() const override;
     // Still at the program's width: the user never sized it.
     bool ColumnGrows(int column) const override;
+    // The widths the shown columns have on screen, by column id: a column at the program's width
+    // grows with its content, so its width in the setup is not the one the user sees.
+    std::map<uint32_t, int> ShownWidths(const QHeaderView& header) const;
 
 protected:
     int Columns() const override;

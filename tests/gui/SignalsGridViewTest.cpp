@@ -2,6 +2,7 @@
 
 #include "AppFixture.h"
 #include "CcpSettings.h"
+#include "DlgGridSetup.h"
 #include "GridTools.h"
 #include "MainFrm.h"
 #include "Platform.h"
@@ -406,4 +407,32 @@ void SignalsGridViewTest::OverlappingSignalsAreShownAndWriteAsks()
     QVERIFY(view.SignalsGrid()->setData(SignalCell(view, 2, SignalColumn::kCanOffset), offsetOfThird,
                                         CGridModel::kDropListRole));
     QTRY_VERIFY(!status->isVisibleTo(&view));
+}
+
+// Grid Setup's "Width" is the width the user sees, also of a column that grew with its content.
+void SignalsGridViewTest::GridSetupShowsTheWidthsOnScreen()
+{
+    CProgramRun run;
+    CZelConfigView& view = run.View();
+    run.ConnectedDevice();
+    const QModelIndex desc = SignalCell(view, 0, SignalColumn::kDesc);
+    QVERIFY(view.SignalsGrid()->setData(desc, QStringLiteral("Pump pressure at the outlet"), Qt::EditRole));
+    const CGridColumnSetup& setup = *view.SignalsGrid()->ColumnSetup();
+    const int row = setup.Find(SignalColumn::kDesc) - 1;
+    const QHeaderView& header = *view.SignalsGridView()->horizontalHeader();
+    QTRY_VERIFY(header.sectionSize(desc.column()) > setup.Column(row).width);
+
+    QString width;
+    OnNextModalDialog([&width, row](QWidget* dialog) {
+        auto* setupDialog = qobject_cast<CDlgGridSetup*>(dialog);
+        QVERIFY(setupDialog != nullptr);
+        const QAbstractItemModel& grid = *setupDialog->GridView()->model();
+        for (int column = 0; column < grid.columnCount(); ++column) {
+            if (grid.headerData(column, Qt::Horizontal).toString() == QStringLiteral("Width"))
+                width = grid.index(row, column).data().toString();
+        }
+        setupDialog->reject();
+    });
+    view.OnSetupSignalsList();
+    QCOMPARE(width, QString::number(header.sectionSize(desc.column())));
 }

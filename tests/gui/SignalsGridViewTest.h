@@ -16,4 +16,5 @@ private Q_SLOTS:
     void PasteRefusalsAreGroupedInOneMessage();
     void NothingReceivedShowsADashUntilTheFirstFrame();
     void OverlappingSignalsAreShownAndWriteAsks();
+    void GridSetupShowsTheWidthsOnScreen();
 };
