@@ -9,6 +9,7 @@
 #include "ScriptedCanChannel.h"
 #include "TestPlatform.h"
 #include "ZelDevices.h"
+#include "ZelModuleImage.h"
 
 #include <algorithm>
 
@@ -63,7 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     if (session.Create(&channel) != 1)
         return 0;
     session.SetDevice(&device);
-    if (session.ReadConfig() == 1) {
+    // As the program reads: only a verified image whose values a configuration may hold is taken over.
+    CZelModuleImage image;
+    const auto signalCount = [&device](const CZelConfigBlock&) { return device.Signals().Count(); };
+    if (session.ReadImage(image, signalCount) == 1 && ModuleValueRefusal(image).empty()) {
+        device.TakeOver(image);
         device.Recalculate();
         CheckDeviceRoundTrip(devices, CZelDevice::kUserKind, true);
     }

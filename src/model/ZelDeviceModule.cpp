@@ -18,9 +18,8 @@ namespace {
 constexpr const char* kCcpName = "ZEL_CAN";
 constexpr uint32_t kConnectTimeoutMs = 100;
 
-// The first value of a module's configuration that no configuration may hold ("FrameSize 0 below
-// 1"), empty when every value may be taken: a module that was never configured holds zeros, and a
-// read that took them over would be saved into a file that no load accepts.
+} // namespace
+
 std::string ModuleValueRefusal(const CZelModuleImage& module)
 {
     const auto refused = [](ZelField field, int64_t value, const std::string& where = {}) {
@@ -59,8 +58,6 @@ std::string ModuleValueRefusal(const CZelModuleImage& module)
     }
     return {};
 }
-
-} // namespace
 
 int CZelDevice::FailWith(CErrorText& component, const std::string& fallback)
 {

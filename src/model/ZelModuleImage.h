@@ -4,6 +4,7 @@
 #include "ZelSignals.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // A module's configuration as it came over CCP, every record verified: the configuration block
@@ -18,3 +19,8 @@ struct CZelModuleImage {
     std::vector<uint16_t> frameChecksums;
     std::vector<uint16_t> taskChecksums;
 };
+
+// The first value of a module's configuration that no configuration may hold ("FrameSize 0 below
+// 1"), empty when every value may be taken: a module that was never configured holds zeros, and a
+// read that took them over would be saved into a file that no load accepts.
+std::string ModuleValueRefusal(const CZelModuleImage& module);
