@@ -139,11 +139,14 @@ ValueRange CPlotWidget::ShownValues() const
 
 int CPlotWidget::LegendWidth() const
 {
-    int widest = fontMetrics().horizontalAdvance(QStringLiteral("-000.000000"));
-    for (const PlotSignal& plotted : m_plotted)
-        widest = std::max(widest, fontMetrics().horizontalAdvance(plotted.name + QStringLiteral(" [") + plotted.unit
-                                                                  + QStringLiteral("]")));
-    return std::min(width() / 3, kSwatch + 3 * kMargin + widest);
+    if (!m_widestLegendText) {
+        int widest = fontMetrics().horizontalAdvance(QStringLiteral("-000.000000"));
+        for (const PlotSignal& plotted : m_plotted)
+            widest = std::max(widest, fontMetrics().horizontalAdvance(plotted.name + QStringLiteral(" [") + plotted.unit
+                                                                      + QStringLiteral("]")));
+        m_widestLegendText = widest;
+    }
+    return std::min(width() / 3, kSwatch + 3 * kMargin + *m_widestLegendText);
 }
 
 QRect CPlotWidget::PlotArea() const
@@ -163,46 +166,96 @@ void CPlotWidget::paintEvent(QPaintEvent*)
         painter.fillRect(rect(), palette().color(QPalette::Window));
         return;
     }
-    // The curves' layer is opaque and covers the plot area: only the rest needs a background.
-    for (const QRect& around : QRegion(rect()).subtracted(area))
-        painter.fillRect(around, palette().color(QPalette::Window));
     const TimeRange times = ShownTimes();
     const ValueRange values = ShownValues();
+    DrawFrame(painter, area, values);
     DrawCurves(painter, area, values);
-    DrawAxes(painter, area, times, values);
-    DrawLegend(painter, area, times.end);
+    DrawGrid(painter, area, times, values);
+    DrawLegendValues(painter, area, times.end);
     if (m_mouseX)
         DrawReadout(painter, area, times);
 }
 
-void CPlotWidget::DrawAxes(QPainter& painter, const QRect& area, TimeRange times, ValueRange values) const
+void CPlotWidget::DrawFrame(QPainter& painter, const QRect& area, ValueRange values)
+{
+    const qreal ratio = devicePixelRatioF();
+    const bool current = m_frameDrawn && m_frameDrawn->size == size() && m_frameDrawn->values.low == values.low &&
+                         m_frameDrawn->values.high == values.high && m_frame.devicePixelRatio() == ratio;
+    if (!current) {
+        if (m_frame.size() != size() * ratio)
+            m_frame = QImage(size() * ratio, QImage::Format_RGB32);
+        m_frame.setDevicePixelRatio(ratio);
+        // Text is sized for the screen's resolution, not the image's default one.
+        constexpr double kInchesPerMeter = 0.0254;
+        m_frame.setDotsPerMeterX(static_cast<int>(std::lround(logicalDpiX() / kInchesPerMeter)));
+        m_frame.setDotsPerMeterY(static_cast<int>(std::lround(logicalDpiY() / kInchesPerMeter)));
+        m_frame.fill(palette().color(QPalette::Window));
+        QPainter framePainter(&m_frame);
+        framePainter.setFont(font());
+        DrawValueLabels(framePainter, area, values);
+        DrawLegendNames(framePainter, area);
+        m_gridRow = DottedLine(QSize(area.width(), 1), ratio);
+        m_gridColumn = DottedLine(QSize(1, area.height()), ratio);
+        m_frameDrawn = FrameDrawn{size(), values};
+    }
+    // The curves' layer is opaque and covers the plot area: only the rest comes from the frame.
+    for (const QRect& around : QRegion(rect()).subtracted(area))
+        painter.drawImage(around.topLeft(), m_frame,
+                          QRectF(QPointF(around.topLeft()) * ratio, QSizeF(around.size()) * ratio));
+}
+
+QImage CPlotWidget::DottedLine(QSize size, qreal ratio) const
+{
+    QImage line(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    line.setDevicePixelRatio(ratio);
+    line.fill(Qt::transparent);
+    QPainter painter(&line);
+    painter.setPen(QPen(palette().color(QPalette::Mid), 0, Qt::DotLine));
+    painter.drawLine(0, 0, size.width() - 1, size.height() - 1);
+    return line;
+}
+
+template <class Action>
+void CPlotWidget::ForValueTicks(const QRect& area, ValueRange values, Action action) const
+{
+    const double step = TickStep(values.high - values.low, area.height(), 4 * fontMetrics().height());
+    for (double v = std::ceil(values.low / step) * step; v <= values.high; v += step)
+        action(v, area.bottom() - static_cast<int>((v - values.low) / (values.high - values.low) * area.height()));
+}
+
+template <class Action>
+void CPlotWidget::ForTimeTicks(const QRect& area, TimeRange times, Action action) const
+{
+    const double span = times.end - times.begin;
+    const double step = TickStep(span, area.width(), fontMetrics().horizontalAdvance(QStringLiteral("0000.0 s")) * 2);
+    for (double t = std::ceil(times.begin / step) * step; t <= times.end; t += step)
+        action(t, area.left() + static_cast<int>((t - times.begin) / span * area.width()));
+}
+
+void CPlotWidget::DrawValueLabels(QPainter& painter, const QRect& area, ValueRange values) const
 {
     const QFontMetrics metrics = fontMetrics();
-    const QColor grid = palette().color(QPalette::Mid);
-    const QColor text = palette().color(QPalette::WindowText);
-    const double valueStep = TickStep(values.high - values.low, area.height(), 4 * metrics.height());
-    for (double v = std::ceil(values.low / valueStep) * valueStep; v <= values.high; v += valueStep) {
-        const int y = area.bottom() - static_cast<int>((v - values.low) / (values.high - values.low) * area.height());
-        painter.setPen(QPen(grid, 0, Qt::DotLine));
-        painter.drawLine(area.left(), y, area.right(), y);
-        painter.setPen(text);
+    painter.setPen(palette().color(QPalette::WindowText));
+    ForValueTicks(area, values, [&](double v, int y) {
         const QString label = Number(v);
         painter.drawText(area.left() - kMargin / 2 - metrics.horizontalAdvance(label), y + metrics.ascent() / 2, label);
-    }
-    const double span = times.end - times.begin;
-    const double timeStep = TickStep(span, area.width(), metrics.horizontalAdvance(QStringLiteral("0000.0 s")) * 2);
-    for (double t = std::ceil(times.begin / timeStep) * timeStep; t <= times.end; t += timeStep) {
-        const int x = area.left() + static_cast<int>((t - times.begin) / span * area.width());
-        painter.setPen(QPen(grid, 0, Qt::DotLine));
-        painter.drawLine(x, area.top(), x, area.bottom());
-        painter.setPen(text);
-        const QString label = Number(t) + QStringLiteral(" s");
-        painter.drawText(x - metrics.horizontalAdvance(label) / 2, area.bottom() + kMargin + metrics.ascent(), label);
-    }
-    painter.setPen(text);
+    });
     painter.drawText(QRect(area.left(), area.bottom() + kMargin + metrics.height(), area.width(), metrics.height()),
                      Qt::AlignCenter, QString::fromLatin1(kTimeAxisTitle));
+}
+
+// The grid goes over the curves; the time labels move with the span.
+void CPlotWidget::DrawGrid(QPainter& painter, const QRect& area, TimeRange times, ValueRange values) const
+{
+    const QFontMetrics metrics = fontMetrics();
+    ForValueTicks(area, values, [&](double, int y) { painter.drawImage(area.left(), y, m_gridRow); });
+    ForTimeTicks(area, times, [&](double, int x) { painter.drawImage(x, area.top(), m_gridColumn); });
+    painter.setPen(palette().color(QPalette::WindowText));
     painter.drawRect(area.adjusted(0, 0, -1, -1));
+    ForTimeTicks(area, times, [&](double t, int x) {
+        const QString label = Number(t) + QStringLiteral(" s");
+        painter.drawText(x - metrics.horizontalAdvance(label) / 2, area.bottom() + kMargin + metrics.ascent(), label);
+    });
 }
 
 void CPlotWidget::DrawCurves(QPainter& painter, const QRect& area, ValueRange values)
@@ -323,25 +376,53 @@ QString CPlotWidget::LegendText(std::size_t n) const
     return n < m_plotted.size() ? ValueText(m_plotted[n], ShownTimes().end) : QString();
 }
 
-void CPlotWidget::DrawLegend(QPainter& painter, const QRect& area, double at) const
+template <class Action>
+void CPlotWidget::ForLegendEntries(const QRect& area, Action action) const
 {
-    const QFontMetrics metrics = fontMetrics();
-    const int left = area.right() + 2 * kMargin;
+    const int lineHeight = fontMetrics().height();
+    const int textLeft = area.right() + 3 * kMargin + kSwatch;
     int top = area.top();
-    painter.setPen(palette().color(QPalette::WindowText));
     for (const PlotSignal& plotted : m_plotted) {
-        if (top + 2 * metrics.height() > height())
+        if (top + 2 * lineHeight > height())
             break;
-        painter.fillRect(left, top + (metrics.height() - kSwatch) / 2, kSwatch, kSwatch, plotted.colour);
-        const int textLeft = left + kSwatch + kMargin;
-        const int textWidth = width() - textLeft - kMargin;
-        painter.drawText(QRect(textLeft, top, textWidth, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         metrics.elidedText(plotted.name + QStringLiteral(" [") + plotted.unit + QStringLiteral("]"),
-                                            Qt::ElideRight, textWidth));
-        painter.drawText(QRect(textLeft, top + metrics.height(), textWidth, metrics.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, ValueText(plotted, at));
-        top += 2 * metrics.height() + kMargin / 2;
+        action(plotted, QRect(textLeft, top, width() - textLeft - kMargin, lineHeight));
+        top += 2 * lineHeight + kMargin / 2;
     }
+}
+
+bool CPlotWidget::BesideTimeLabels(const QRect& area, const QRect& name)
+{
+    return name.bottom() + name.height() + kMargin >= area.bottom();
+}
+
+void CPlotWidget::DrawLegendName(QPainter& painter, const PlotSignal& plotted, const QRect& name) const
+{
+    painter.fillRect(name.left() - kMargin - kSwatch, name.top() + (name.height() - kSwatch) / 2, kSwatch, kSwatch,
+                     plotted.colour);
+    painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
+                     fontMetrics().elidedText(plotted.name + QStringLiteral(" [") + plotted.unit + QStringLiteral("]"),
+                                              Qt::ElideRight, name.width()));
+}
+
+void CPlotWidget::DrawLegendNames(QPainter& painter, const QRect& area) const
+{
+    painter.setPen(palette().color(QPalette::WindowText));
+    ForLegendEntries(area, [&](const PlotSignal& plotted, const QRect& name) {
+        if (!BesideTimeLabels(area, name))
+            DrawLegendName(painter, plotted, name);
+    });
+}
+
+void CPlotWidget::DrawLegendValues(QPainter& painter, const QRect& area, double at) const
+{
+    const int ascent = fontMetrics().ascent();
+    painter.setPen(palette().color(QPalette::WindowText));
+    ForLegendEntries(area, [&](const PlotSignal& plotted, const QRect& name) {
+        // A time label may reach into the legend; the entries beside it go over it.
+        if (BesideTimeLabels(area, name))
+            DrawLegendName(painter, plotted, name);
+        painter.drawText(name.left(), name.bottom() + 1 + ascent, ValueText(plotted, at));
+    });
 }
 
 void CPlotWidget::DrawReadout(QPainter& painter, const QRect& area, TimeRange times) const
@@ -380,4 +461,16 @@ void CPlotWidget::leaveEvent(QEvent*)
 {
     m_mouseX.reset();
     update();
+}
+
+void CPlotWidget::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange ||
+        event->type() == QEvent::StyleChange) {
+        m_widestLegendText.reset();
+        m_frameDrawn.reset();
+        m_drawn.reset();
+        update();
+    }
+    QWidget::changeEvent(event);
 }

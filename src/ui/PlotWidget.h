@@ -60,17 +60,37 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QRect PlotArea() const;
     int LegendWidth() const;
-    void DrawAxes(QPainter& painter, const QRect& area, TimeRange times, ValueRange values) const;
+    // Draws what stays the same from tick to tick around the plot area into m_frame, when the
+    // size or the value range changed, and copies it to the painter.
+    void DrawFrame(QPainter& painter, const QRect& area, ValueRange values);
+    QImage DottedLine(QSize size, qreal ratio) const;
+    void DrawValueLabels(QPainter& painter, const QRect& area, ValueRange values) const;
+    // The swatches and names of the legend entries, but for those beside the time labels.
+    void DrawLegendNames(QPainter& painter, const QRect& area) const;
+    void DrawLegendName(QPainter& painter, const PlotSignal& plotted, const QRect& name) const;
+    // Whether a legend entry, given by the box of its name, reaches down beside the time labels.
+    static bool BesideTimeLabels(const QRect& area, const QRect& name);
+    void DrawGrid(QPainter& painter, const QRect& area, TimeRange times, ValueRange values) const;
+    // Calls the action with each grid value or time and its row or column.
+    template <class Action>
+    void ForValueTicks(const QRect& area, ValueRange values, Action action) const;
+    template <class Action>
+    void ForTimeTicks(const QRect& area, TimeRange times, Action action) const;
     void DrawCurves(QPainter& painter, const QRect& area, ValueRange values);
     // The column after the newest one shown; columns count from time 0.
     int64_t EndColumn(int columns) const;
     // Sets the runs of the curve in the columns from..end - 1.
     void DrawCurve(std::size_t curve, const CColumnGrid& grid, ValueRange values, int64_t from, int64_t end);
-    void DrawLegend(QPainter& painter, const QRect& area, double at) const;
+    // The legend's values, and the entries beside the time labels whole.
+    void DrawLegendValues(QPainter& painter, const QRect& area, double at) const;
+    // Calls the action with the text box of each legend entry that fits the height.
+    template <class Action>
+    void ForLegendEntries(const QRect& area, Action action) const;
     void DrawReadout(QPainter& painter, const QRect& area, TimeRange times) const;
     QString ValueText(const PlotSignal& plotted, double at) const;
     double DataEnd() const;
@@ -83,6 +103,17 @@ private:
     // The newest sample time when paused: later samples are not shown.
     std::optional<double> m_frozenNewest;
     std::optional<int> m_mouseX;
+    mutable std::optional<int> m_widestLegendText; // for the font; none: to be measured
+    // The background, value labels, axis title and legend names around the plot area.
+    QImage m_frame;
+    struct FrameDrawn {
+        QSize size;
+        ValueRange values;
+    };
+    std::optional<FrameDrawn> m_frameDrawn; // none: m_frame must be drawn again
+    // A grid line across and one down the plot area, dots on a transparent ground.
+    QImage m_gridRow;
+    QImage m_gridColumn;
     std::vector<SampleColumn> m_columns;
     CCurveLayer m_layer; // the curves on the plot area's background; the grid goes over them
     // What the layer holds: drawn for this size, column width and value range, up to end.

@@ -31,6 +31,7 @@ private Q_SLOTS:
     void NoRecordingOverwritesTheReportLog();
     void LiveTicksDrawTheSameCurvesAsAWholeRepaint();
     void AGapInASignalIsNotBridgedByALine();
+    void LabelsFollowTheSizeTheValuesAndTheFont();
 
 private:
     CZelConfigView& View() { return *m_fixture->app->MainFrame()->View(); }
@@ -355,6 +356,45 @@ void LivePlotTest::AGapInASignalIsNotBridgedByALine()
     QVERIFY2(pixelsPerSecond > 5.0, qPrintable(QString::number(pixelsPerSecond)));
     // Nothing between the columns of the samples at 19 s and 31 s.
     QVERIFY2(std::abs(holes.front() - (12.0 * pixelsPerSecond - 1.0)) <= 2.0, qPrintable(QString::number(holes.front())));
+}
+
+// The labels around the curves are kept from tick to tick; a plot that was resized, rescaled to
+// new values or given another font shows what a plot made for the same state shows.
+void LivePlotTest::LabelsFollowTheSizeTheValuesAndTheFont()
+{
+    CSampleStore store;
+    double seconds = 0.0;
+    const auto feed = [&](double to, double level) {
+        for (; seconds < to; seconds += 0.01) {
+            const LiveValue value{1, level + std::sin(seconds)};
+            store.OnFrame(seconds, std::span(&value, 1));
+        }
+    };
+    const std::vector<PlotSignal> plotted{{1, QStringLiteral("Wave"), QStringLiteral("V"), 0.0, 10.0, {}}};
+    CPlotWidget plot(store, plotted);
+    plot.resize(900, 400);
+    feed(12.0, 2.0);
+    QImage shown(plot.size(), QImage::Format_ARGB32_Premultiplied);
+    plot.render(&shown);
+    const auto matchesAFreshPlot = [&](const char* after) {
+        QImage live(plot.size(), QImage::Format_ARGB32_Premultiplied);
+        plot.render(&live);
+        CPlotWidget fresh(store, plotted);
+        fresh.setFont(plot.font());
+        fresh.resize(plot.size());
+        QImage expected(fresh.size(), QImage::Format_ARGB32_Premultiplied);
+        fresh.render(&expected);
+        QVERIFY2(Differing(live, expected) == 0,
+                 qPrintable(QStringLiteral("after %1: %2 pixels differ").arg(after).arg(Differing(live, expected))));
+    };
+    feed(14.0, 40.0);
+    matchesAFreshPlot("new values");
+    plot.resize(700, 300);
+    matchesAFreshPlot("a resize");
+    QFont larger = plot.font();
+    larger.setPointSizeF(larger.pointSizeF() * 1.5);
+    plot.setFont(larger);
+    matchesAFreshPlot("a font change");
 }
 
 int main(int argc, char** argv)
