@@ -53,8 +53,11 @@ grep -q '^Exec=zelcanconfig' "$desktop" || fail "desktop entry Exec"
 if grep -q 'ZELCAN_' "$desktop"; then
   fail "desktop entry points at the stand-ins"
 fi
-man -l "$root"/usr/share/man/man1/zelcanconfig-cli.1* 2>/dev/null | grep -q 'identify' || fail "man -l"
-man -l "$root"/usr/share/man/man1/zelcanconfig-cli.1* 2>/dev/null | grep -q 'monitor CONFIG' || fail "man -l: monitor"
+# grep -q reads files or captured text, never a pipe: with pipefail, the writer it leaves early
+# gets SIGPIPE and would fail the check now and then.
+manpage=$(man -l "$root"/usr/share/man/man1/zelcanconfig-cli.1* 2>/dev/null || true)
+grep -q 'identify' <<<"$manpage" || fail "man -l"
+grep -q 'monitor CONFIG' <<<"$manpage" || fail "man -l: monitor"
 grep -q '^License: Expat' "$root"/usr/share/doc/zelcanconfig/copyright || fail "copyright file: MIT (Expat) licence"
 
 echo "== user manual"
@@ -161,7 +164,7 @@ if [ "$tracing" = yes ]; then
   opened="\"$models\", O_RDONLY[^)]*) = [0-9]"
   grep -q "$opened" "$work/trace.gui" || fail "the program read no hardware models from the package"
   grep -q "\"$manual\", {st_mode=S_IFREG" "$work/trace.gui" || fail "the program did not find the manual in the package"
-  cat "$work/trace.channels" "$work/trace.identify" | grep -q "$opened" \
+  grep -q "$opened" "$work/trace.channels" "$work/trace.identify" \
     || fail "the simulated module read no hardware models from the package"
   for trace in "$work"/trace.*; do
     if grep -F -e "$source" -e "$build" "$trace"; then
