@@ -11,7 +11,6 @@
 namespace {
 
 constexpr const char* kModelsFile = "Config/zelconfig_devices.ini";
-constexpr uint32_t kFirstCanId = 100;
 
 // The hardware models file beside this library, as the build folder has it, else the installed one.
 std::string ModelsPath()
@@ -35,8 +34,8 @@ void CopyRecord(std::array<uint8_t, N>& to, const uint8_t* from)
 
 } // namespace
 
-// The demo module holds the first hardware model as a user configures it: its signals
-// placed one after the other on consecutive identifiers, with the task list derived from them.
+// The demo module holds the first hardware model as the program adds it for a user (its signals
+// placed one after the other on consecutive identifiers), with the task list derived from them.
 bool LoadDemoContent(SimPersisted* content, uint32_t* frequencyHz)
 {
     CZelDevices models;
@@ -46,10 +45,6 @@ bool LoadDemoContent(SimPersisted* content, uint32_t* frequencyHz)
     if (configuration.Add(models.GetAt(1), CZelDevice::kUserKind) != 1)
         return false;
     CZelDevice& device = *configuration.GetAt(1);
-    uint32_t canId = kFirstCanId;
-    uint32_t offset = 0;
-    for (uint32_t n = 1; n <= device.Signals().Count(); ++n)
-        AutoPlace(*device.Signals().GetAt(n), canId, offset, n == 1);
     device.Recalculate();
     const CZelTaskList* tasks = device.TaskList();
     if (tasks == nullptr || device.Signals().Count() > ZelSimModuleMemory::kMaxSignals)
