@@ -30,8 +30,6 @@ constexpr canid_t kSecondId = 0x121;
 constexpr int kRate = 8000;
 constexpr int kPaced = 2 * kRate;
 constexpr int kFlood = 40000;
-// Time for the programs to open their sockets before the first frame.
-constexpr auto kSettle = 1500ms;
 
 // The i-th frame of a sequence: the two identifiers by turns, values that change with every frame.
 can_frame NthFrame(int i)
@@ -167,9 +165,13 @@ protected:
         config = rig.Configuration("SocketCAN_vcan0");
     }
 
+    // The monitor, once it receives from vcan0 (its start takes seconds in an emulated kernel).
     pid_t StartMonitor(const std::string& log, int seconds)
     {
-        return rig.StartCli({"monitor", config, "--device", "1", "--seconds", std::to_string(seconds), "--log", log});
+        const int before = Receivers("vcan0");
+        const pid_t monitor =
+            rig.StartCli({"monitor", config, "--device", "1", "--seconds", std::to_string(seconds), "--log", log});
+        return WaitForReceivers("vcan0", before + 1) ? monitor : 0;
     }
 
     CKernelRig rig;
@@ -181,14 +183,16 @@ TEST_F(KernelLogTest, OurLogHoldsCandumpsFramesAndStampsAndCanplayerReplaysItToT
 {
     const std::string ours = rig.Path("ours.log");
     const std::string candump = rig.Path("candump.log");
-    ASSERT_EQ(Shell("timeout 60 candump -L -n " + std::to_string(kPaced) + " vcan0 >" + candump + " 2>&1 &"), 0);
+    const int before = Receivers("vcan0");
+    ASSERT_EQ(Shell("timeout 120 candump -L -r 8388608 -n " + std::to_string(kPaced) + " vcan0 >" + candump + " 2>&1 &"), 0);
+    ASSERT_TRUE(WaitForReceivers("vcan0", before + 1));
     const auto started = std::chrono::steady_clock::now();
-    const pid_t monitor = StartMonitor(ours, 6);
-    std::this_thread::sleep_for(kSettle);
+    const pid_t monitor = StartMonitor(ours, 12);
+    ASSERT_NE(monitor, 0);
     ASSERT_EQ(sender.Send(kPaced, kRate), kPaced);
     const ProgramRun run = rig.Finish(monitor, started);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    ASSERT_TRUE(WaitForLines(candump, kPaced));
+    ASSERT_TRUE(WaitForLines(candump, kPaced)) << LineCount(candump) << " lines from candump; the monitor: " << run.out;
 
     const std::vector<LogLine> logged = ReadLog(ours);
     const std::vector<LogLine> dumped = ReadLog(candump);
@@ -210,8 +214,8 @@ TEST_F(KernelLogTest, OurLogHoldsCandumpsFramesAndStampsAndCanplayerReplaysItToT
     // The log as it is, interface name included, replayed on the bus: the same values again.
     const std::string replayed = rig.Path("replayed.log");
     const auto replayStarted = std::chrono::steady_clock::now();
-    const pid_t second = StartMonitor(replayed, 6);
-    std::this_thread::sleep_for(kSettle);
+    const pid_t second = StartMonitor(replayed, 12);
+    ASSERT_NE(second, 0);
     ASSERT_EQ(Shell("canplayer -I " + ours), 0);
     const ProgramRun replay = rig.Finish(second, replayStarted);
     ASSERT_EQ(replay.exitCode, 0) << replay.err;
@@ -227,8 +231,8 @@ TEST_F(KernelLogTest, OurLogHoldsCandumpsFramesAndStampsAndCanplayerReplaysItToT
 TEST_F(KernelLogTest, AFloodBeyondTheQueueIsDecodedOrCountedAsDroppedFrameByFrame)
 {
     const auto started = std::chrono::steady_clock::now();
-    const pid_t monitor = StartMonitor(rig.Path("flood.log"), 10);
-    std::this_thread::sleep_for(kSettle);
+    const pid_t monitor = StartMonitor(rig.Path("flood.log"), 15);
+    ASSERT_NE(monitor, 0);
     ASSERT_EQ(kill(monitor, SIGSTOP), 0);
     const int flood = sender.Send(kFlood, 0);
     ASSERT_EQ(kill(monitor, SIGCONT), 0);

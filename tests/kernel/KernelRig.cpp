@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -110,7 +111,7 @@ ProgramRun CKernelRig::RunCli(const std::vector<std::string>& args, const std::v
 bool CKernelRig::StartModule(const std::string& interfaceName, const std::vector<std::string>& options)
 {
     StopModule();
-    // A slow sampling rate: user-mode Linux on a busy machine cannot carry the demo's thousands of frames a second.
+    // A slow sampling rate: a kernel of its own on a busy machine cannot carry the demo's thousands of frames a second.
     std::vector<std::string> command = {ZELCAN_SIMBUS, "--interface", interfaceName, "--frequency=10"};
     command.insert(command.end(), options.begin(), options.end());
     m_module = Spawn(command, {"ZELCAN_SIM_STATE=" + Path("module.state")}, Path("module.out"), Path("module.err"));
@@ -138,6 +139,28 @@ int Shell(const std::string& command)
 {
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int Receivers(const std::string& interfaceName)
+{
+    // An entry is "  vcan0  <can_id>  <can_mask>  ..."; an empty list reads "(vcan0: no entry)".
+    const std::regex entry("^\\s+" + interfaceName + "\\s+[0-9A-Fa-f]+\\s");
+    std::ifstream lists("/proc/net/can/rcvlist_all");
+    int count = 0;
+    for (std::string line; std::getline(lists, line);)
+        count += std::regex_search(line, entry) ? 1 : 0;
+    return count;
+}
+
+bool WaitForReceivers(const std::string& interfaceName, int count, std::chrono::seconds time)
+{
+    const auto deadline = std::chrono::steady_clock::now() + time;
+    while (Receivers(interfaceName) < count) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 void RestoreVcan0()

@@ -43,5 +43,9 @@ private:
 
 // Runs a shell command (ip, tc); its exit status.
 int Shell(const std::string& command);
+// How many sockets receive from the interface now (the kernel's receive lists).
+int Receivers(const std::string& interfaceName);
+// Waits until at least count sockets receive from the interface; false after the time.
+bool WaitForReceivers(const std::string& interfaceName, int count, std::chrono::seconds time = std::chrono::seconds(60));
 // vcan0 as the test bed left it: present, up, without a queue discipline.
 void RestoreVcan0();

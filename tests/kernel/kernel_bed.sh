@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The kernel tests' one boot and their results.
-#   kernel_bed.sh --boot RESULTS UML_RUN NAME=PROGRAM...  runs every program inside one boot of
-#       user-mode Linux; its output and status land in RESULTS/NAME.log and RESULTS/NAME.status,
-#       or the reason why user-mode Linux could not start in RESULTS/skipped (exit 77).
+#   kernel_bed.sh --boot RESULTS KERNEL_RUN NAME=PROGRAM...  runs every program inside one boot of
+#       a kernel of their own; its output and status land in RESULTS/NAME.log and RESULTS/NAME.status,
+#       or the reason why no kernel could start in RESULTS/skipped (exit 77).
 #   kernel_bed.sh --inside RESULTS NAME=PROGRAM...        what runs inside the boot.
 #   kernel_bed.sh --result RESULTS NAME                    one program's output and status.
 set -uo pipefail
@@ -12,11 +12,11 @@ shift 2
 
 case $mode in
 --boot)
-  uml_run=$1
+  kernel_run=$1
   shift
   rm -rf "$results"
   mkdir -p "$results"
-  "$uml_run" "$0" --inside "$results" "$@" >"$results/bed.log" 2>&1
+  "$kernel_run" "$0" --inside "$results" "$@" >"$results/bed.log" 2>&1
   status=$?
   cat "$results/bed.log"
   [ $status -ne 77 ] || grep '^SKIPPED:' "$results/bed.log" >"$results/skipped"
