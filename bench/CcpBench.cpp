@@ -6,7 +6,7 @@
 // left out by a clock whose Sleep returns at once.
 #include "BenchClock.h"
 #include "CcpSettings.h"
-#include "CcpZelCan.h"
+#include "DeviceTransfer.h"
 #include "Platform.h"
 #include "ReportFile.h"
 #include "SimBus.h"
@@ -54,7 +54,7 @@ bool Measure(SimVendor vendor)
     CZelDevice device(1, CZelDevice::kUserKind);
     FillDevice(device, 32, 10);
     CCcpZelCan session;
-    BindSession(session, bus, device);
+    BindSession(session, bus);
 
     using Clock = std::chrono::steady_clock;
     double writeSeconds = 0;
@@ -65,13 +65,13 @@ bool Measure(SimVendor vendor)
     for (int round = 0; round < kRounds; ++round) {
         bus.World().ClearFrameLog();
         const auto writeStart = Clock::now();
-        const int written = session.WriteConfig();
+        const int written = WriteDevice(session, device);
         writeSeconds += std::chrono::duration<double>(Clock::now() - writeStart).count();
         writeExchanges += bus.ToolFrames().size();
 
         bus.World().ClearFrameLog();
         const auto readStart = Clock::now();
-        const int read = session.ReadConfig();
+        const int read = ReadDevice(session, device);
         readSeconds += std::chrono::duration<double>(Clock::now() - readStart).count();
         readExchanges += bus.ToolFrames().size();
         if (written != 1 || read != 1) {

@@ -3,7 +3,7 @@
 // check once kRepaintMs have passed since its last repaint, so the gaps measured here between
 // such repaints are the window's. The module's handshake waits are real.
 #include "CcpSettings.h"
-#include "CcpZelCan.h"
+#include "DeviceTransfer.h"
 #include "Platform.h"
 #include "ReportFile.h"
 #include "SimBus.h"
@@ -48,8 +48,8 @@ int main()
     CZelDevice device(1, CZelDevice::kUserKind);
     FillDevice(device, kSignals, 1);
     CCcpZelCan session;
-    BindSession(session, bus, device);
-    if (session.WriteConfig() != 1) {
+    BindSession(session, bus);
+    if (WriteDevice(session, device) != 1) {
         std::fprintf(stderr, "the configuration could not be written first\n");
         return 1;
     }
@@ -73,7 +73,7 @@ int main()
     });
     const auto start = Clock::now();
     lastRepaint = start;
-    const int read = session.ReadConfig();
+    const int read = ReadDevice(session, device);
     const double totalMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     longestGapMs = std::max(longestGapMs, std::chrono::duration<double, std::milli>(Clock::now() - lastRepaint).count());
     if (read != 1) {

@@ -1,12 +1,11 @@
 #include "CcpZelCan.h"
 
 #include "CRCTools.h"
-#include "CcpSettings.h"
 #include "Platform.h"
 #include "ReportFile.h"
+#include "ServiceParameterBlock.h"
 #include "TextFormat.h"
 #include "Utf8Text.h"
-#include "ZelDevice.h"
 #include "ZelModuleImage.h"
 
 #include <algorithm>
@@ -83,6 +82,7 @@ int CCcpZelCan::Create(CCanChannel* channel)
         return SESSION_FAIL(-1, m_statusLine);
     }
     m_master->SetExchangeCheck(m_exchangeCheck);
+    ++m_connection;
     m_statusLine = Format("CCPMaster - DTO=%u CRO=%u\n", m_dtoId, m_croId);
     return 1;
 }
@@ -94,6 +94,7 @@ void CCcpZelCan::Release()
         EndSession();
     m_master.reset();
     m_channel = nullptr;
+    ++m_connection;
 }
 
 void CCcpZelCan::SetCcpName(const char* name)
@@ -280,23 +281,10 @@ int CCcpZelCan::ReadModuleChecksumSteps(uint16_t& checksum)
     return 1;
 }
 
-int CCcpZelCan::ReadConfig()
-{
-    ClearError();
-    CZelModuleImage image;
-    const int result = ReadImageSteps(image, nullptr);
-    if (result == 1)
-        m_device->TakeOver(image);
-    else if (!Cancelled())
-        ShowError(WithCause(Format("Error Reading Modul Config: %d", result), Text()));
-    EndSession();
-    return result;
-}
-
 int CCcpZelCan::ReadImage(CZelModuleImage& image, const SignalCountOf& countOf, ImageParts parts)
 {
     ClearError();
-    int result = ReadImageSteps(image, &countOf);
+    int result = ReadImageSteps(image, countOf);
     if (result == 1 && parts == ImageParts::WithTaskList)
         result = ReadTaskListChecksums(image);
     if (result < 0 && !Cancelled())
@@ -336,7 +324,7 @@ int CCcpZelCan::RequestLoad()
                             -3, "Modul doesnt accept Read!");
 }
 
-int CCcpZelCan::ReadImageSteps(CZelModuleImage& image, const SignalCountOf* countOf)
+int CCcpZelCan::ReadImageSteps(CZelModuleImage& image, const SignalCountOf& countOf)
 {
     if (m_master == nullptr)
         return SESSION_FAIL(-1, "ReadConfig: no CCP master");
@@ -349,14 +337,11 @@ int CCcpZelCan::ReadImageSteps(CZelModuleImage& image, const SignalCountOf* coun
             AtElement(header, header.address, -8, [&] { return UploadStep(header.size, m_header.Data(), -9); });
         result != 1)
         return result;
-    if (countOf == nullptr && m_device == nullptr)
-        return SESSION_FAIL(-10, "ReadConfig: no device");
 
     const ZelMemoryArea& area = ZelMemoryMap::kConfigBlock;
     if (const int result = Upload(area, area.address, image.block.Data(), kReadBlockCodes); result != 1)
         return result;
-    const uint32_t wanted = countOf != nullptr ? (*countOf)(image.block) : m_device->Signals().Count();
-    const uint32_t count = std::min(wanted, ZelMemoryMap::kMaxSignals);
+    const uint32_t count = std::min(countOf(image.block), ZelMemoryMap::kMaxSignals);
     StartRecordCount(1 + count);
     // The module's checksum covers the bytes as it holds them; the takeover clears its own fields.
     if (const int result = Verify(area, area.address, image.block.Data(), kReadBlockCodes); result != 1)
@@ -403,15 +388,15 @@ int CCcpZelCan::ReadSignals(CZelModuleImage& image, uint32_t count)
     return 1;
 }
 
-int CCcpZelCan::WriteConfig()
+int CCcpZelCan::WriteConfig(const CZelWriteImage& image)
 {
     ClearError();
     m_storeUnacknowledged = false;
     m_writeNote.clear();
-    int result = WriteConfigSteps();
+    int result = WriteConfigSteps(image);
     EndSession();
     if (result < 0 && m_storeUnacknowledged && !Cancelled())
-        result = ConfirmStoreByChecksum(result);
+        result = ConfirmStoreByChecksum(result, image.checksum);
     if (result < 0 && !Cancelled())
         ShowError(WithCause(Format("Error Writing Modul: %d", result), Text()));
     return result;
@@ -419,14 +404,14 @@ int CCcpZelCan::WriteConfig()
 
 // The module may have stored the configuration and only its answer went missing; its checksum
 // over what it keeps shows whether it holds this configuration.
-int CCcpZelCan::ConfirmStoreByChecksum(int failure)
+int CCcpZelCan::ConfirmStoreByChecksum(int failure, uint16_t expected)
 {
     uint16_t checksum = 0;
     const int read = ReadModuleChecksumSteps(checksum);
     EndSession();
     if (read != 1)
         return failure;
-    if (checksum != m_device->ComputeConfigurationChecksum()) {
+    if (checksum != expected) {
         Append("The module's acknowledgement of the store was lost; its checksum shows another configuration");
         return failure;
     }
@@ -440,31 +425,30 @@ int CCcpZelCan::ConfirmStoreByChecksum(int failure)
 // last, after the CAN frames and the task entries, so a write cut short anywhere leaves that
 // checksum telling the old configuration (or a mix that matches none) and never the new one
 // over an incomplete task list. Every count is checked before anything is sent.
-int CCcpZelCan::WriteConfigSteps()
+int CCcpZelCan::WriteConfigSteps(const CZelWriteImage& image)
 {
     if (m_master == nullptr)
         return SESSION_FAIL(-1, "WriteConfig: no CCP master");
     if (Connect() != 1)
         return SESSION_FAIL(-1, "WriteConfig: connect failed");
-    if (m_device == nullptr)
-        return SESSION_FAIL(-4, "WriteConfig: no device");
-    const CZelConfigBlock& counts = m_device->ConfigBlock();
+    const CZelConfigBlock& counts = image.block;
     if (const int result = CheckCounts(counts); result != 1)
         return result;
     StartRecordCount(1u + counts.SignalCount() + counts.FrameCount() + counts.TaskCount());
 
-    if (const int result = WriteTaskList(); result != 1)
+    if (const int result = WriteTaskList(image); result != 1)
         return result;
     if (StopRequested())
         return Stopped();
     const ZelMemoryArea& area = ZelMemoryMap::kConfigBlock;
-    CZelConfigBlock& block = m_device->ConfigBlock();
+    // The module keeps its own values in the transfer fields; it is always sent zeros there.
+    CZelConfigBlock block = image.block;
     block.ClearTransferFields();
     if (const int result = Download(area, area.address, block.Data(), kWriteBlockCodes); result != 1)
         return result;
     if (const int result = Verify(area, area.address, block.Data(), kWriteBlockCodes); result != 1)
         return result;
-    if (const int result = WriteSignals(); result != 1)
+    if (const int result = WriteSignals(image); result != 1)
         return result;
     if (StopRequested())
         return Stopped();
@@ -513,47 +497,42 @@ int CCcpZelCan::WriteRecords(const ZelMemoryArea& area, uint32_t count, const Ze
     return 1;
 }
 
-int CCcpZelCan::WriteSignals()
+namespace {
+
+// Record k of the list, or null where the list holds fewer than k.
+template <class Record>
+const uint8_t* RecordAt(const std::vector<Record>& records, uint32_t k)
 {
-    const uint32_t count = m_device->ConfigBlock().SignalCount();
-    if (const int result = WriteCount(ZelMemoryMap::kSignalCount, count); result != 1)
-        return result;
-    const CZelSignals& signals = m_device->Signals();
-    return WriteRecords(ZelMemoryMap::kSignal, count, kWriteSignalCodes, [&](uint32_t k) -> const uint8_t* {
-        const CZelSignal* signal = signals.GetAt(k);
-        return signal != nullptr ? signal->Record().Data() : nullptr;
-    });
+    return k >= 1 && k <= records.size() ? records[k - 1].Data() : nullptr;
 }
 
-int CCcpZelCan::WriteTaskList()
-{
-    const CZelTaskList* taskList = m_device->TaskList();
-    if (taskList == nullptr)
-        return SESSION_FAIL(-1, "WriteConfig: no task list");
-    const CZelConfigBlock& block = m_device->ConfigBlock();
+} // namespace
 
-    const uint32_t frameCount = block.FrameCount();
+int CCcpZelCan::WriteSignals(const CZelWriteImage& image)
+{
+    const uint32_t count = image.block.SignalCount();
+    if (const int result = WriteCount(ZelMemoryMap::kSignalCount, count); result != 1)
+        return result;
+    return WriteRecords(ZelMemoryMap::kSignal, count, kWriteSignalCodes,
+                        [&](uint32_t k) { return RecordAt(image.signals, k); });
+}
+
+int CCcpZelCan::WriteTaskList(const CZelWriteImage& image)
+{
+    if (!image.hasTaskList)
+        return SESSION_FAIL(-1, "WriteConfig: no task list");
+    const uint32_t frameCount = image.block.FrameCount();
     if (const int result = WriteCount(ZelMemoryMap::kFrameCount, frameCount); result != 1)
         return result;
-    ByteImage<6> frameRecord;
-    const int framesWritten =
-        WriteRecords(ZelMemoryMap::kCanFrame, frameCount, kWriteFrameCodes, [&](uint32_t k) -> const uint8_t* {
-            const CZelCanFrame* frame = taskList->GetFrame(k);
-            if (frame == nullptr)
-                return nullptr;
-            frameRecord = frame->Record();
-            return frameRecord.Data();
-        });
-    if (framesWritten != 1)
-        return framesWritten;
-
-    const uint32_t taskCount = block.TaskCount();
+    if (const int result = WriteRecords(ZelMemoryMap::kCanFrame, frameCount, kWriteFrameCodes,
+                                        [&](uint32_t k) { return RecordAt(image.frames, k); });
+        result != 1)
+        return result;
+    const uint32_t taskCount = image.block.TaskCount();
     if (const int result = WriteCount(ZelMemoryMap::kTaskCount, taskCount); result != 1)
         return result;
-    return WriteRecords(ZelMemoryMap::kTask, taskCount, kWriteTaskCodes, [&](uint32_t k) -> const uint8_t* {
-        const CZelTask* task = taskList->GetEntry(k);
-        return task != nullptr ? task->Data() : nullptr;
-    });
+    return WriteRecords(ZelMemoryMap::kTask, taskCount, kWriteTaskCodes,
+                        [&](uint32_t k) { return RecordAt(image.tasks, k); });
 }
 
 int CCcpZelCan::RequestStore()
@@ -591,18 +570,16 @@ int CCcpZelCan::WriteCommandSteps(uint16_t word)
     return 0;
 }
 
-int CCcpZelCan::ReadServiceBlock()
+int CCcpZelCan::ReadServiceBlock(ServiceParameterBlock& block)
 {
-    if (m_device == nullptr)
-        return SESSION_FAIL(-1, "ReadServiceBlock: no device");
     if (m_master == nullptr)
         return SESSION_FAIL(-3, "ReadServiceBlock: no CCP master");
-    const int result = ReadServiceBlockSteps();
+    const int result = ReadServiceBlockSteps(block);
     EndSession();
     return result;
 }
 
-int CCcpZelCan::ReadServiceBlockSteps()
+int CCcpZelCan::ReadServiceBlockSteps(ServiceParameterBlock& block)
 {
     if (Connect() != 1)
         return SESSION_FAIL(-1, "ReadServiceBlock: connect failed");
@@ -612,17 +589,15 @@ int CCcpZelCan::ReadServiceBlockSteps()
     if (const int result = AtElement(area, area.address, -1, [&] { return UploadStep(area.size, fromModule.Data(), -1); });
         result != 1)
         return result;
-    CcpSettings().ServiceBlock() = fromModule;
+    block = fromModule;
     return 0;
 }
 
-int CCcpZelCan::WriteServiceBlock()
+int CCcpZelCan::WriteServiceBlock(const ServiceParameterBlock& block)
 {
-    if (m_device == nullptr)
-        return SESSION_FAIL(-1, "WriteServiceBlock: no device");
     if (m_master == nullptr)
         return SESSION_FAIL(-3, "WriteServiceBlock: no CCP master");
-    const int result = WriteServiceBlockSteps();
+    const int result = WriteServiceBlockSteps(block);
     EndSession();
     if (result != 0)
         return result;
@@ -632,13 +607,13 @@ int CCcpZelCan::WriteServiceBlock()
     return 0;
 }
 
-int CCcpZelCan::WriteServiceBlockSteps()
+int CCcpZelCan::WriteServiceBlockSteps(const ServiceParameterBlock& block)
 {
     if (Connect() != 1)
         return SESSION_FAIL(-1, "WriteServiceBlock: connect failed");
     const ZelMemoryArea& area = ZelMemoryMap::kServiceBlock;
-    const uint8_t* block = CcpSettings().ServiceBlock().Data();
-    if (const int result = AtElement(area, area.address, -1, [&] { return DownloadStep(area.size, block, -1); });
+    if (const int result =
+            AtElement(area, area.address, -1, [&] { return DownloadStep(area.size, block.Data(), -1); });
         result != 1)
         return result;
     return 0;

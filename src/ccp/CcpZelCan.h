@@ -12,8 +12,9 @@
 
 class CCanChannel;
 class CZelConfigBlock;
-class CZelDevice;
+class ServiceParameterBlock;
 struct CZelModuleImage;
+struct CZelWriteImage;
 
 // Where one area of a Zel module lies: every transfer uses MTA 0, the extension selects
 // the area and the address the element (1-based for the listed records).
@@ -61,9 +62,10 @@ struct ZelStepCodes {
     int mismatch;
 };
 
-// The conversation with one Zel module: connects and identifies it and moves its
-// parameter areas in and out of the bound device, verifying every record with the
-// module's BUILD_CHECKSUM against the CRC-16 of the bytes just transferred.
+// The conversation with one Zel module: connects and identifies it and moves the images of its
+// parameter areas in and out, verifying every record with the module's BUILD_CHECKSUM against
+// the CRC-16 of the bytes just transferred. It knows no device: callers hand it the bytes to
+// write and take what it read.
 class CCcpZelCan : public CErrorText {
 public:
     static constexpr uint32_t kDefaultDtoId = 2017;
@@ -82,13 +84,12 @@ public:
     int Create(CCanChannel* channel);
     void Release();
 
-    void SetDevice(CZelDevice* device) { m_device = device; }
     void SetCcpName(const char* name);
     void SetStationAddress(uint16_t address);
     void SetDtoId(uint32_t id) { m_dtoId = id; }
     void SetCroId(uint32_t id) { m_croId = id; }
     void SetConnectTimeout(uint32_t milliseconds) { m_connectTimeout = milliseconds; }
-    // Told after every verified record of ReadConfig and WriteConfig: records done, records in all.
+    // Told after every verified record of ReadImage and WriteConfig: records done, records in all.
     using RecordProgress = std::function<void(uint32_t done, uint32_t total)>;
     void SetRecordProgress(RecordProgress progress) { m_recordProgress = std::move(progress); }
     // Asked before every exchange and during the module's waits: the caller's chance to show that
@@ -100,21 +101,22 @@ public:
 
     int Connect();
     bool IsConnected() const { return m_master != nullptr && m_master->IsConnected(); }
+    // Changes with every Create and Release: a caller that connected keeps it to tell later that
+    // the session still talks for it and nobody connected it elsewhere since.
+    uint64_t Connection() const { return m_connection; }
     // Whether a failed read shows its message box; a quiet read only leaves its text.
     enum class FailureBox { Show, Quiet };
     int ReadModuleChecksum(uint16_t* checksum, FailureBox box = FailureBox::Show);
-    // Reads into a copy and hands it to the bound device only when every record is verified.
-    int ReadConfig();
     // How many signal records to read, told the configuration block the module sent.
     using SignalCountOf = std::function<uint32_t(const CZelConfigBlock& fromModule)>;
     // What a read of the module's image takes: the records its checksum covers, or also the
     // module's checksums of its CAN frames and task entries (as many as its block counts).
     enum class ImageParts { Checksummed, WithTaskList };
-    // The module's configuration block and signal records into image; the bound device is not
-    // needed and never touched. Same steps, codes and message box as ReadConfig; a frame's or
-    // task entry's checksum that cannot be built gives -23/-24 or -25/-26.
+    // The module's configuration block and signal records into image; a failure shows its box
+    // "Error Reading Modul Config: <code>". A frame's or task entry's checksum that cannot be built
+    // gives -23/-24 or -25/-26. The image is complete only when the read succeeded.
     int ReadImage(CZelModuleImage& image, const SignalCountOf& countOf, ImageParts parts = ImageParts::Checksummed);
-    int WriteConfig();
+    int WriteConfig(const CZelWriteImage& image);
     // Asked before every record a write sends: true stops the write there, before the store, as
     // cancelled (code kStoppedCode, text kPartialWriteText).
     using StopRequest = std::function<bool()>;
@@ -127,8 +129,9 @@ public:
     // was lost; empty otherwise.
     const std::string& WriteNote() const { return m_writeNote; }
     int WriteCommand(uint16_t word);
-    int ReadServiceBlock();
-    int WriteServiceBlock();
+    // The module's service block into block, only when it came whole; 0 on success.
+    int ReadServiceBlock(ServiceParameterBlock& block);
+    int WriteServiceBlock(const ServiceParameterBlock& block);
 
     uint16_t StationAddress() const { return m_stationAddress; }
     uint32_t ConnectTimeout() const { return m_connectTimeout; }
@@ -138,7 +141,6 @@ public:
     uint16_t CommandWord() const { return m_commandWord; }
     const std::string& StatusLine() const { return m_statusLine; }
     CCanChannel* Channel() const { return m_channel; }
-    CZelDevice* Device() const { return m_device; }
     const CCcpMaster* Master() const { return m_master.get(); }
     const ByteImage<42>& ModuleHeader() const { return m_header; }
 
@@ -181,25 +183,24 @@ private:
     int RequestLoad();
     int RequestStore();
     // After a store whose acknowledgement stayed lost: the module's checksum decides the write.
-    int ConfirmStoreByChecksum(int failure);
-    // countOf null: the bound device's signal list decides, and it must be there.
-    int ReadImageSteps(CZelModuleImage& image, const SignalCountOf* countOf);
+    int ConfirmStoreByChecksum(int failure, uint16_t expected);
+    int ReadImageSteps(CZelModuleImage& image, const SignalCountOf& countOf);
     int ReadSignals(CZelModuleImage& image, uint32_t count);
     int ReadTaskListChecksums(CZelModuleImage& image);
-    int WriteConfigSteps();
-    int WriteSignals();
-    int WriteTaskList();
+    int WriteConfigSteps(const CZelWriteImage& image);
+    int WriteSignals(const CZelWriteImage& image);
+    int WriteTaskList(const CZelWriteImage& image);
     int ReadModuleChecksumSteps(uint16_t& checksum);
     int WriteCommandSteps(uint16_t word);
-    int ReadServiceBlockSteps();
-    int WriteServiceBlockSteps();
+    int ReadServiceBlockSteps(ServiceParameterBlock& block);
+    int WriteServiceBlockSteps(const ServiceParameterBlock& block);
     void StartRecordCount(uint32_t total);
 
     uint16_t m_stationAddress = 0;
     uint32_t m_connectTimeout = kDefaultConnectTimeout;
     CCanChannel* m_channel = nullptr;
     std::unique_ptr<CCcpMaster> m_master;
-    CZelDevice* m_device = nullptr;
+    uint64_t m_connection = 0;
     ByteImage<42> m_header;
     std::string m_ccpName;
     uint16_t m_commandWord = 0;

@@ -17,6 +17,7 @@
 class CCanChannel;
 struct CanRxFrame;
 class CCcpZelCan;
+struct CZelWriteImage;
 class CPrivateProfile;
 struct CZelModuleImage;
 struct ZelDifference;
@@ -140,6 +141,9 @@ public:
     // A complete, verified read: the block (its transfer fields cleared) and the signal records
     // the image holds replace this device's.
     void TakeOver(const CZelModuleImage& image);
+    // What a write sends: the block (transfer fields cleared), the signal records, the task list's
+    // frames and entries, and the module checksum of this configuration.
+    CZelWriteImage WriteImage();
     // Ends the session, then stops the channel: 1 closed; -1 no channel or the stop failed.
     int CloseChannel();
     // The live tick's time for decoding, so that a flood of frames cannot freeze the window.
@@ -222,6 +226,9 @@ private:
     CZelSignals m_signals;
     uint16_t m_kind = kUserKind;
     CCanChannel* m_channel = nullptr;
+    // The session this device connected and its connection then: another connect ends ours.
+    const CCcpZelCan* m_session = nullptr;
+    uint64_t m_sessionConnection = 0;
     uint16_t m_savedChecksum = 0;
     uint16_t m_configurationChecksum = 0;
     uint16_t m_moduleChecksum = 0;

@@ -11,7 +11,6 @@
 #include "ZelOverlaps.h"
 #include "ZelValueRules.h"
 
-#include <cmath>
 
 namespace {
 
@@ -19,45 +18,6 @@ constexpr const char* kCcpName = "ZEL_CAN";
 constexpr uint32_t kConnectTimeoutMs = 100;
 
 } // namespace
-
-std::string ModuleValueRefusal(const CZelModuleImage& module)
-{
-    const auto refused = [](ZelField field, int64_t value, const std::string& where = {}) {
-        const std::string reason = WholeRefusal(field, value);
-        return reason.empty() ? reason : where + RuleOf(field).label + " " + reason;
-    };
-    const CZelConfigBlock& block = module.block;
-    for (const auto& [field, value] : {std::pair{ZelField::FrameSize, int64_t{block.FrameSize()}},
-                                       {ZelField::GroupSize, int64_t{block.GroupSize()}},
-                                       {ZelField::GroupRepeat, int64_t{block.GroupRepeat()}},
-                                       {ZelField::DataReduction, int64_t{block.DataReduction()}},
-                                       {ZelField::CanBaudrate, int64_t{block.CanBaudrate()}},
-                                       {ZelField::ByteOrder, int64_t{block.ByteOrder()}}}) {
-        if (std::string reason = refused(field, value); !reason.empty())
-            return reason;
-    }
-    for (std::size_t n = 0; n < module.signals.size(); ++n) {
-        const CZelSignalRecord& record = module.signals[n];
-        const std::string where = "signal " + std::to_string(n + 1) + ": ";
-        const auto length = record.Get<uint16_t>(CZelSignalRecord::kDataLength);
-        for (const auto& [field, value] :
-             {std::pair{ZelField::DataLength, int64_t{length}},
-              {ZelField::Signed, int64_t{record.Get<uint16_t>(CZelSignalRecord::kSigned)}},
-              {ZelField::On, int64_t{record.Get<uint8_t>(CZelSignalRecord::kOn)}},
-              {ZelField::CanId, int64_t{record.Get<uint32_t>(CZelSignalRecord::kCanId)}}}) {
-            if (std::string reason = refused(field, value, where); !reason.empty())
-                return reason;
-        }
-        const int64_t offset = record.Get<uint16_t>(CZelSignalRecord::kCanOffset);
-        if (std::string reason = CanOffsetRefusal(offset, length); !reason.empty())
-            return where + RuleOf(ZelField::CanOffset).label + " " + reason;
-        for (const std::size_t at : {CZelSignalRecord::kFrom, CZelSignalRecord::kTo}) {
-            if (!std::isfinite(record.GetFloat(at)))
-                return where + "a range that is not a finite number";
-        }
-    }
-    return {};
-}
 
 int CZelDevice::FailWith(CErrorText& component, const std::string& fallback)
 {
@@ -98,7 +58,8 @@ int CZelDevice::Connect()
     session.SetDtoId(settings.GetDtoId());
     if (session.Create(m_channel) < 1)
         return FailWith(session, session.StatusLine());
-    session.SetDevice(this);
+    m_session = &session;
+    m_sessionConnection = session.Connection();
     session.SetCcpName(kCcpName);
     session.SetConnectTimeout(kConnectTimeoutMs);
     // A module with another ID text leaves no error text: the status line still tells what happened.
@@ -106,7 +67,7 @@ int CZelDevice::Connect()
         return FailWith(session, session.StatusLine());
     if (ReadAndCompareModuleChecksum(session) < 1)
         return -1;
-    if (session.ReadServiceBlock() < 0)
+    if (session.ReadServiceBlock(CcpSettings().ServiceBlock()) < 0)
         return FailWith(session, {});
     return 1;
 }
@@ -115,7 +76,7 @@ bool CZelDevice::RefuseUnlessConnected()
 {
     // The session moves records into the device it was connected for; any other device
     // (chosen after the Connect, or never connected) must not start a transfer.
-    if (m_channel != nullptr && CcpSession().Device() == this)
+    if (m_channel != nullptr && m_session == &CcpSession() && m_sessionConnection == CcpSession().Connection())
         return false;
     ClearError();
     Append("Device <" + Name() + "> is not connected - Please Connect first");
@@ -169,7 +130,7 @@ int CZelDevice::WriteModule(WriteQuestions questions)
     if (questions == WriteQuestions::Ask && !ConfirmWrite())
         return 0;
     CCcpZelCan& session = CcpSession();
-    if (session.WriteConfig() < 1) {
+    if (session.WriteConfig(WriteImage()) < 1) {
         FailWith(session, {});
         RecheckAfterFailedWrite(session);
         return -1;
@@ -207,6 +168,28 @@ int CZelDevice::CompareWithModule(std::vector<ZelDifference>& differences)
     return 1;
 }
 
+CZelWriteImage CZelDevice::WriteImage()
+{
+    CZelWriteImage image;
+    // The tool holds zeros where the module keeps its own values, so the checksum is the one
+    // the module will build over what it stores.
+    m_block.ClearTransferFields();
+    image.block = m_block;
+    for (uint32_t k = 1; k <= m_signals.Count(); ++k)
+        image.signals.push_back(m_signals.GetAt(k)->Record());
+    image.hasTaskList = m_taskList != nullptr;
+    if (image.hasTaskList) {
+        for (uint32_t k = 1; k <= m_taskList->FrameCount(); ++k)
+            image.frames.push_back(m_taskList->GetFrame(k)->Record());
+        for (uint32_t k = 1; k <= m_taskList->EntryCount(); ++k)
+            image.tasks.push_back(*m_taskList->GetEntry(k));
+    }
+    // What the module builds over the stored configuration; the device's own checksum state
+    // changes only where a comparison with the module takes it.
+    image.checksum = CombineConfigurationChecksum(m_block.Checksum(), m_signals.ModuleChecksum());
+    return image;
+}
+
 void CZelDevice::TakeOver(const CZelModuleImage& image)
 {
     m_block.TakeOver(image.block);
@@ -225,7 +208,7 @@ int CZelDevice::CloseChannel()
     }
     // The session's DISCONNECT still needs the channel on the bus.
     CcpSession().Release();
-    CcpSession().SetDevice(nullptr);
+    m_session = nullptr;
     if (m_channel->Stop() < 1) {
         Append(m_channel->Take());
         return ZEL_REPORT(-1, "Close channel: stop failed");

@@ -2,6 +2,7 @@
 
 #include "CanList.h"
 #include "TextFormat.h"
+#include "ZelModuleImage.h"
 #include "ZelText.h"
 
 #include <algorithm>
@@ -215,4 +216,43 @@ std::string FileValueRefusal(std::size_t line, std::string_view key, std::string
 {
     const std::string where = std::string(key) + ": " + std::string(reason);
     return line > 0 ? "line " + std::to_string(line) + ", " + where : where;
+}
+
+std::string ModuleValueRefusal(const CZelModuleImage& module)
+{
+    const auto refused = [](ZelField field, int64_t value, const std::string& where = {}) {
+        const std::string reason = WholeRefusal(field, value);
+        return reason.empty() ? reason : where + RuleOf(field).label + " " + reason;
+    };
+    const CZelConfigBlock& block = module.block;
+    for (const auto& [field, value] : {std::pair{ZelField::FrameSize, int64_t{block.FrameSize()}},
+                                       {ZelField::GroupSize, int64_t{block.GroupSize()}},
+                                       {ZelField::GroupRepeat, int64_t{block.GroupRepeat()}},
+                                       {ZelField::DataReduction, int64_t{block.DataReduction()}},
+                                       {ZelField::CanBaudrate, int64_t{block.CanBaudrate()}},
+                                       {ZelField::ByteOrder, int64_t{block.ByteOrder()}}}) {
+        if (std::string reason = refused(field, value); !reason.empty())
+            return reason;
+    }
+    for (std::size_t n = 0; n < module.signals.size(); ++n) {
+        const CZelSignalRecord& record = module.signals[n];
+        const std::string where = "signal " + std::to_string(n + 1) + ": ";
+        const auto length = record.Get<uint16_t>(CZelSignalRecord::kDataLength);
+        for (const auto& [field, value] :
+             {std::pair{ZelField::DataLength, int64_t{length}},
+              {ZelField::Signed, int64_t{record.Get<uint16_t>(CZelSignalRecord::kSigned)}},
+              {ZelField::On, int64_t{record.Get<uint8_t>(CZelSignalRecord::kOn)}},
+              {ZelField::CanId, int64_t{record.Get<uint32_t>(CZelSignalRecord::kCanId)}}}) {
+            if (std::string reason = refused(field, value, where); !reason.empty())
+                return reason;
+        }
+        const int64_t offset = record.Get<uint16_t>(CZelSignalRecord::kCanOffset);
+        if (std::string reason = CanOffsetRefusal(offset, length); !reason.empty())
+            return where + RuleOf(ZelField::CanOffset).label + " " + reason;
+        for (const std::size_t at : {CZelSignalRecord::kFrom, CZelSignalRecord::kTo}) {
+            if (!std::isfinite(record.GetFloat(at)))
+                return where + "a range that is not a finite number";
+        }
+    }
+    return {};
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+struct CZelModuleImage;
+
 // What every value of the configuration block, the signal record, the CCP settings and the
 // service block may be. Typing, paste, file load, the command line and the dialogs all ask
 // these rules, so a value is refused the same way, with the same words, wherever it comes in.
@@ -92,3 +94,8 @@ std::string CanOffsetRefusal(int64_t offset, uint16_t dataLength);
 // How a refused value of a file is told: "line 17, SIGNAL_USER_1: Can-ID 99999 above 2047"
 // (without the line when it is not known).
 std::string FileValueRefusal(std::size_t line, std::string_view key, std::string_view reason);
+
+// The first value of a module's configuration that no configuration may hold ("FrameSize 0 below
+// 1"), empty when every value may be taken: a module that was never configured holds zeros, and a
+// read that took them over would be saved into a file that no load accepts.
+std::string ModuleValueRefusal(const CZelModuleImage& module);

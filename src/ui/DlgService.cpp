@@ -34,7 +34,7 @@ constexpr std::size_t kPortB = 1;
 bool ModuleConnected()
 {
     const CCcpZelCan& session = CcpSession();
-    return session.Device() != nullptr && session.Master() != nullptr;
+    return session.Master() != nullptr;
 }
 
 QString VersionText(uint16_t version)
@@ -223,7 +223,7 @@ void CDlgService::WriteEprom()
     CCcpZelCan& session = CcpSession();
     session.ClearError();
     int result = 0;
-    const auto write = [&session, &result] { result = session.WriteServiceBlock(); };
+    const auto write = [this, &session, &result] { result = session.WriteServiceBlock(m_block); };
     if (m_runTransfer) {
         m_runTransfer(write);
     } else {

@@ -1,7 +1,7 @@
 // The session end to end over every adapter, its stand-in and the simulated module.
 #include "CRCTools.h"
 #include "CcpSettings.h"
-#include "CcpZelCan.h"
+#include "DeviceTransfer.h"
 #include "ScriptedCanChannel.h"
 #include "SimBus.h"
 #include "TestPlatform.h"
@@ -81,7 +81,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(bus.Failure(), "");
-        ASSERT_EQ(BindSession(session, bus, device), 1);
+        ASSERT_EQ(BindSession(session, bus), 1);
         bus.World().ClearFrameLog();
     }
 
@@ -126,7 +126,7 @@ TEST_P(CcpSimTest, ReadTakesExactlyTheDevicesSignalsAndTheWholeBlock)
     const ZelSimModuleMemory content = ModuleContent(8);
     bus.Module().Preload(content);
     FillDevice(device, 5, 5);
-    EXPECT_EQ(session.ReadConfig(), 1);
+    EXPECT_EQ(ReadDevice(session, device), 1);
 
     const auto frames = Frames();
     for (uint8_t k = 1; k <= 5; ++k)
@@ -143,7 +143,7 @@ TEST_P(CcpSimTest, WrittenConfigurationReadsBackWithTheModulesChecksum)
 {
     FillDevice(device, 6, 3);
     device.SetDesc("Written");
-    ASSERT_EQ(session.WriteConfig(), 1);
+    ASSERT_EQ(WriteDevice(session, device), 1);
     EXPECT_EQ(Bytes(bus.Module().Stored().block), Bytes(device.ConfigBlock()));
     EXPECT_EQ(bus.Module().Stored().signalCount, 6);
     EXPECT_EQ(bus.Module().Stored().taskCount, 6);
@@ -151,8 +151,7 @@ TEST_P(CcpSimTest, WrittenConfigurationReadsBackWithTheModulesChecksum)
 
     CZelDevice readBack(2, CZelDevice::kUserKind);
     FillDevice(readBack, 6, 3);
-    session.SetDevice(&readBack);
-    ASSERT_EQ(session.ReadConfig(), 1);
+    ASSERT_EQ(ReadDevice(session, readBack), 1);
     uint16_t moduleChecksum = 0;
     ASSERT_EQ(session.ReadModuleChecksum(&moduleChecksum), 1);
     EXPECT_EQ(readBack.ComputeConfigurationChecksum(), moduleChecksum);
@@ -166,7 +165,7 @@ TEST_P(CcpSimTest, ClearedBytesGoAsZeroAndReservedBytesComeBackUnchanged)
     FillReserved(device.ConfigBlock(), 0xA5);
     for (std::size_t i : {13, 14, 15, 16, 17, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33})
         device.ConfigBlock().Set<uint8_t>(i, 0xEE);
-    ASSERT_EQ(session.WriteConfig(), 1);
+    ASSERT_EQ(WriteDevice(session, device), 1);
 
     const std::vector<uint8_t> sent = Downloaded(Frames(), 4, 0);
     ASSERT_EQ(sent.size(), 83u);
@@ -178,8 +177,7 @@ TEST_P(CcpSimTest, ClearedBytesGoAsZeroAndReservedBytesComeBackUnchanged)
 
     CZelDevice readBack(2, CZelDevice::kUserKind);
     FillDevice(readBack, 2, 1);
-    session.SetDevice(&readBack);
-    ASSERT_EQ(session.ReadConfig(), 1);
+    ASSERT_EQ(ReadDevice(session, readBack), 1);
     EXPECT_EQ(Bytes(readBack.ConfigBlock()), sent);
     EXPECT_EQ(readBack.ConfigBlock().Get<uint8_t>(50), 0xA5);
 }
@@ -189,7 +187,7 @@ TEST_P(CcpSimTest, ThirtyThreeSignalsSendNoRecord)
     const auto blockBefore = Bytes(bus.Module().Working().block);
     FillDevice(device, 33, 10);
     ASSERT_EQ(device.ConfigBlock().SignalCount(), 33);
-    EXPECT_EQ(session.WriteConfig(), -10);
+    EXPECT_EQ(WriteDevice(session, device), -10);
     EXPECT_EQ(Bytes(bus.Module().Working().block), blockBefore);
     const auto frames = Frames();
     EXPECT_EQ(CountFrames(frames, SetMtaHex(4, 0)), 0);
@@ -204,7 +202,7 @@ TEST_P(CcpSimTest, TenFramesAreWrittenAndElevenRefused)
 {
     FillDevice(device, 32, 10);
     ASSERT_EQ(device.ConfigBlock().FrameCount(), 10);
-    ASSERT_EQ(session.WriteConfig(), 1);
+    ASSERT_EQ(WriteDevice(session, device), 1);
     const ZelSimModuleMemory& stored = bus.Module().Stored();
     EXPECT_EQ(stored.frameCount, 10);
     EXPECT_EQ(stored.taskCount, 32);
@@ -215,7 +213,7 @@ TEST_P(CcpSimTest, TenFramesAreWrittenAndElevenRefused)
 
     device.ConfigBlock().SetCounts(32, 32, 11);
     bus.World().ClearFrameLog();
-    EXPECT_EQ(session.WriteConfig(), -10);
+    EXPECT_EQ(WriteDevice(session, device), -10);
     EXPECT_EQ(CountFrames(Frames(), SetMtaHex(9, 4)), 0);
     EXPECT_EQ(CountFrames(Frames(), SetMtaHex(2, 1)), 0);
 }
@@ -231,7 +229,7 @@ TEST_P(CcpSimTest, ServiceBlockIsFollowedByCommandWord3InASecondConnection)
     ServiceParameterBlock& block = settings.ServiceBlock();
     block.Set<uint32_t>(ServiceParameterBlock::SerialNumber, 4711);
     block.SetText(ServiceParameterBlock::DeviceType, 20, "K3P", 19);
-    ASSERT_EQ(session.WriteServiceBlock(), 0);
+    ASSERT_EQ(session.WriteServiceBlock(settings.ServiceBlock()), 0);
     EXPECT_EQ(Bytes(bus.Module().ServiceBlock()), Bytes(block));
     EXPECT_EQ(bus.Module().CommandWord(), 3);
 
@@ -247,7 +245,7 @@ TEST_P(CcpSimTest, ServiceBlockIsFollowedByCommandWord3InASecondConnection)
                                                   "01 -- 64 00 00 00 00 00", SetMtaHex(6, 1), kDisconnect}));
 
     settings.ServiceBlock().Clear();
-    ASSERT_EQ(session.ReadServiceBlock(), 0);
+    ASSERT_EQ(session.ReadServiceBlock(settings.ServiceBlock()), 0);
     EXPECT_EQ(settings.ServiceBlock().Get<uint32_t>(ServiceParameterBlock::SerialNumber), 4711u);
 }
 
@@ -258,7 +256,7 @@ TEST_P(CcpSimTest, RefusedLoadIsOneRequestOneWaitOneReread)
     bus.Module().SetFaults(faults);
     FillDevice(device, 2, 1);
     const auto before = Bytes(device.ConfigBlock());
-    EXPECT_EQ(session.ReadConfig(), -7);
+    EXPECT_EQ(ReadDevice(session, device), -7);
     const auto frames = Frames();
     EXPECT_EQ(CountFrames(frames, SetMtaHex(1, 2)), 2);
     EXPECT_EQ(CountCommands(frames, 0x03), 1);
@@ -275,7 +273,7 @@ TEST_P(CcpSimTest, RefusedStoreGives44)
     faults.refuseStore = true;
     bus.Module().SetFaults(faults);
     FillDevice(device, 2, 1);
-    EXPECT_EQ(session.WriteConfig(), -44);
+    EXPECT_EQ(WriteDevice(session, device), -44);
     EXPECT_EQ(platform.clock.Sleeps(), std::vector<uint32_t>{250});
     EXPECT_EQ(platform.prompt.Shown(),
               (std::vector<std::string>{"Modul doesnt accept Write", "Error Writing Modul: -44\n\nModul doesnt accept Write"}));
@@ -288,7 +286,7 @@ TEST_P(CcpSimTest, AnotherIdTextConnectsWithZeroAndReadsNothing)
     faults.idText = "ZEL_CAN2";
     bus.Module().SetFaults(faults);
     EXPECT_EQ(session.Connect(), 0);
-    EXPECT_EQ(session.ReadConfig(), -2);
+    EXPECT_EQ(ReadDevice(session, device), -2);
     EXPECT_EQ(platform.prompt.Shown(), std::vector<std::string>{"Error Reading Modul Config: -2\n\nanother module answered: ID "
                                                                 "text ZEL_CAN2\nReadConfig: connect failed"});
     EXPECT_EQ(CountFrames(Frames(), SetMtaHex(1, 2)), 0);
@@ -346,7 +344,7 @@ TEST_P(CcpSimTest, ChecksumMismatchStopsAtThatRecordAndTakesNothingOver)
     const auto firstBefore = Bytes(device.Signals().GetAt(1)->Record());
     const auto thirdBefore = Bytes(device.Signals().GetAt(3)->Record());
 
-    EXPECT_EQ(session.ReadConfig(), -22);
+    EXPECT_EQ(ReadDevice(session, device), -22);
     EXPECT_EQ(Bytes(device.ConfigBlock()), blockBefore);
     EXPECT_EQ(Bytes(device.Signals().GetAt(1)->Record()), firstBefore);
     EXPECT_EQ(Bytes(device.Signals().GetAt(3)->Record()), thirdBefore);
@@ -360,7 +358,7 @@ TEST_P(CcpSimTest, WrongModuleChecksumStopsTheWriteAtTheFirstRecord)
     faults.wrongChecksum = true;
     bus.Module().SetFaults(faults);
     FillDevice(device, 2, 1);
-    EXPECT_EQ(session.WriteConfig(), -25);
+    EXPECT_EQ(WriteDevice(session, device), -25);
     const auto frames = Frames();
     EXPECT_EQ(CountFrames(frames, SetMtaHex(2, 1)), 2);
     EXPECT_EQ(CountFrames(frames, SetMtaHex(4, 0)), 0);
@@ -397,7 +395,7 @@ TEST_P(CcpSimTest, ReturnCodesEndOrHoldTheTransferByTheirClass)
         faults.returnCodeCount = c.replies;
         bus.Module().SetFaults(faults);
 
-        const int result = session.ReadConfig();
+        const int result = ReadDevice(session, device);
         EXPECT_EQ(result == 1, c.succeeds) << result;
         EXPECT_EQ(session.Text().find(c.named) != std::string::npos, !c.named.empty() || c.succeeds)
             << session.Text();
@@ -416,7 +414,7 @@ TEST_P(CcpSimTest, RefusedWriteNamesTheCode)
     faults.returnCodeFrom = 12;
     faults.returnCodeCount = 1;
     bus.Module().SetFaults(faults);
-    EXPECT_LT(session.WriteConfig(), 0);
+    EXPECT_LT(WriteDevice(session, device), 0);
     EXPECT_NE(session.Text().find(" - 0x35 access locked"), std::string::npos) << session.Text();
 }
 
@@ -424,7 +422,7 @@ TEST_P(CcpSimTest, FramesOnTheWireFollowTheMastersChunking)
 {
     FillDevice(device, 3, 1);
     session.SetStationAddress(CSimBus::kStation);
-    ASSERT_EQ(session.WriteConfig(), 1);
+    ASSERT_EQ(WriteDevice(session, device), 1);
     const auto frames = Frames();
 
     auto block = std::find_if(frames.begin(), frames.end(),
@@ -468,7 +466,7 @@ TEST_P(CcpSimBusOffTest, TheCauseFollowsTheFailedStep)
     ASSERT_EQ(bus.Failure(), "");
     CCcpZelCan session;
     CZelDevice device{1, CZelDevice::kUserKind};
-    ASSERT_EQ(BindSession(session, bus, device), 1);
+    ASSERT_EQ(BindSession(session, bus), 1);
     ASSERT_EQ(session.Connect(), 1);
     bus.World().SetBusOff(CSimBus::kChannel, true);
 

@@ -1,7 +1,7 @@
 #include "CRCTools.h"
 #include "CcpSessionScript.h"
 #include "CcpSettings.h"
-#include "CcpZelCan.h"
+#include "DeviceTransfer.h"
 #include "TestPlatform.h"
 #include "ZelDevice.h"
 
@@ -169,11 +169,10 @@ TEST_F(CcpZelCanTest, ALostReplyAsksAgainFromTheSetMtaOn)
 TEST_F(CcpZelCanTest, RefusedLoadIsOneRequestOneWaitOneReread)
 {
     Bind();
-    session.SetDevice(&device);
     CcpScript::Identify(channel);
     channel.QueueAcks(3);
     channel.QueueReply("FF 00 00 01 00 00 00 00");
-    EXPECT_EQ(session.ReadConfig(), -7);
+    EXPECT_EQ(ReadDevice(session, device), -7);
     EXPECT_EQ(CcpScript::SentFrom(channel, kIdentifyFrames),
               (std::vector<std::string>{"02 -- 00 01 02 00 00 00", "03 -- 02 01 00 00 00 00",
                                         "02 -- 00 01 02 00 00 00", "04 -- 02 00 00 00 00 00", kDisconnect}));
@@ -226,7 +225,6 @@ TEST_F(CcpZelCanTest, ABlockWhoseCrcIsZeroFailsEvenAgainstChecksumZero)
     ASSERT_EQ(Crc16Continue(fromModule.Data(), 83), 0);
     const CZelConfigBlock before = device.ConfigBlock();
     Bind();
-    session.SetDevice(&device);
     CcpScript::Identify(channel);
     channel.QueueAcks(3);
     channel.QueueReply("FF 00 00 00 00 00 00 00"); // load accepted
@@ -236,7 +234,7 @@ TEST_F(CcpZelCanTest, ABlockWhoseCrcIsZeroFailsEvenAgainstChecksumZero)
     CcpScript::UploadData(channel, std::vector<uint8_t>(fromModule.Data(), fromModule.Data() + 83));
     channel.QueueAcks(1);
     CcpScript::Checksum(channel, 0);
-    EXPECT_EQ(session.ReadConfig(), -16);
+    EXPECT_EQ(ReadDevice(session, device), -16);
     EXPECT_EQ(device.ConfigBlock(), before);
     EXPECT_EQ(channel.Sent(channel.written.size() - 1), kDisconnect);
 }
@@ -246,40 +244,38 @@ TEST_F(CcpZelCanTest, WriteWith33SignalsSendsNoRecord)
 {
     device.ConfigBlock().SetCounts(33, 0, 0);
     Bind();
-    session.SetDevice(&device);
     CcpScript::Identify(channel);
-    EXPECT_EQ(session.WriteConfig(), -10);
+    EXPECT_EQ(WriteDevice(session, device), -10);
     const auto sent = CcpScript::SentFrom(channel, kIdentifyFrames);
     EXPECT_EQ(sent, std::vector<std::string>{kDisconnect});
     EXPECT_EQ(platform.prompt.Shown(), std::vector<std::string>{"Error Writing Modul: -10\n\nCount above limit (Ext=9 Adr=2)"});
 }
 
-TEST_F(CcpZelCanTest, ServiceBlockNeedsADeviceAndAFailedReadKeepsTheCopy)
+TEST_F(CcpZelCanTest, ServiceBlockNeedsAMasterAndAFailedReadKeepsTheCopy)
 {
-    Bind();
-    EXPECT_EQ(session.ReadServiceBlock(), -1);
-    EXPECT_EQ(session.WriteServiceBlock(), -1);
+    ServiceParameterBlock copy = settings.ServiceBlock();
+    EXPECT_EQ(session.ReadServiceBlock(copy), -3);
+    EXPECT_EQ(session.WriteServiceBlock(copy), -3);
     EXPECT_TRUE(channel.written.empty());
 
-    session.SetDevice(&device);
-    const ServiceParameterBlock before = settings.ServiceBlock();
+    Bind();
+    const ServiceParameterBlock before = copy;
     CcpScript::Identify(channel);
     channel.QueueAcks(1);
     CcpScript::UploadData(channel, std::vector<uint8_t>(20, 0x55));
     channel.QueueReply("FF 32 00");
-    EXPECT_EQ(session.ReadServiceBlock(), -1);
-    EXPECT_EQ(settings.ServiceBlock(), before);
+    EXPECT_EQ(session.ReadServiceBlock(copy), -1);
+    EXPECT_EQ(copy, before);
     EXPECT_EQ(channel.Sent(channel.written.size() - 1), kDisconnect);
 }
 
 TEST_F(CcpZelCanTest, FailedServiceBlockDownloadEndsTheSessionAndSendsNoCommandWord)
 {
     Bind();
-    session.SetDevice(&device);
     CcpScript::Identify(channel);
     channel.QueueAcks(2);
     channel.QueueReply("FF 32 00");
-    EXPECT_EQ(session.WriteServiceBlock(), -1);
+    EXPECT_EQ(session.WriteServiceBlock(settings.ServiceBlock()), -1);
     const auto sent = CcpScript::SentFrom(channel, kIdentifyFrames);
     ASSERT_EQ(sent.size(), 4u);
     EXPECT_EQ(sent[0], "02 -- 00 0D 00 00 00 00");

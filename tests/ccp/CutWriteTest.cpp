@@ -96,7 +96,7 @@ TEST_F(CutWriteTest, AStopRequestEndsTheWriteAtARecordBoundaryWithoutTheStore)
     uint32_t records = 0;
     session.SetRecordProgress([&](uint32_t done, uint32_t) { records = done; });
     session.SetStopRequest([&] { return records >= 5; });
-    EXPECT_EQ(session.WriteConfig(), CCcpZelCan::kStoppedCode);
+    EXPECT_EQ(WriteDevice(session, device), CCcpZelCan::kStoppedCode);
     session.SetStopRequest({});
     session.SetRecordProgress({});
     EXPECT_TRUE(session.Cancelled());

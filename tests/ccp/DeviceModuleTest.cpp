@@ -17,7 +17,7 @@ protected:
 TEST_F(DeviceModuleTest, WriteThenReadLeavesTheParametersEqualAndCloseReleasesTheSession)
 {
     ASSERT_EQ(device.Connect(), 1) << device.Text();
-    EXPECT_EQ(session.Device(), &device);
+    EXPECT_NE(session.Master(), nullptr);
     EXPECT_EQ(session.CcpName(), "ZEL_CAN");
     EXPECT_EQ(session.ConnectTimeout(), 100u);
     EXPECT_FALSE(device.ParametersEqual());
@@ -265,7 +265,7 @@ TEST_F(DeviceModuleTest, OnlyTheDeviceTheSessionWasConnectedForTransfers)
     EXPECT_EQ(device.Signals().Count(), 6u);
 
     ASSERT_EQ(device.CloseChannel(), 1);
-    EXPECT_EQ(session.Device(), nullptr);
+    EXPECT_EQ(session.Master(), nullptr);
     EXPECT_EQ(device.WriteModule(), -1);
 }
 
@@ -276,7 +276,7 @@ TEST_F(DeviceModuleTest, ClearingACollectionClosesTheChannelOfAConnectedDevice)
     devices.GetAt(1)->SetCanChannel(bus.Channel()->Name());
     ASSERT_EQ(devices.GetAt(1)->Connect(), 1) << devices.GetAt(1)->Text();
     devices.Clear();
-    EXPECT_EQ(session.Device(), nullptr);
+    EXPECT_EQ(session.Master(), nullptr);
     EXPECT_FALSE(bus.Channel()->IsStarted());
 }
 

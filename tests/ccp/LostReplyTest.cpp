@@ -42,27 +42,27 @@ protected:
     // must then still succeed with the right data, a lost CONNECT answer included.
     void EveryReplyOfAWriteAndARead(const std::function<void(ZelSimFaults&, uint32_t reply)>& fault)
     {
-        const uint32_t writeReplies = RepliesOf([this] { ASSERT_EQ(session.WriteConfig(), 1); });
+        const uint32_t writeReplies = RepliesOf([this] { ASSERT_EQ(WriteDevice(session, device), 1); });
         for (uint32_t n = 1; n <= writeReplies; ++n) {
             device.SetDesc("write " + std::to_string(n));
             ZelSimFaults faults;
             fault(faults, n);
             bus.Module().SetFaults(faults);
-            const int written = session.WriteConfig();
+            const int written = WriteDevice(session, device);
             EXPECT_EQ(written, 1) << "reply " << n << ": " << session.Text();
             EXPECT_TRUE(ModuleHoldsTheDevice()) << "reply " << n;
         }
         bus.Module().SetFaults({});
-        ASSERT_EQ(session.WriteConfig(), 1);
+        ASSERT_EQ(WriteDevice(session, device), 1);
         const uint16_t moduleChecksum = bus.Module().Checksum();
-        const uint32_t readReplies = RepliesOf([this] { ASSERT_EQ(session.ReadConfig(), 1); });
+        const uint32_t readReplies = RepliesOf([this] { ASSERT_EQ(ReadDevice(session, device), 1); });
         for (uint32_t n = 1; n <= readReplies; ++n) {
             device.SetDesc("changed");
             device.Signals().GetAt(1)->SetName("changed");
             ZelSimFaults faults;
             fault(faults, n);
             bus.Module().SetFaults(faults);
-            EXPECT_EQ(session.ReadConfig(), 1) << "reply " << n << ": " << session.Text();
+            EXPECT_EQ(ReadDevice(session, device), 1) << "reply " << n << ": " << session.Text();
             EXPECT_EQ(device.ComputeConfigurationChecksum(), moduleChecksum) << "reply " << n;
         }
     }
@@ -83,13 +83,16 @@ constexpr uint32_t kFirstStepReply = 6; // CONNECT, EXCHANGE_ID, two UPLOADs of 
 
 TEST_F(LostReplyTest, EveryFailedPathEndsTheSessionAndTheModuleSendsItsFramesAgain)
 {
-    ASSERT_EQ(session.WriteConfig(), 1);
+    ASSERT_EQ(WriteDevice(session, device), 1);
     const struct {
         const char* what;
         std::function<int()> operation;
     } cases[] = {
-        {"service block read", [this] { return session.ReadServiceBlock(); }},
-        {"service block write", [this] { return session.WriteServiceBlock(); }},
+        {"service block read", [this] {
+             ServiceParameterBlock block;
+             return session.ReadServiceBlock(block);
+         }},
+        {"service block write", [this] { return session.WriteServiceBlock(ServiceParameterBlock{}); }},
         {"command word", [this] { return session.WriteCommand(5); }},
     };
     for (const auto& c : cases) {
@@ -115,14 +118,14 @@ TEST_F(LostReplyTest, EveryFailedPathEndsTheSessionAndTheModuleSendsItsFramesAga
 
 TEST_F(LostReplyTest, AStoreWhoseAcknowledgementStaysLostIsDecidedByTheModuleChecksum)
 {
-    const uint32_t writeReplies = RepliesOf([this] { ASSERT_EQ(session.WriteConfig(), 1); });
+    const uint32_t writeReplies = RepliesOf([this] { ASSERT_EQ(WriteDevice(session, device), 1); });
     // The store request's DNLOAD is the fourth reply from the end: SET_MTA, UPLOAD and DISCONNECT follow.
     ZelSimFaults faults;
     faults.dropReply = writeReplies - 3;
     faults.dropCount = 1 + CCcpMaster::kLostReplyRepeats;
     device.SetDesc("stored all the same");
     bus.Module().SetFaults(faults);
-    EXPECT_EQ(session.WriteConfig(), 1) << session.Text();
+    EXPECT_EQ(WriteDevice(session, device), 1) << session.Text();
     EXPECT_EQ(session.WriteNote(),
               "The module's acknowledgement of the store was lost; its checksum shows the configuration");
     EXPECT_TRUE(ModuleHoldsTheDevice());
@@ -132,7 +135,7 @@ TEST_F(LostReplyTest, AStoreWhoseAcknowledgementStaysLostIsDecidedByTheModuleChe
     faults.refuseStore = true;
     device.SetDesc("never stored");
     bus.Module().SetFaults(faults);
-    EXPECT_EQ(session.WriteConfig(), -40);
+    EXPECT_EQ(WriteDevice(session, device), -40);
     EXPECT_EQ(session.WriteNote(), "");
     ASSERT_EQ(platform.prompt.Shown().size(), 1u);
     EXPECT_NE(platform.prompt.Shown()[0].find("its checksum shows another configuration"), std::string::npos)

@@ -61,5 +61,5 @@ const char* VendorName(SimVendor vendor);
 // (signal i on identifier 100 + i mod frameCount), recalculated.
 void FillDevice(CZelDevice& device, uint32_t signalCount, uint32_t frameCount);
 
-// Makes the session talk to the demo module on the bus for the device; the result of Create.
-int BindSession(CCcpZelCan& session, CSimBus& bus, CZelDevice& device);
+// Makes the session talk to the demo module on the bus; the result of Create.
+int BindSession(CCcpZelCan& session, CSimBus& bus);

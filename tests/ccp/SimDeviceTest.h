@@ -2,7 +2,7 @@
 
 #include "CanList.h"
 #include "CcpSettings.h"
-#include "CcpZelCan.h"
+#include "DeviceTransfer.h"
 #include "SimBus.h"
 #include "TestPlatform.h"
 #include "ZelDevice.h"

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "ZelConfigBlock.h"
-#include "ZelSignals.h"
+#include "ZelSignalRecord.h"
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 // A module's configuration as it came over CCP, every record verified: the configuration block
@@ -20,7 +19,15 @@ struct CZelModuleImage {
     std::vector<uint16_t> taskChecksums;
 };
 
-// The first value of a module's configuration that no configuration may hold ("FrameSize 0 below
-// 1"), empty when every value may be taken: a module that was never configured holds zeros, and a
-// read that took them over would be saved into a file that no load accepts.
-std::string ModuleValueRefusal(const CZelModuleImage& module);
+// What a write sends, in the order it goes: the CAN frames and task entries, then the
+// configuration block and the signal records. The block's counts tell how many records go; a
+// record they count that is not here fails the write at that record. checksum is the module
+// checksum the configuration gives, which decides a write whose store acknowledgement was lost.
+struct CZelWriteImage {
+    CZelConfigBlock block;
+    std::vector<CZelSignalRecord> signals;
+    bool hasTaskList = true;
+    std::vector<ByteImage<6>> frames;
+    std::vector<ByteImage<17>> tasks;
+    uint16_t checksum = 0;
+};
