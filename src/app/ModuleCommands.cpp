@@ -7,6 +7,7 @@
 #include "ViewPrompts.h"
 #include "ZelConfigDoc.h"
 #include "ZelDevices.h"
+#include "ProgramModuleLink.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -145,7 +146,7 @@ void CModuleCommands::Connect()
     Q_EMIT StatusText(QStringLiteral("Connecting..."));
     {
         CTransferScope transfer(*this);
-        status.connectionState = device->Connect();
+        status.connectionState = device->Connect(ProgramModuleLink());
     }
     const bool connected = status.connectionState >= 0;
     if (connected) {

@@ -15,6 +15,7 @@
 #include "FileTools.h"
 #include "ProgIniFile.h"
 #include "ZelStartup.h"
+#include "ProgramModuleLink.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -213,7 +214,7 @@ CliExit CCliCommands::Connect()
 bool CCliCommands::ConnectDevice()
 {
     const CCliCcpOverride ccp(m_args);
-    return m_runDevice->Connect() >= 0;
+    return m_runDevice->Connect(ProgramModuleLink()) >= 0;
 }
 
 void CCliCommands::PrintParameterState()

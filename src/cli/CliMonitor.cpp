@@ -1,6 +1,7 @@
 #include "CliMonitor.h"
 
 #include "CanDrivers.h"
+#include "CanList.h"
 #include "CanutilsRecorder.h"
 #include "CliInterrupt.h"
 #include "CliJson.h"
@@ -89,7 +90,7 @@ public:
 private:
     CliExit Watch()
     {
-        if (m_device.OpenChannel() < 1)
+        if (m_device.OpenChannel(CanList()) < 1)
             return Fail(CliExit::Connection, "Connection Failure: \n\n" + m_device.Text());
         m_sinks.Add(&m_statistics);
         if (!m_args.csv.empty()) {

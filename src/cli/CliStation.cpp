@@ -14,6 +14,7 @@
 #include "ZelModuleCompare.h"
 #include "ZelOverlaps.h"
 #include "ZelStartup.h"
+#include "ProgramModuleLink.h"
 
 #include <algorithm>
 #include <chrono>
@@ -172,7 +173,7 @@ private:
                 return Fail(CliExit::File, failed);
         }
         OpenCanDrivers();
-        if (m_device.OpenChannel() < 1)
+        if (m_device.OpenChannel(CanList()) < 1)
             return Fail(CliExit::Connection, "Connection Failure: \n\n" + m_device.Text());
         return CliExit::Success;
     }
@@ -198,7 +199,7 @@ private:
     Presence Probe()
     {
         const CQuietScope quiet;
-        if (m_device.OpenChannel() < 1)
+        if (m_device.OpenChannel(CanList()) < 1)
             return Presence::NoChannel;
         const CCcpSettings& settings = CcpSettings();
         CCcpMaster master(m_device.Channel(), settings.GetDtoId(), settings.GetCroId());
@@ -277,7 +278,7 @@ private:
     {
         StationRecord record;
         CcpSettings().ServiceBlock().Clear();
-        if (m_device.Connect() < 1)
+        if (m_device.Connect(ProgramModuleLink()) < 1)
             return Failed(record, m_device.Text());
         record.identified = true;
         record.before = m_device.ModuleChecksum();

@@ -15,7 +15,9 @@
 #include <vector>
 
 class CCanChannel;
+class CCanList;
 struct CanRxFrame;
+class CCcpSettings;
 class CCcpZelCan;
 struct CZelWriteImage;
 class CPrivateProfile;
@@ -23,6 +25,15 @@ struct CZelModuleImage;
 struct ZelDifference;
 
 // One Zel measurement module: its settings, configuration block, signals and derived task list.
+// What a device's module operations work with, given by their caller: the channel list the
+// device's channel is found in, the CCP session, and the CCP settings of the configuration (its
+// identifiers go into the session, the module's service block comes back into them).
+struct ZelModuleLink {
+    CCanList& channels;
+    CCcpZelCan& session;
+    CCcpSettings& ccp;
+};
+
 class CZelDevice : public CErrorText {
 public:
     static constexpr std::size_t kNameWidth = 40;
@@ -118,13 +129,14 @@ public:
     // the channel setting while none is open.
     std::string LogInterfaceName() const;
     void SetChannel(CCanChannel* channel) { m_channel = channel; }
-    // Module operations through the program's CCP session; on failure the failing
-    // component's text is left in this device's error text.
+    // Module operations through the session the device was connected with; on failure the
+    // failing component's text is left in this device's error text.
     // Finds and starts the device's channel, without a CCP session (for the live values):
     // 1 started; -1 failure.
-    int OpenChannel();
-    // 1 connected and identified; -1 failure.
-    int Connect();
+    int OpenChannel(CCanList& channels);
+    // 1 connected and identified, the operations below then go through the link's session;
+    // -1 failure.
+    int Connect(const ZelModuleLink& link);
     // 1 configuration read and compared; -1 failure.
     int ReadModule();
     // 1 written; 0 the user declined a question before writing; -1 failure, also when the task
@@ -227,7 +239,7 @@ private:
     uint16_t m_kind = kUserKind;
     CCanChannel* m_channel = nullptr;
     // The session this device connected and its connection then: another connect ends ours.
-    const CCcpZelCan* m_session = nullptr;
+    CCcpZelCan* m_session = nullptr;
     uint64_t m_sessionConnection = 0;
     uint16_t m_savedChecksum = 0;
     uint16_t m_configurationChecksum = 0;

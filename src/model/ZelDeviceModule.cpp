@@ -26,13 +26,13 @@ int CZelDevice::FailWith(CErrorText& component, const std::string& fallback)
     return -1;
 }
 
-int CZelDevice::OpenChannel()
+int CZelDevice::OpenChannel(CCanList& channels)
 {
     Recalculate();
     ClearError();
-    m_channel = CanList().FindChannel(CanChannel().c_str());
+    m_channel = channels.FindChannel(CanChannel().c_str());
     if (m_channel == nullptr)
-        return FailWith(CanList(), "CAN channel <" + CanChannel() + "> not found");
+        return FailWith(channels, "CAN channel <" + CanChannel() + "> not found");
     if (m_channel->Start(CanBaudrate()) < 1)
         return FailWith(*m_channel, "CAN channel <" + CanChannel() + "> cannot be started");
     m_decodedFrames = 0;
@@ -44,15 +44,15 @@ int CZelDevice::OpenChannel()
     return 1;
 }
 
-int CZelDevice::Connect()
+int CZelDevice::Connect(const ZelModuleLink& link)
 {
-    if (OpenChannel() < 1)
+    if (OpenChannel(link.channels) < 1)
         return -1;
 
-    CCcpZelCan& session = CcpSession();
+    CCcpZelCan& session = link.session;
     // The master takes its identifiers when it is built, so they are set first: the configuration's
     // own are in force from this connect on.
-    const CCcpSettings& settings = CcpSettings();
+    const CCcpSettings& settings = link.ccp;
     session.SetStationAddress(settings.GetStationAddress());
     session.SetCroId(settings.GetCroId());
     session.SetDtoId(settings.GetDtoId());
@@ -67,7 +67,7 @@ int CZelDevice::Connect()
         return FailWith(session, session.StatusLine());
     if (ReadAndCompareModuleChecksum(session) < 1)
         return -1;
-    if (session.ReadServiceBlock(CcpSettings().ServiceBlock()) < 0)
+    if (session.ReadServiceBlock(link.ccp.ServiceBlock()) < 0)
         return FailWith(session, {});
     return 1;
 }
@@ -76,7 +76,7 @@ bool CZelDevice::RefuseUnlessConnected()
 {
     // The session moves records into the device it was connected for; any other device
     // (chosen after the Connect, or never connected) must not start a transfer.
-    if (m_channel != nullptr && m_session == &CcpSession() && m_sessionConnection == CcpSession().Connection())
+    if (m_channel != nullptr && m_session != nullptr && m_sessionConnection == m_session->Connection())
         return false;
     ClearError();
     Append("Device <" + Name() + "> is not connected - Please Connect first");
@@ -87,7 +87,7 @@ int CZelDevice::ReadModule()
 {
     if (RefuseUnlessConnected())
         return ZEL_REPORT(-1, "Read module: device not connected");
-    CCcpZelCan& session = CcpSession();
+    CCcpZelCan& session = *m_session;
     // Everything is read before anything is taken over: a failed read leaves the device as it was.
     CZelModuleImage module;
     const auto listCount = [this](const CZelConfigBlock&) { return m_signals.Count(); };
@@ -129,7 +129,7 @@ int CZelDevice::WriteModule(WriteQuestions questions)
     }
     if (questions == WriteQuestions::Ask && !ConfirmWrite())
         return 0;
-    CCcpZelCan& session = CcpSession();
+    CCcpZelCan& session = *m_session;
     if (session.WriteConfig(WriteImage()) < 1) {
         FailWith(session, {});
         RecheckAfterFailedWrite(session);
@@ -158,7 +158,7 @@ int CZelDevice::CompareWithModule(std::vector<ZelDifference>& differences)
 {
     if (RefuseUnlessConnected())
         return ZEL_REPORT(-1, "Compare with module: device not connected");
-    CCcpZelCan& session = CcpSession();
+    CCcpZelCan& session = *m_session;
     CZelModuleImage module;
     // The signals the module delivers, as its own block counts them.
     const auto moduleCount = [](const CZelConfigBlock& block) -> uint32_t { return block.SignalCount(); };
@@ -206,8 +206,10 @@ int CZelDevice::CloseChannel()
         Append("CAN Channel <" + CanChannel() + "> Is Not Available\n\nPlease Check <CAN Interface List>");
         return ZEL_REPORT(-1, "Close channel: device has no CAN channel");
     }
-    // The session's DISCONNECT still needs the channel on the bus.
-    CcpSession().Release();
+    // The session's DISCONNECT still needs the channel on the bus. A session that another device
+    // connected since is that device's to end.
+    if (m_session != nullptr && m_sessionConnection == m_session->Connection())
+        m_session->Release();
     m_session = nullptr;
     if (m_channel->Stop() < 1) {
         Append(m_channel->Take());

@@ -14,7 +14,7 @@ protected:
     void SetUp() override
     {
         SimDeviceTest::SetUp();
-        ASSERT_EQ(device.Connect(), 1) << device.Text();
+        ASSERT_EQ(device.Connect(link), 1) << device.Text();
         original = bus.Module().Stored();
     }
 

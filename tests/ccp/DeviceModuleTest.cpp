@@ -16,7 +16,7 @@ protected:
 
 TEST_F(DeviceModuleTest, WriteThenReadLeavesTheParametersEqualAndCloseReleasesTheSession)
 {
-    ASSERT_EQ(device.Connect(), 1) << device.Text();
+    ASSERT_EQ(device.Connect(link), 1) << device.Text();
     EXPECT_NE(session.Master(), nullptr);
     EXPECT_EQ(session.CcpName(), "ZEL_CAN");
     EXPECT_EQ(session.ConnectTimeout(), 100u);
@@ -36,7 +36,7 @@ TEST_F(DeviceModuleTest, WriteThenReadLeavesTheParametersEqualAndCloseReleasesTh
 
 TEST_F(DeviceModuleTest, ConnectTakesTheServiceBlockIntoTheCcpSettings)
 {
-    ASSERT_EQ(device.Connect(), 1) << device.Text();
+    ASSERT_EQ(device.Connect(link), 1) << device.Text();
     const ZelSimServiceBlock& module = bus.Module().ServiceBlock();
     EXPECT_TRUE(std::equal(module.begin(), module.end(), settings.ServiceBlock().Data()));
 }
@@ -44,7 +44,7 @@ TEST_F(DeviceModuleTest, ConnectTakesTheServiceBlockIntoTheCcpSettings)
 TEST_F(DeviceModuleTest, AnUnknownChannelFailsBeforeAnythingIsSent)
 {
     device.SetCanChannel("Kvaser_Leaf_1_1");
-    EXPECT_EQ(device.Connect(), -1);
+    EXPECT_EQ(device.Connect(link), -1);
     EXPECT_NE(device.Text().find("CAN Channel <Kvaser_Leaf_1_1> Is Not Available"), std::string::npos);
     EXPECT_TRUE(bus.ToolFrames().empty());
 }
@@ -67,7 +67,7 @@ TEST_F(DeviceModuleTest, AFailedConnectNamesItsCause)
     };
     for (const auto& test : cases) {
         bus.Module().SetFaults(test.faults);
-        EXPECT_EQ(device.Connect(), -1);
+        EXPECT_EQ(device.Connect(link), -1);
         EXPECT_EQ(device.Text().rfind(test.cause, 0), 0u) << device.Text();
     }
 }
@@ -75,7 +75,7 @@ TEST_F(DeviceModuleTest, AFailedConnectNamesItsCause)
 // A module that falls silent in the middle of a write is named so after the step it failed at.
 TEST_F(DeviceModuleTest, AModuleSilentMidWriteIsSaidToHaveStoppedAnswering)
 {
-    ASSERT_EQ(device.Connect(), 1) << device.Text();
+    ASSERT_EQ(device.Connect(link), 1) << device.Text();
     ZelSimFaults pulled;
     pulled.silentFrom = 30;
     bus.Module().SetFaults(pulled);
@@ -88,19 +88,19 @@ TEST_F(DeviceModuleTest, ASilentModuleLeavesTheTimeOutText)
     ZelSimFaults faults;
     faults.noReplies = true;
     bus.Module().SetFaults(faults);
-    EXPECT_EQ(device.Connect(), -1);
+    EXPECT_EQ(device.Connect(link), -1);
     EXPECT_NE(device.Text().find("Error CCP Connect - Timeout Reading from Device"), std::string::npos)
         << device.Text();
 }
 
 TEST_F(DeviceModuleTest, ChangedIdentifiersTakeEffectOnTheNextConnect)
 {
-    ASSERT_EQ(device.Connect(), 1) << device.Text();
+    ASSERT_EQ(device.Connect(link), 1) << device.Text();
     settings.SetCroId(1640);
-    EXPECT_EQ(device.Connect(), -1) << "the module does not listen on 1640";
+    EXPECT_EQ(device.Connect(link), -1) << "the module does not listen on 1640";
     EXPECT_EQ(session.Master()->CroId(), 1640u);
     settings.SetCroId(1639);
-    EXPECT_EQ(device.Connect(), 1) << device.Text();
+    EXPECT_EQ(device.Connect(link), 1) << device.Text();
 }
 
 // A module listening on other identifiers, named by the configuration file: the first connect
@@ -127,7 +127,7 @@ TEST_F(DeviceModuleTest, TheFilesIdentifiersReachTheModuleOnTheFirstConnect)
     CZelDevices opened;
     ASSERT_EQ(opened.Load(path, CZelDevice::kUserKind, true), 0) << opened.Text();
     opened.GetAt(1)->SetCanChannel(bus.Channel()->Name());
-    EXPECT_EQ(opened.GetAt(1)->Connect(), 1) << opened.GetAt(1)->Text();
+    EXPECT_EQ(opened.GetAt(1)->Connect(link), 1) << opened.GetAt(1)->Text();
     EXPECT_EQ(session.Master()->CroId(), 1536u);
     EXPECT_EQ(session.Master()->DtoId(), 1537u);
     opened.GetAt(1)->CloseChannel();
@@ -161,7 +161,7 @@ TEST_F(DeviceModuleTest, AWriteTheUserMayNotWantAsksAndADeclineSendsNothing)
         SCOPED_TRACE(c.what);
         FillDevice(device, 32, 8);
         c.prepare(device);
-        ASSERT_EQ(device.Connect(), 1) << device.Text();
+        ASSERT_EQ(device.Connect(link), 1) << device.Text();
         bus.World().ClearFrameLog();
         const std::size_t shownBefore = platform.prompt.Shown().size();
 
@@ -182,7 +182,7 @@ TEST_F(DeviceModuleTest, ASignalListBeyondTheCountByteIsRefusedNotWrapped)
 {
     FillDevice(device, 256, 8);
     EXPECT_EQ(device.ConfigBlock().SignalCount(), 255);
-    ASSERT_EQ(device.Connect(), 1) << device.Text();
+    ASSERT_EQ(device.Connect(link), 1) << device.Text();
     const uint8_t storedBefore = bus.Module().Stored().signalCount;
     EXPECT_EQ(device.WriteModule(), -1);
     EXPECT_EQ(bus.Module().Stored().signalCount, storedBefore);
@@ -191,7 +191,7 @@ TEST_F(DeviceModuleTest, ASignalListBeyondTheCountByteIsRefusedNotWrapped)
 TEST_F(DeviceModuleTest, ATaskListThatCannotBeBuiltIsNotWritten)
 {
     device.Signals().GetAt(2)->SetDataLength(12);
-    ASSERT_EQ(device.Connect(), 1) << device.Text();
+    ASSERT_EQ(device.Connect(link), 1) << device.Text();
     bus.World().ClearFrameLog();
 
     EXPECT_EQ(device.WriteModule(), -1);
@@ -211,7 +211,7 @@ TEST_F(DeviceModuleTest, CloseEndsASessionStillOpenBeforeTheChannelStops)
         ZelSimFaults faults;
         faults.idText = test.idText;
         bus.Module().SetFaults(faults);
-        device.Connect();
+        device.Connect(link);
         bus.World().ClearFrameLog();
         const uint32_t reported = platform.report.EntryCount();
 
@@ -232,13 +232,13 @@ TEST_F(DeviceModuleTest, AChannelThatCannotStartTellsWhy)
 {
     bus.Channel()->Stop();
     bus.World().SetTransceiverType(CSimBus::kChannel, 0);
-    EXPECT_EQ(device.Connect(), -1);
+    EXPECT_EQ(device.Connect(link), -1);
     EXPECT_EQ(device.Text(), "Kvaser CAN Channel: Kvaser_Virtual_1_1 - Error canBusOn Return=-15 "
                              "Err=A hardware error was detected\n\n");
 
     // The opened channel comes back to the bus parameters; the interface has vanished meanwhile.
     bus.World().Reset();
-    EXPECT_EQ(device.Connect(), -1);
+    EXPECT_EQ(device.Connect(link), -1);
     EXPECT_EQ(device.Text(), "Kvaser CAN Channel: Kvaser_Virtual_1_1 - Error canSetBusParams Return=-10 "
                              "Err=Handle is invalid\n\n");
     EXPECT_TRUE(bus.ToolFrames().empty());
@@ -257,7 +257,7 @@ TEST_F(DeviceModuleTest, OnlyTheDeviceTheSessionWasConnectedForTransfers)
     EXPECT_EQ(device.ReadModule(), -1); // never connected
     EXPECT_NE(device.Text().find("is not connected"), std::string::npos) << device.Text();
 
-    ASSERT_EQ(device.Connect(), 1) << device.Text();
+    ASSERT_EQ(device.Connect(link), 1) << device.Text();
     bus.World().ClearFrameLog();
     EXPECT_EQ(other.ReadModule(), -1);
     EXPECT_EQ(other.WriteModule(), -1);
@@ -274,7 +274,7 @@ TEST_F(DeviceModuleTest, ClearingACollectionClosesTheChannelOfAConnectedDevice)
     CZelDevices devices;
     devices.Add(&device, CZelDevice::kUserKind);
     devices.GetAt(1)->SetCanChannel(bus.Channel()->Name());
-    ASSERT_EQ(devices.GetAt(1)->Connect(), 1) << devices.GetAt(1)->Text();
+    ASSERT_EQ(devices.GetAt(1)->Connect(link), 1) << devices.GetAt(1)->Text();
     devices.Clear();
     EXPECT_EQ(session.Master(), nullptr);
     EXPECT_FALSE(bus.Channel()->IsStarted());

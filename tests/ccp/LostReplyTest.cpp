@@ -16,7 +16,7 @@ protected:
     {
         SimDeviceTest::SetUp();
         FillDevice(device, 1, 1);
-        ASSERT_EQ(device.Connect(), 1) << device.Text();
+        ASSERT_EQ(device.Connect(link), 1) << device.Text();
         session.SetConnectTimeout(kShortTimeoutMs);
     }
 

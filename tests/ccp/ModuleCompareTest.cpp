@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         SimDeviceTest::SetUp();
-        ASSERT_EQ(device.Connect(), 1) << device.Text();
+        ASSERT_EQ(device.Connect(link), 1) << device.Text();
         ASSERT_EQ(device.WriteModule(), 1) << device.Text();
     }
 

@@ -42,4 +42,5 @@ protected:
     CCcpZelCan session;
     ProgramWide<CCcpZelCan>::Scope sessionScope{session};
     CZelDevice device{1, CZelDevice::kUserKind};
+    ZelModuleLink link{bus.List(), session, settings};
 };

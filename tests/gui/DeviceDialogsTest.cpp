@@ -4,6 +4,7 @@
 #include "DlgCanMessage.h"
 #include "DlgService.h"
 #include "RuleCases.h"
+#include "ProgramModuleLink.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,7 +32,7 @@ public:
         OpenCanDrivers();
     }
 
-    bool Connect() { return device->Connect() == 1; }
+    bool Connect() { return device->Connect(ProgramModuleLink()) == 1; }
     ZelSimModule& Module() { return *CAppFixture::World().FindModule(kModuleChannel, 100); }
 
     CZelDevices configuration;
