@@ -91,7 +91,7 @@ private:
 
     QSize m_size;
     std::unique_ptr<QRgb[]> m_pixels; // the height and the spare rows, each of the width
-    int64_t m_origin = 0;       // the column whose top pixel comes first
+    int64_t m_origin = 0;             // the column whose top pixel comes first
     std::vector<QRgb> m_colours;
     QRgb m_background = 0;
     std::vector<Run> m_runs;  // slot by slot, the curves' runs of a slot side by side
