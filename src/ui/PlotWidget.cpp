@@ -262,7 +262,7 @@ void CPlotWidget::ForTimeTicks(const QRect& area, TimeRange times, Action action
 
 bool CPlotWidget::Reaches(const QRect& box, const QRect& piece)
 {
-    // Glyphs may reach a little beyond their advance and line.
+    // Smoothed edges may reach a little beyond the glyphs' boxes.
     constexpr int kOverhang = kMargin / 2;
     return box.adjusted(-kOverhang, -kOverhang, kOverhang, kOverhang).intersects(piece);
 }
@@ -275,7 +275,8 @@ void CPlotWidget::DrawValueLabels(QPainter& painter, const QRect& piece, const Q
         const QString label = Number(v);
         const int width = metrics.horizontalAdvance(label);
         const QPoint baseline(area.left() - kMargin / 2 - width, y + metrics.ascent() / 2);
-        if (Reaches(QRect(baseline.x(), baseline.y() - metrics.ascent(), width, metrics.height()), piece))
+        const QRect line(baseline.x(), baseline.y() - metrics.ascent(), width, metrics.height());
+        if (Reaches(line.united(metrics.boundingRect(label).translated(baseline)), piece))
             painter.drawText(baseline, label);
     });
     const QRect title(area.left(), area.bottom() + kMargin + metrics.height(), area.width(), metrics.height());
