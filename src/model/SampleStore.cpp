@@ -119,11 +119,10 @@ struct CSampleRing::Chunk {
     static constexpr std::size_t kRuns = kChunkSize / kRunSize;
     static constexpr int64_t kMaxOffsetMs = 0xFFFF;
 
-    // What a search or a long span asks first, together in one cache line.
+    // What a search within the chunk asks first, together in one cache line.
     int64_t baseMs = 0;
     int64_t lastMs = 0;
     std::size_t count = 0;
-    float chunkMin = 0.0f, chunkMax = 0.0f;
     std::array<uint16_t, kChunkSize> offsetMs;
     std::array<float, kChunkSize> values;
     std::array<uint16_t, kRuns> runFirstMs; // offsetMs of each run's first sample: a small index of the times
@@ -134,7 +133,6 @@ struct CSampleRing::Chunk {
     void Append(int64_t ms, float value)
     {
         Track(runMin[count / kRunSize], runMax[count / kRunSize], count % kRunSize == 0, value);
-        Track(chunkMin, chunkMax, count == 0, value);
         offsetMs[count] = static_cast<uint16_t>(ms - baseMs);
         if (count % kRunSize == 0)
             runFirstMs[count / kRunSize] = offsetMs[count];
@@ -174,11 +172,6 @@ struct CSampleRing::Chunk {
     // Lowest and highest value of the samples from..to, from the run summaries where they fit.
     void MinMax(std::size_t from, std::size_t to, float& low, float& high) const
     {
-        if (from == 0 && to == count) {
-            low = chunkMin;
-            high = chunkMax;
-            return;
-        }
         low = values[from];
         high = values[from];
         const auto take = [&](float min, float max) {
@@ -216,8 +209,12 @@ void CSampleRing::Add(double seconds, double value)
     if (m_chunks.empty() || !m_chunks.back()->Takes(ms)) {
         m_chunks.push_back(std::make_unique<Chunk>());
         m_chunks.back()->baseMs = ms;
+        m_summaries.push_back({ms, stored, stored});
     }
     m_chunks.back()->Append(ms, stored);
+    ChunkSummary& summary = m_summaries.back();
+    summary.lastMs = ms;
+    Track(summary.min, summary.max, false, stored);
     AddToBucket(ms, stored, afterGap);
     if (afterGap)
         m_gaps.push_back(ms);
@@ -269,6 +266,7 @@ void CSampleRing::DropFront(std::size_t count)
             break;
         }
         m_chunks.pop_front();
+        m_summaries.pop_front();
         m_start = 0;
         m_size -= live;
         count -= live;
@@ -295,9 +293,9 @@ void CSampleRing::DropFront(std::size_t count)
 CSampleRing::Place CSampleRing::FirstAtOrAfter(int64_t ms) const
 {
     // The first chunk whose last sample is not before the time holds the sample.
-    const auto found = std::partition_point(m_chunks.begin(), m_chunks.end(),
-                                            [ms](const auto& chunk) { return chunk->lastMs < ms; });
-    const auto chunk = static_cast<std::size_t>(found - m_chunks.begin());
+    const auto found = std::partition_point(m_summaries.begin(), m_summaries.end(),
+                                            [ms](const ChunkSummary& chunk) { return chunk.lastMs < ms; });
+    const auto chunk = static_cast<std::size_t>(found - m_summaries.begin());
     if (chunk == m_chunks.size())
         return {chunk, 0};
     return {chunk, m_chunks[chunk]->Find(StartOf(chunk), ms)};
@@ -319,6 +317,7 @@ void CSampleRing::DropBefore(double seconds)
 void CSampleRing::Clear()
 {
     m_chunks.clear();
+    m_summaries.clear();
     m_buckets.clear();
     m_firstBucket = 0;
     m_gaps.clear();
@@ -433,23 +432,33 @@ std::optional<ValueRange> CSampleRing::Range(double begin, double end) const
 {
     const int64_t toMs = FloorMs(end) + 1;
     std::optional<ValueRange> range;
+    const auto take = [&range](float low, float high) {
+        range = range ? ValueRange{std::min<double>(range->low, low), std::max<double>(range->high, high)}
+                      : ValueRange{low, high};
+    };
     for (Place at = FirstAtOrAfter(CeilMs(begin)); at.chunk < m_chunks.size(); ++at.chunk, at.index = 0) {
+        // A chunk whose samples all count needs only its summary; one that ends before the span
+        // does needs no search for its end.
+        const ChunkSummary& summary = m_summaries[at.chunk];
+        const bool toItsEnd = summary.lastMs < toMs;
+        if (toItsEnd && at.index == 0) {
+            take(summary.min, summary.max);
+            continue;
+        }
         const Chunk& chunk = *m_chunks[at.chunk];
-        // A chunk that ends before the span does needs no search for its end.
-        const std::size_t stop = chunk.lastMs < toMs ? chunk.count : chunk.Find(at.index, toMs);
+        const std::size_t stop = toItsEnd ? chunk.count : chunk.Find(at.index, toMs);
         if (stop == at.index)
             break;
         float low = 0.0f, high = 0.0f;
         chunk.MinMax(at.index, stop, low, high);
-        range = range ? ValueRange{std::min<double>(range->low, low), std::max<double>(range->high, high)}
-                      : ValueRange{low, high};
+        take(low, high);
     }
     return range;
 }
 
 std::size_t CSampleRing::MemoryBytes() const
 {
-    return sizeof(*this) + m_chunks.size() * (sizeof(Chunk) + sizeof(std::unique_ptr<Chunk>))
+    return sizeof(*this) + m_chunks.size() * (sizeof(Chunk) + sizeof(std::unique_ptr<Chunk>) + sizeof(ChunkSummary))
            + m_buckets.capacity() * sizeof(Bucket) + m_gaps.size() * sizeof(int64_t);
 }
 

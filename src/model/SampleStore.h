@@ -74,8 +74,10 @@ private:
 // Times are kept to the millisecond (the drivers' stamp resolution), values as float, so a
 // sample costs 6 bytes. Per run of 32 samples the minimum, maximum and first time are kept, so a
 // column spanning many samples is found and summed up without visiting each; per 64 ms bucket
-// holding samples its summary, so a column of a long time span costs a few buckets. Each sample
-// that follows a gap of more than kGapPeriods of the signal's periods is marked as it arrives.
+// holding samples its summary, so a column of a long time span costs a few buckets; per chunk of
+// kChunkSize samples its last time, minimum and maximum, so the range of the whole kept time costs
+// a few cache lines. Each sample that follows a gap of more than kGapPeriods of the signal's
+// periods is marked as it arrives.
 class CSampleRing {
 public:
     static constexpr std::size_t kChunkSize = 4096;
@@ -140,6 +142,14 @@ private:
     void SumBuckets(int64_t fromMs, int64_t toMs, const Sweep& sweep) const;
 
     std::deque<std::unique_ptr<Chunk>> m_chunks;
+    // Per chunk the time of its last sample and its lowest and highest value (of the dropped
+    // samples too): kept side by side, so a search over the chunks and the range of a long span
+    // touch few cache lines and no chunk's own memory.
+    struct ChunkSummary {
+        int64_t lastMs = 0;
+        float min = 0.0f, max = 0.0f;
+    };
+    std::deque<ChunkSummary> m_summaries;
     std::size_t m_start = 0; // first live sample in the front chunk
     std::size_t m_size = 0;
     std::size_t m_maxSamples;

@@ -1,6 +1,7 @@
 #include "CurveLayer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -53,15 +54,18 @@ void CopyTransposed(const QRgb* tile, std::size_t height, std::size_t columns, Q
 
 } // namespace
 
-void CCurveLayer::Reset(QSize size, std::vector<QRgb> colours, QRgb background)
+void CCurveLayer::Reset(QSize size, std::vector<QRgb> colours, QRgb background, int64_t first)
 {
-    // Composing the width's columns paints every pixel.
-    if (m_image.size() != size)
-        m_image = QImage(size, QImage::Format_RGB32);
+    if (m_size != size.expandedTo(QSize(0, 0))) {
+        m_size = size.expandedTo(QSize(0, 0));
+        // Not cleared: composing the width's columns paints every pixel shown.
+        m_pixels = std::make_unique_for_overwrite<QRgb[]>((Height() + kSpareRows) * Width());
+    }
+    m_origin = first;
     m_colours = std::move(colours);
     m_background = background;
     m_runs.assign(m_colours.size() * Width(), Run{});
-    m_tile.resize(kTileColumns * static_cast<std::size_t>(std::max(size.height(), 0)));
+    m_tile.resize(kTileColumns * Height());
 }
 
 std::size_t CCurveLayer::Slot(int64_t column) const
@@ -107,35 +111,50 @@ void CCurveLayer::ClearColumns(std::size_t curve, int64_t from, int64_t to)
 
 void CCurveLayer::Compose(int64_t from, int64_t to)
 {
-    ForSlots(from, to, [this](std::size_t first, std::size_t end) {
-        for (std::size_t tile = first; tile < end; tile += kTileColumns)
-            ComposeSlots(tile, std::min(end, tile + kTileColumns));
-    });
+    MakeRoom(from, to);
+    for (int64_t tile = from; tile < to; tile += static_cast<int64_t>(kTileColumns))
+        ComposeTile(tile, std::min(to, tile + static_cast<int64_t>(kTileColumns)));
 }
 
-void CCurveLayer::ComposeSlots(std::size_t from, std::size_t to)
+void CCurveLayer::MakeRoom(int64_t kept, int64_t end)
 {
-    const auto height = static_cast<std::size_t>(m_image.height());
-    const std::size_t curves = m_colours.size();
-    for (std::size_t slot = from; slot < to; ++slot) {
-        QRgb* column = m_tile.data() + (slot - from) * height;
-        std::fill(column, column + height, m_background);
-        for (std::size_t curve = 0; curve < curves; ++curve) {
-            const Run& run = m_runs[slot * curves + curve];
-            if (!run.Empty())
-                std::fill(column + run.top, column + run.bottom + 1, m_colours[curve]);
-        }
+    const auto width = static_cast<int64_t>(Width());
+    if (end - m_origin <= static_cast<int64_t>(kSpareRows + 1) * width)
+        return;
+    const int64_t first = end - width;
+    if (kept > first) {
+        // The last kept column's bottom pixel ends the block.
+        const std::size_t pixels = (Height() - 1) * Width() + static_cast<std::size_t>(kept - first);
+        std::memmove(m_pixels.get(), m_pixels.get() + Offset(first), pixels * sizeof(QRgb));
     }
-    auto* pixels = reinterpret_cast<QRgb*>(m_image.bits()) + from;
-    const auto stride = static_cast<std::size_t>(m_image.bytesPerLine()) / sizeof(QRgb);
-    CopyTransposed(m_tile.data(), height, to - from, pixels, stride);
+    m_origin = first;
+}
+
+void CCurveLayer::ComposeTile(int64_t from, int64_t to)
+{
+    const std::size_t height = Height();
+    std::size_t slot = Slot(from);
+    for (int64_t n = 0; n < to - from; ++n, slot = slot + 1 < Width() ? slot + 1 : 0)
+        ComposeColumn(slot, m_tile.data() + static_cast<std::size_t>(n) * height);
+    CopyTransposed(m_tile.data(), height, static_cast<std::size_t>(to - from), m_pixels.get() + Offset(from), Width());
+}
+
+void CCurveLayer::ComposeColumn(std::size_t slot, QRgb* column) const
+{
+    std::fill(column, column + Height(), m_background);
+    const std::size_t curves = m_colours.size();
+    for (std::size_t curve = 0; curve < curves; ++curve) {
+        const Run& run = m_runs[slot * curves + curve];
+        if (!run.Empty())
+            std::fill(column + run.top, column + run.bottom + 1, m_colours[curve]);
+    }
 }
 
 void CCurveLayer::Draw(QPainter& painter, QPoint at, int64_t first) const
 {
-    const int split = static_cast<int>(Slot(first));
-    const int width = m_image.width();
-    painter.drawImage(at, m_image, QRect(split, 0, width - split, m_image.height()));
-    if (split > 0)
-        painter.drawImage(at + QPoint(width - split, 0), m_image, QRect(0, 0, split, m_image.height()));
+    if (m_size.isEmpty())
+        return;
+    const QImage shown(reinterpret_cast<const uchar*>(m_pixels.get() + Offset(first)), m_size.width(),
+                       m_size.height(), static_cast<qsizetype>(Width() * sizeof(QRgb)), QImage::Format_RGB32);
+    painter.drawImage(at, shown);
 }

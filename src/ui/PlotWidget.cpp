@@ -30,6 +30,16 @@ QString Number(double value)
     return QString::number(std::abs(value) < 1e-12 ? 0.0 : value, 'g', 6);
 }
 
+// A line of one pixel round the inside of the area, in four fills: a pen would go through the
+// stroker, a good part of a live tick.
+void DrawOutline(QPainter& painter, const QRect& area, const QColor& colour)
+{
+    painter.fillRect(QRect(area.left(), area.top(), area.width(), 1), colour);
+    painter.fillRect(QRect(area.left(), area.bottom(), area.width(), 1), colour);
+    painter.fillRect(QRect(area.left(), area.top(), 1, area.height()), colour);
+    painter.fillRect(QRect(area.right(), area.top(), 1, area.height()), colour);
+}
+
 } // namespace
 
 CPlotWidget::CPlotWidget(const CSampleStore& store, std::vector<PlotSignal> plotted, QWidget* parent)
@@ -140,7 +150,7 @@ ValueRange CPlotWidget::ShownValues() const
 int CPlotWidget::LegendWidth() const
 {
     if (!m_widestLegendText) {
-        int widest = fontMetrics().horizontalAdvance(QStringLiteral("-000.000000"));
+        int widest = TextWidth(QStringLiteral("-000.000000"));
         for (const PlotSignal& plotted : m_plotted)
             widest = std::max(widest, fontMetrics().horizontalAdvance(plotted.name + QStringLiteral(" [") + plotted.unit
                                                                       + QStringLiteral("]")));
@@ -149,10 +159,23 @@ int CPlotWidget::LegendWidth() const
     return std::min(width() / 3, kSwatch + 3 * kMargin + *m_widestLegendText);
 }
 
+int CPlotWidget::TextWidth(const QString& text) const
+{
+    // New time labels keep coming while live: the widths kept are forgotten now and then.
+    constexpr qsizetype kMostKept = 1024;
+    if (const auto found = m_textWidths.constFind(text); found != m_textWidths.cend())
+        return *found;
+    if (m_textWidths.size() >= kMostKept)
+        m_textWidths.clear();
+    const int width = fontMetrics().horizontalAdvance(text);
+    m_textWidths.insert(text, width);
+    return width;
+}
+
 QRect CPlotWidget::PlotArea() const
 {
     const QFontMetrics metrics = fontMetrics();
-    const int left = metrics.horizontalAdvance(QStringLiteral("-0.00000e+00")) + kMargin;
+    const int left = TextWidth(QStringLiteral("-0.00000e+00")) + kMargin;
     // The time labels and, below them, the axis title.
     const int bottom = 2 * metrics.height() + kMargin * 2;
     return QRect(left, kMargin, width() - left - LegendWidth() - kMargin, height() - kMargin - bottom);
@@ -180,28 +203,33 @@ void CPlotWidget::DrawFrame(QPainter& painter, const QRect& area, ValueRange val
 {
     const qreal ratio = devicePixelRatioF();
     const bool current = m_frameDrawn && m_frameDrawn->size == size() && m_frameDrawn->values.low == values.low &&
-                         m_frameDrawn->values.high == values.high && m_frame.devicePixelRatio() == ratio;
+                         m_frameDrawn->values.high == values.high && m_frameDrawn->ratio == ratio;
     if (!current) {
-        if (m_frame.size() != size() * ratio)
-            m_frame = QImage(size() * ratio, QImage::Format_RGB32);
-        m_frame.setDevicePixelRatio(ratio);
-        // Text is sized for the screen's resolution, not the image's default one.
-        constexpr double kInchesPerMeter = 0.0254;
-        m_frame.setDotsPerMeterX(static_cast<int>(std::lround(logicalDpiX() / kInchesPerMeter)));
-        m_frame.setDotsPerMeterY(static_cast<int>(std::lround(logicalDpiY() / kInchesPerMeter)));
-        m_frame.fill(palette().color(QPalette::Window));
-        QPainter framePainter(&m_frame);
-        framePainter.setFont(font());
-        DrawValueLabels(framePainter, area, values);
-        DrawLegendNames(framePainter, area);
+        ElideLegendNames(area);
+        // The curves' layer is opaque and covers the plot area: only the rest is drawn and kept.
+        m_framePieces.clear();
+        for (const QRect& piece : QRegion(rect()).subtracted(area)) {
+            QImage image(piece.size() * ratio, QImage::Format_RGB32);
+            image.setDevicePixelRatio(ratio);
+            // Text is sized for the screen's resolution, not the image's default one.
+            constexpr double kInchesPerMeter = 0.0254;
+            image.setDotsPerMeterX(static_cast<int>(std::lround(logicalDpiX() / kInchesPerMeter)));
+            image.setDotsPerMeterY(static_cast<int>(std::lround(logicalDpiY() / kInchesPerMeter)));
+            image.fill(palette().color(QPalette::Window));
+            QPainter piecePainter(&image);
+            piecePainter.setFont(font());
+            piecePainter.translate(-piece.topLeft());
+            DrawValueLabels(piecePainter, piece, area, values);
+            DrawLegendNames(piecePainter, piece, area);
+            piecePainter.end();
+            m_framePieces.push_back({piece.topLeft(), std::move(image)});
+        }
         m_gridRow = DottedLine(QSize(area.width(), 1), ratio);
         m_gridColumn = DottedLine(QSize(1, area.height()), ratio);
-        m_frameDrawn = FrameDrawn{size(), values};
+        m_frameDrawn = FrameDrawn{size(), values, ratio};
     }
-    // The curves' layer is opaque and covers the plot area: only the rest comes from the frame.
-    for (const QRect& around : QRegion(rect()).subtracted(area))
-        painter.drawImage(around.topLeft(), m_frame,
-                          QRectF(QPointF(around.topLeft()) * ratio, QSizeF(around.size()) * ratio));
+    for (const FramePiece& piece : m_framePieces)
+        painter.drawImage(piece.at, piece.image);
 }
 
 QImage CPlotWidget::DottedLine(QSize size, qreal ratio) const
@@ -227,21 +255,33 @@ template <class Action>
 void CPlotWidget::ForTimeTicks(const QRect& area, TimeRange times, Action action) const
 {
     const double span = times.end - times.begin;
-    const double step = TickStep(span, area.width(), fontMetrics().horizontalAdvance(QStringLiteral("0000.0 s")) * 2);
+    const double step = TickStep(span, area.width(), TextWidth(QStringLiteral("0000.0 s")) * 2);
     for (double t = std::ceil(times.begin / step) * step; t <= times.end; t += step)
         action(t, area.left() + static_cast<int>((t - times.begin) / span * area.width()));
 }
 
-void CPlotWidget::DrawValueLabels(QPainter& painter, const QRect& area, ValueRange values) const
+bool CPlotWidget::Reaches(const QRect& box, const QRect& piece)
+{
+    // Smoothed edges may reach a little beyond the glyphs' boxes.
+    constexpr int kOverhang = kMargin / 2;
+    return box.adjusted(-kOverhang, -kOverhang, kOverhang, kOverhang).intersects(piece);
+}
+
+void CPlotWidget::DrawValueLabels(QPainter& painter, const QRect& piece, const QRect& area, ValueRange values) const
 {
     const QFontMetrics metrics = fontMetrics();
     painter.setPen(palette().color(QPalette::WindowText));
     ForValueTicks(area, values, [&](double v, int y) {
         const QString label = Number(v);
-        painter.drawText(area.left() - kMargin / 2 - metrics.horizontalAdvance(label), y + metrics.ascent() / 2, label);
+        const int width = metrics.horizontalAdvance(label);
+        const QPoint baseline(area.left() - kMargin / 2 - width, y + metrics.ascent() / 2);
+        const QRect line(baseline.x(), baseline.y() - metrics.ascent(), width, metrics.height());
+        if (Reaches(line.united(metrics.boundingRect(label).translated(baseline)), piece))
+            painter.drawText(baseline, label);
     });
-    painter.drawText(QRect(area.left(), area.bottom() + kMargin + metrics.height(), area.width(), metrics.height()),
-                     Qt::AlignCenter, QString::fromLatin1(kTimeAxisTitle));
+    const QRect title(area.left(), area.bottom() + kMargin + metrics.height(), area.width(), metrics.height());
+    if (Reaches(title, piece))
+        painter.drawText(title, Qt::AlignCenter, QString::fromLatin1(kTimeAxisTitle));
 }
 
 // The grid goes over the curves; the time labels move with the span.
@@ -250,11 +290,11 @@ void CPlotWidget::DrawGrid(QPainter& painter, const QRect& area, TimeRange times
     const QFontMetrics metrics = fontMetrics();
     ForValueTicks(area, values, [&](double, int y) { painter.drawImage(area.left(), y, m_gridRow); });
     ForTimeTicks(area, times, [&](double, int x) { painter.drawImage(x, area.top(), m_gridColumn); });
+    DrawOutline(painter, area, palette().color(QPalette::WindowText));
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawRect(area.adjusted(0, 0, -1, -1));
     ForTimeTicks(area, times, [&](double t, int x) {
         const QString label = Number(t) + QStringLiteral(" s");
-        painter.drawText(x - metrics.horizontalAdvance(label) / 2, area.bottom() + kMargin + metrics.ascent(), label);
+        painter.drawText(x - TextWidth(label) / 2, area.bottom() + kMargin + metrics.ascent(), label);
     });
 }
 
@@ -272,7 +312,7 @@ void CPlotWidget::DrawCurves(QPainter& painter, const QRect& area, ValueRange va
         std::vector<QRgb> colours;
         for (const PlotSignal& plotted : m_plotted)
             colours.push_back(plotted.colour.rgb());
-        m_layer.Reset(area.size(), std::move(colours), palette().color(QPalette::Base).rgb());
+        m_layer.Reset(area.size(), std::move(colours), palette().color(QPalette::Base).rgb(), begin);
         m_curvesDrawn.assign(m_plotted.size(), CurveDrawn{});
         for (std::size_t curve = 0; curve < m_plotted.size(); ++curve)
             DrawCurve(curve, grid, values, begin, end);
@@ -382,10 +422,10 @@ void CPlotWidget::ForLegendEntries(const QRect& area, Action action) const
     const int lineHeight = fontMetrics().height();
     const int textLeft = area.right() + 3 * kMargin + kSwatch;
     int top = area.top();
-    for (const PlotSignal& plotted : m_plotted) {
+    for (std::size_t n = 0; n < m_plotted.size(); ++n) {
         if (top + 2 * lineHeight > height())
             break;
-        action(plotted, QRect(textLeft, top, width() - textLeft - kMargin, lineHeight));
+        action(n, QRect(textLeft, top, width() - textLeft - kMargin, lineHeight));
         top += 2 * lineHeight + kMargin / 2;
     }
 }
@@ -395,21 +435,29 @@ bool CPlotWidget::BesideTimeLabels(const QRect& area, const QRect& name)
     return name.bottom() + name.height() + kMargin >= area.bottom();
 }
 
-void CPlotWidget::DrawLegendName(QPainter& painter, const PlotSignal& plotted, const QRect& name) const
+void CPlotWidget::ElideLegendNames(const QRect& area)
 {
-    painter.fillRect(name.left() - kMargin - kSwatch, name.top() + (name.height() - kSwatch) / 2, kSwatch, kSwatch,
-                     plotted.colour);
-    painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
-                     fontMetrics().elidedText(plotted.name + QStringLiteral(" [") + plotted.unit + QStringLiteral("]"),
-                                              Qt::ElideRight, name.width()));
+    m_legendNames.assign(m_plotted.size(), QString());
+    ForLegendEntries(area, [&](std::size_t n, const QRect& name) {
+        const PlotSignal& plotted = m_plotted[n];
+        m_legendNames[n] = fontMetrics().elidedText(plotted.name + QStringLiteral(" [") + plotted.unit + QStringLiteral("]"),
+                                                    Qt::ElideRight, name.width());
+    });
 }
 
-void CPlotWidget::DrawLegendNames(QPainter& painter, const QRect& area) const
+void CPlotWidget::DrawLegendName(QPainter& painter, std::size_t n, const QRect& name) const
+{
+    painter.fillRect(name.left() - kMargin - kSwatch, name.top() + (name.height() - kSwatch) / 2, kSwatch, kSwatch,
+                     m_plotted[n].colour);
+    painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter, m_legendNames[n]);
+}
+
+void CPlotWidget::DrawLegendNames(QPainter& painter, const QRect& piece, const QRect& area) const
 {
     painter.setPen(palette().color(QPalette::WindowText));
-    ForLegendEntries(area, [&](const PlotSignal& plotted, const QRect& name) {
-        if (!BesideTimeLabels(area, name))
-            DrawLegendName(painter, plotted, name);
+    ForLegendEntries(area, [&](std::size_t n, const QRect& name) {
+        if (!BesideTimeLabels(area, name) && Reaches(name.adjusted(-kMargin - kSwatch, 0, 0, 0), piece))
+            DrawLegendName(painter, n, name);
     });
 }
 
@@ -417,11 +465,11 @@ void CPlotWidget::DrawLegendValues(QPainter& painter, const QRect& area, double 
 {
     const int ascent = fontMetrics().ascent();
     painter.setPen(palette().color(QPalette::WindowText));
-    ForLegendEntries(area, [&](const PlotSignal& plotted, const QRect& name) {
+    ForLegendEntries(area, [&](std::size_t n, const QRect& name) {
         // A time label may reach into the legend; the entries beside it go over it.
         if (BesideTimeLabels(area, name))
-            DrawLegendName(painter, plotted, name);
-        painter.drawText(name.left(), name.bottom() + 1 + ascent, ValueText(plotted, at));
+            DrawLegendName(painter, n, name);
+        painter.drawText(name.left(), name.bottom() + 1 + ascent, ValueText(m_plotted[n], at));
     });
 }
 
@@ -468,6 +516,7 @@ void CPlotWidget::changeEvent(QEvent* event)
     if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange ||
         event->type() == QEvent::StyleChange) {
         m_widestLegendText.reset();
+        m_textWidths.clear();
         m_frameDrawn.reset();
         m_drawn.reset();
         update();

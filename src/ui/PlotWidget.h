@@ -4,6 +4,7 @@
 #include "SampleStore.h"
 
 #include <QColor>
+#include <QHash>
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -64,15 +65,24 @@ protected:
 
 private:
     QRect PlotArea() const;
+    // The advance of the text in the widget's font: measured once, as shaping a text costs more
+    // than drawing it.
+    int TextWidth(const QString& text) const;
     int LegendWidth() const;
-    // Draws what stays the same from tick to tick around the plot area into m_frame, when the
-    // size or the value range changed, and copies it to the painter.
+    // Draws what stays the same from tick to tick around the plot area into m_framePieces, when
+    // the size or the value range changed, and copies them to the painter.
     void DrawFrame(QPainter& painter, const QRect& area, ValueRange values);
     QImage DottedLine(QSize size, qreal ratio) const;
-    void DrawValueLabels(QPainter& painter, const QRect& area, ValueRange values) const;
-    // The swatches and names of the legend entries, but for those beside the time labels.
-    void DrawLegendNames(QPainter& painter, const QRect& area) const;
-    void DrawLegendName(QPainter& painter, const PlotSignal& plotted, const QRect& name) const;
+    // Whether a text or swatch in the box may show in the piece of the frame.
+    static bool Reaches(const QRect& box, const QRect& piece);
+    // The value labels and the time axis title that reach into the piece of the frame.
+    void DrawValueLabels(QPainter& painter, const QRect& piece, const QRect& area, ValueRange values) const;
+    // The names of the legend entries, cut to their width.
+    void ElideLegendNames(const QRect& area);
+    // The swatches and names of the legend entries that reach into the piece of the frame, but for
+    // those beside the time labels.
+    void DrawLegendNames(QPainter& painter, const QRect& piece, const QRect& area) const;
+    void DrawLegendName(QPainter& painter, std::size_t n, const QRect& name) const;
     // Whether a legend entry, given by the box of its name, reaches down beside the time labels.
     static bool BesideTimeLabels(const QRect& area, const QRect& name);
     void DrawGrid(QPainter& painter, const QRect& area, TimeRange times, ValueRange values) const;
@@ -88,7 +98,7 @@ private:
     void DrawCurve(std::size_t curve, const CColumnGrid& grid, ValueRange values, int64_t from, int64_t end);
     // The legend's values, and the entries beside the time labels whole.
     void DrawLegendValues(QPainter& painter, const QRect& area, double at) const;
-    // Calls the action with the text box of each legend entry that fits the height.
+    // Calls the action with the number and the text box of each legend entry that fits the height.
     template <class Action>
     void ForLegendEntries(const QRect& area, Action action) const;
     void DrawReadout(QPainter& painter, const QRect& area, TimeRange times) const;
@@ -104,13 +114,21 @@ private:
     std::optional<double> m_frozenNewest;
     std::optional<int> m_mouseX;
     mutable std::optional<int> m_widestLegendText; // for the font; none: to be measured
-    // The background, value labels, axis title and legend names around the plot area.
-    QImage m_frame;
+    mutable QHash<QString, int> m_textWidths;      // for the font
+    // The background, value labels, axis title and legend names around the plot area, in the
+    // rectangles round it: each one block of memory, which is drawn as one straight copy.
+    struct FramePiece {
+        QPoint at;
+        QImage image;
+    };
+    std::vector<FramePiece> m_framePieces;
     struct FrameDrawn {
         QSize size;
         ValueRange values;
+        qreal ratio = 1.0;
     };
-    std::optional<FrameDrawn> m_frameDrawn; // none: m_frame must be drawn again
+    std::optional<FrameDrawn> m_frameDrawn; // none: m_framePieces must be drawn again
+    std::vector<QString> m_legendNames;     // of the entries that fit, as drawn in m_framePieces
     // A grid line across and one down the plot area, dots on a transparent ground.
     QImage m_gridRow;
     QImage m_gridColumn;

@@ -1,5 +1,6 @@
 // The live plot window in the real main window, on the simulated module.
 #include "AppFixture.h"
+#include "CurveLayer.h"
 #include "MainFrm.h"
 #include "PythonCanReader.h"
 #include "LiveSignals.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 
@@ -32,6 +34,7 @@ private Q_SLOTS:
     void LiveTicksDrawTheSameCurvesAsAWholeRepaint();
     void AGapInASignalIsNotBridgedByALine();
     void LabelsFollowTheSizeTheValuesAndTheFont();
+    void TheCurveLayerMovedOnFarShowsWhatAFreshOneShows();
 
 private:
     CZelConfigView& View() { return *m_fixture->app->MainFrame()->View(); }
@@ -395,6 +398,75 @@ void LivePlotTest::LabelsFollowTheSizeTheValuesAndTheFont()
     larger.setPointSizeF(larger.pointSizeF() * 1.5);
     plot.setFont(larger);
     matchesAFreshPlot("a font change");
+}
+
+// The layer shows each column's background with its runs over it, the last curve's on top; it
+// keeps the pixels of the columns shown in one block that moves on with them and goes back to the
+// start now and then: moved on by steps of one column up to a whole width, with some columns
+// before the step composed again, it shows what a layer composed whole for the same columns
+// shows, across several of those returns.
+void LivePlotTest::TheCurveLayerMovedOnFarShowsWhatAFreshOneShows()
+{
+    const QSize size(24, 10);
+    const std::vector<QRgb> colours{qRgb(200, 0, 0), qRgb(0, 150, 0), qRgb(0, 0, 220)};
+    const QRgb background = qRgb(255, 255, 255);
+    // A run of each curve in each column, some empty, some over others, touching or apart.
+    const auto runOf = [&](std::size_t curve, int64_t column) {
+        const auto hash = static_cast<int>((column * 7919 + static_cast<int64_t>(curve) * 104729) % 1009);
+        if (hash % 5 == 0)
+            return CCurveLayer::Run{};
+        const int top = hash % size.height();
+        return CCurveLayer::Run{top, std::min(size.height() - 1, top + hash % 4)};
+    };
+    // The picture painted run after run.
+    const auto painted = [&](int64_t first) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(background);
+        for (int x = 0; x < size.width(); ++x) {
+            for (std::size_t curve = 0; curve < colours.size(); ++curve) {
+                const CCurveLayer::Run run = runOf(curve, first + x);
+                for (int y = run.top; y <= run.bottom; ++y)
+                    image.setPixel(x, y, colours[curve]);
+            }
+        }
+        return image;
+    };
+    const auto setRuns = [&](CCurveLayer& layer, int64_t from, int64_t to) {
+        for (std::size_t curve = 0; curve < colours.size(); ++curve) {
+            const CCurveLayer::Columns runs = layer.RunsFrom(curve, from);
+            for (int64_t column = from; column < to; ++column)
+                runs[static_cast<std::size_t>(column - from)] = runOf(curve, column);
+        }
+    };
+    const auto shown = [&](const CCurveLayer& layer, int64_t first) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        layer.Draw(painter, QPoint(0, 0), first);
+        return image;
+    };
+    const int64_t width = size.width();
+    CCurveLayer live;
+    live.Reset(size, colours, background, 3);
+    setRuns(live, 3, width + 3);
+    live.Compose(3, width + 3);
+    int64_t end = width + 3;
+    for (int step = 0; step < 500; ++step) {
+        const int64_t moved = 1 + (step * 7) % width;
+        const int64_t again = std::min<int64_t>(step % 3, width - moved);
+        live.ClearColumns(end, end + moved);
+        setRuns(live, end - again, end + moved);
+        live.Compose(end - again, end + moved);
+        end += moved;
+        CCurveLayer fresh;
+        fresh.Reset(size, colours, background, end - width);
+        setRuns(fresh, end - width, end);
+        fresh.Compose(end - width, end);
+        const int differing = Differing(shown(live, end - width), shown(fresh, end - width));
+        QVERIFY2(differing == 0, qPrintable(QStringLiteral("up to column %1: %2 pixels differ").arg(end).arg(differing)));
+        const int wrong = Differing(shown(fresh, end - width), painted(end - width));
+        QVERIFY2(wrong == 0, qPrintable(QStringLiteral("up to column %1: %2 pixels wrong").arg(end).arg(wrong)));
+    }
+    QVERIFY(end > 3 * static_cast<int64_t>(CCurveLayer::kSpareRows + 1) * width); // back to the start three times
 }
 
 int main(int argc, char** argv)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -178,6 +179,37 @@ TEST(SampleStore, ColumnsAfterTheOldestSamplesWereDroppedHoldOnlyThoseKept)
         ring.Columns(grid, first, columns);
         ExpectColumns(columns, BruteColumns(kept, grid, first, columns.size(), 1e9));
     }
+}
+
+// The value range of a span counts its samples only: not those before or after it, nor those
+// dropped from a chunk that still holds kept ones (here a spike at 19.751 s).
+TEST(SampleStore, ValueRangeOfASpanHoldsOnlyItsKeptSamples)
+{
+    const std::vector<Fed> samples = Samples(1000.0, 30.0);
+    CSampleStore store(10.0);
+    Feed(store, samples);
+    const CSampleRing& ring = *store.Find(1);
+    const std::vector<Fed> kept(samples.end() - static_cast<std::ptrdiff_t>(ring.Size()), samples.end());
+    const struct {
+        double begin, end;
+    } spans[] = {{0.0, 30.0}, {19.0, 20.5}, {20.0, 20.0}, {20.7, 29.5}, {25.3, 25.9}, {24.5761, 28.672}};
+    for (const auto& span : spans) {
+        SCOPED_TRACE(testing::Message() << span.begin << " .. " << span.end << " s");
+        std::optional<ValueRange> expected;
+        for (const Fed& sample : kept) {
+            if (sample.seconds < span.begin || sample.seconds > span.end)
+                continue;
+            const auto v = static_cast<float>(sample.value);
+            expected = expected ? ValueRange{std::min<double>(expected->low, v), std::max<double>(expected->high, v)}
+                                : ValueRange{v, v};
+        }
+        const std::optional<ValueRange> range = ring.Range(span.begin, span.end);
+        ASSERT_TRUE(range.has_value());
+        EXPECT_EQ(range->low, expected->low);
+        EXPECT_EQ(range->high, expected->high);
+    }
+    EXPECT_FALSE(ring.Range(30.5, 40.0).has_value());
+    EXPECT_FALSE(ring.Range(5.0, 19.0).has_value());
 }
 
 // A sample that comes more than four periods after the one before is marked; the jitter and the
