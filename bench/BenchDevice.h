@@ -1,6 +1,5 @@
 #pragma once
 
-#include "CcpSettings.h"
 #include "CsvRecorder.h"
 #include "ZelDevice.h"
 #include "ZelTaskList.h"
@@ -39,11 +38,6 @@ public:
     CBenchDevice(const CBenchDevice&) = delete;
     CBenchDevice& operator=(const CBenchDevice&) = delete;
 
-private:
-    CCcpSettings m_settings;
-    ProgramWide<CCcpSettings>::Scope m_settingsScope{m_settings};
-
-public:
     CZelDevice device{1, CZelDevice::kUserKind};
 };
 

@@ -5,6 +5,7 @@
 #include "CanChannel.h"
 #include "CcpSettings.h"
 #include "GridTools.h"
+#include "ProgramData.h"
 #include "ZelDevices.h"
 #include "ZelGridBase.h"
 #include "ZelGridSignals.h"

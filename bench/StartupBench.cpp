@@ -2,6 +2,7 @@
 // a configuration of 10 devices loaded, on the stand-in CAN libraries; prints the time in ms.
 #include "MainFrm.h"
 #include "Platform.h"
+#include "ProgramData.h"
 #include "ZelConfig.h"
 #include "ZelDevices.h"
 

@@ -3,6 +3,7 @@
 #include "CanList.h"
 #include "CcpSettings.h"
 #include "CcpZelCan.h"
+#include "ProgramData.h"
 #include "ZelDevices.h"
 #include "ZelGridBase.h"
 

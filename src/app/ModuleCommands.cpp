@@ -7,7 +7,7 @@
 #include "ViewPrompts.h"
 #include "ZelConfigDoc.h"
 #include "ZelDevices.h"
-#include "ProgramModuleLink.h"
+#include "ProgramData.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -7,6 +7,7 @@
 #include "MainFrm.h"
 #include "Platform.h"
 #include "ProgIniFile.h"
+#include "ProgramData.h"
 #include "ZelConfigDoc.h"
 #include "ZelConfigView.h"
 #include "ZelDevices.h"

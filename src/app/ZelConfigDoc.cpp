@@ -7,6 +7,7 @@
 #include "Platform.h"
 #include "PlatformDialogs.h"
 #include "ProgIniFile.h"
+#include "ProgramData.h"
 #include "ReportFile.h"
 #include "TextFormat.h"
 #include "ZelConfigView.h"

@@ -15,6 +15,7 @@
 #include "PlatformDialogs.h"
 #include "PlotWindow.h"
 #include "ProgIniFile.h"
+#include "ProgramData.h"
 #include "ReportFile.h"
 #include "TextFormat.h"
 #include "ViewPrompts.h"
@@ -543,7 +544,7 @@ void CZelConfigView::OnWriteDbcFile()
     if (!path)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const int written = device->ExportDbc(*path);
+    const int written = device->ExportDbc(*path, CcpSettings().ServiceBlock().Get<uint16_t>(ServiceParameterBlock::CcpAddress));
     QApplication::restoreOverrideCursor();
     // A file that was not written must not look written.
     if (written != 0)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ErrorText.h"
-#include "ProgramWide.h"
 #include "ServiceParameterBlock.h"
 
 #include <cstdint>
@@ -47,8 +46,6 @@ private:
     uint32_t m_croId = 0;
     uint16_t m_savedChecksum = 0;
 };
-
-inline CCcpSettings& CcpSettings() { return ProgramWide<CCcpSettings>::Get(); }
 
 // The lines of the main view's "ZEL Hardware Info": the module's service block copy.
 std::vector<std::string> HardwareInfoLines(const ServiceParameterBlock& block);

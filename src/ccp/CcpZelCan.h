@@ -3,7 +3,6 @@
 #include "ByteImage.h"
 #include "CcpMaster.h"
 #include "ErrorText.h"
-#include "ProgramWide.h"
 
 #include <cstdint>
 #include <functional>
@@ -216,5 +215,3 @@ private:
     uint32_t m_recordsDone = 0;
     uint32_t m_recordsTotal = 0;
 };
-
-inline CCcpZelCan& CcpSession() { return ProgramWide<CCcpZelCan>::Get(); }

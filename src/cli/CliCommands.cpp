@@ -15,7 +15,7 @@
 #include "FileTools.h"
 #include "ProgIniFile.h"
 #include "ZelStartup.h"
-#include "ProgramModuleLink.h"
+#include "ProgramData.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -54,26 +54,25 @@ private:
 // while a device connects: the session keeps what it was given, and what read saves stays the file's.
 class CCliCcpOverride {
 public:
-    explicit CCliCcpOverride(const CliArguments& args)
-        : m_address(CcpSettings().GetStationAddress()), m_croId(CcpSettings().GetCroId()),
-          m_dtoId(CcpSettings().GetDtoId())
+    CCliCcpOverride(const CliArguments& args, CCcpSettings& settings)
+        : m_settings(settings), m_address(settings.GetStationAddress()), m_croId(settings.GetCroId()),
+          m_dtoId(settings.GetDtoId())
     {
-        CCcpSettings& settings = CcpSettings();
         settings.SetStationAddress(args.stationAddress.value_or(m_address));
         settings.SetCroId(args.croId.value_or(m_croId));
         settings.SetDtoId(args.dtoId.value_or(m_dtoId));
     }
     ~CCliCcpOverride()
     {
-        CCcpSettings& settings = CcpSettings();
-        settings.SetStationAddress(m_address);
-        settings.SetCroId(m_croId);
-        settings.SetDtoId(m_dtoId);
+        m_settings.SetStationAddress(m_address);
+        m_settings.SetCroId(m_croId);
+        m_settings.SetDtoId(m_dtoId);
     }
     CCliCcpOverride(const CCliCcpOverride&) = delete;
     CCliCcpOverride& operator=(const CCliCcpOverride&) = delete;
 
 private:
+    CCcpSettings& m_settings;
     uint16_t m_address;
     uint32_t m_croId;
     uint32_t m_dtoId;
@@ -187,7 +186,7 @@ CliExit CCliCommands::Dbc()
 {
     if (const CliExit loaded = LoadConfiguration(); loaded != CliExit::Success)
         return loaded;
-    if (std::string reason; m_device->ExportDbc(m_args.output, &reason) != 0)
+    if (std::string reason; m_device->ExportDbc(m_args.output, m_configuration.Ccp().ServiceBlock().Get<uint16_t>(ServiceParameterBlock::CcpAddress), &reason) != 0)
         return Fail(CliExit::File, "Error writing the CAN DBC file <" + m_args.output + ">"
                                        + (reason.empty() ? std::string() : ": " + reason));
     m_out << "CAN DBC file <" << m_args.output << "> written\n";
@@ -211,10 +210,15 @@ CliExit CCliCommands::Connect()
     return CliExit::Success;
 }
 
+ZelModuleLink CCliCommands::Link()
+{
+    return {CanList(), CcpSession(), m_configuration.Ccp()};
+}
+
 bool CCliCommands::ConnectDevice()
 {
-    const CCliCcpOverride ccp(m_args);
-    return m_runDevice->Connect(ProgramModuleLink()) >= 0;
+    const CCliCcpOverride ccp(m_args, m_configuration.Ccp());
+    return m_runDevice->Connect(Link()) >= 0;
 }
 
 void CCliCommands::PrintParameterState()
@@ -233,14 +237,14 @@ CliExit CCliCommands::Identify()
 {
     const CliExit connected = Connect();
     if (connected == CliExit::Success && m_args.json) {
-        m_out << CliJson::Document(CliJson::Connected(m_args, *m_runDevice));
+        m_out << CliJson::Document(CliJson::Connected(m_args, *m_runDevice, m_configuration.Ccp().ServiceBlock()));
     } else if (connected == CliExit::Success) {
         m_out << Format("Module Checksum = %u (Hex 0x%04X)\n", m_runDevice->ModuleChecksum(),
                         m_runDevice->ModuleChecksum());
         m_out << Format("Configuration Checksum = %u (Hex 0x%04X)\n", m_runDevice->ConfigurationChecksum(),
                         m_runDevice->ConfigurationChecksum());
         PrintParameterState();
-        for (const std::string& line : HardwareInfoLines(CcpSettings().ServiceBlock()))
+        for (const std::string& line : HardwareInfoLines(m_configuration.Ccp().ServiceBlock()))
             m_out << line << '\n';
     }
     CloseChannel();
@@ -270,7 +274,7 @@ CliExit CCliCommands::Read()
     const std::string path = m_args.output.empty() ? m_args.configPath : m_args.output;
     result = SaveConfiguration(path);
     if (result == CliExit::Success && m_args.json) {
-        QJsonObject json = CliJson::Connected(m_args, *m_runDevice);
+        QJsonObject json = CliJson::Connected(m_args, *m_runDevice, m_configuration.Ccp().ServiceBlock());
         json["saved_to"] = CliJson::Text(std::filesystem::absolute(path).string());
         m_out << CliJson::Document(json);
     }
@@ -316,7 +320,7 @@ int CCliCommands::WriteUnlessInterrupted()
 // The module checksum after the write is given only when it was read and matched.
 QJsonObject CCliCommands::WriteJson(uint16_t before, int state, const std::string& error, double seconds) const
 {
-    QJsonObject json = CliJson::Connected(m_args, *m_runDevice);
+    QJsonObject json = CliJson::Connected(m_args, *m_runDevice, m_configuration.Ccp().ServiceBlock());
     json.remove("module_checksum");
     json["module_checksum_before"] = before;
     const bool matched = m_runDevice->ParametersEqual();
@@ -331,8 +335,8 @@ CliExit CCliCommands::Station()
 {
     if (const CliExit loaded = LoadConfiguration(); loaded != CliExit::Success)
         return loaded;
-    const CCliCcpOverride ccp(m_args);
-    const CliExit result = RunStation(m_args, *m_runDevice, m_out, m_err);
+    const CCliCcpOverride ccp(m_args, m_configuration.Ccp());
+    const CliExit result = RunStation(m_args, *m_runDevice, Link(), m_out, m_err);
     CloseCanDrivers();
     return result;
 }

@@ -21,6 +21,8 @@ public:
     CliExit Run();
 
 private:
+    // The loaded configuration's CCP settings with the program's channel list and session.
+    ZelModuleLink Link();
     CliExit Channels();
     CliExit Show();
     CliExit Dbc();

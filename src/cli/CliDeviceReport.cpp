@@ -1,5 +1,6 @@
 #include "CliDeviceReport.h"
 
+#include "ProgramData.h"
 #include "TextFormat.h"
 #include "CcpSettings.h"
 #include "ServiceParameterBlock.h"
@@ -150,7 +151,7 @@ QJsonObject DeviceJson(uint32_t n, const CZelDevice& device)
 
 std::string DevicesText(const CZelDevices& devices, uint32_t only)
 {
-    const CCcpSettings& ccp = CcpSettings();
+    const CCcpSettings& ccp = devices.Ccp();
     std::string text = Format("CCP Adress = %u, CRO-ID = %u, DTO-ID = %u\n", ccp.GetStationAddress(),
                               ccp.GetCroId(), ccp.GetDtoId());
     ForEachShown(devices, only, [&text](uint32_t n, const CZelDevice& device) {
@@ -163,7 +164,7 @@ std::string DevicesText(const CZelDevices& devices, uint32_t only)
 
 std::string DevicesJson(const CZelDevices& devices, uint32_t only)
 {
-    const CCcpSettings& ccp = CcpSettings();
+    const CCcpSettings& ccp = devices.Ccp();
     QJsonArray list;
     ForEachShown(devices, only, [&list](uint32_t n, const CZelDevice& device) { list.append(DeviceJson(n, device)); });
     const QJsonObject root{{"ccp",

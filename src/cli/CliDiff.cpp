@@ -4,6 +4,7 @@
 #include "CliCompareReport.h"
 #include "CliJson.h"
 #include "FileTools.h"
+#include "ProgramData.h"
 #include "TextFormat.h"
 #include "ZelDevices.h"
 #include "ZelModuleImage.h"
@@ -153,7 +154,7 @@ private:
             Fail(CliExit::File, LoadFailureMessage(path, devices.FirstText()));
             return false;
         }
-        const CCcpSettings& settings = CcpSettings();
+        const CCcpSettings& settings = devices.Ccp();
         m_ccp[side] = {settings.GetStationAddress(), settings.GetCroId(), settings.GetDtoId()};
         return true;
     }

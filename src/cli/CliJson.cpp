@@ -2,6 +2,7 @@
 
 #include "CcpSettings.h"
 #include "CliArguments.h"
+#include "ProgramData.h"
 #include "ServiceParameterBlock.h"
 #include "TextFormat.h"
 #include "ZelDevice.h"
@@ -56,13 +57,13 @@ QJsonObject Place(const CliArguments& args, const CZelDevice& device)
     };
 }
 
-QJsonObject Connected(const CliArguments& args, const CZelDevice& device)
+QJsonObject Connected(const CliArguments& args, const CZelDevice& device, const ServiceParameterBlock& identity)
 {
     QJsonObject object = Place(args, device);
     object["configuration_checksum"] = device.ConfigurationChecksum();
     object["module_checksum"] = device.ModuleChecksum();
     object["parameters_equal"] = device.ParametersEqual();
-    AddModuleIdentity(object, CcpSettings().ServiceBlock());
+    AddModuleIdentity(object, identity);
     return object;
 }
 

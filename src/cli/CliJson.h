@@ -23,7 +23,7 @@ void AddUnknownIdentity(QJsonObject& object);
 QJsonObject Place(const CliArguments& args, const CZelDevice& device);
 // What a command that connected knows: the place, "config", "channel", "device", "configuration_checksum",
 // "module_checksum", "parameters_equal" and the module's identity.
-QJsonObject Connected(const CliArguments& args, const CZelDevice& device);
+QJsonObject Connected(const CliArguments& args, const CZelDevice& device, const ServiceParameterBlock& identity);
 // An error text on one line: its lines joined with " - ", blank ones dropped.
 std::string OneLine(const std::string& text);
 // One line, no line end.

@@ -14,7 +14,7 @@
 #include "ZelModuleCompare.h"
 #include "ZelOverlaps.h"
 #include "ZelStartup.h"
-#include "ProgramModuleLink.h"
+#include "ProgramData.h"
 
 #include <algorithm>
 #include <chrono>
@@ -120,8 +120,9 @@ struct StationRecord {
 
 class CStation {
 public:
-    CStation(const CliArguments& args, CZelDevice& device, std::ostream& out, std::ostream& err)
-        : m_args(args), m_device(device), m_out(out), m_err(err),
+    CStation(const CliArguments& args, CZelDevice& device, const ZelModuleLink& link, std::ostream& out,
+             std::ostream& err)
+        : m_args(args), m_device(device), m_link(link), m_out(out), m_err(err),
           m_answered(*Platform().prompt)
     {
     }
@@ -173,7 +174,7 @@ private:
                 return Fail(CliExit::File, failed);
         }
         OpenCanDrivers();
-        if (m_device.OpenChannel(CanList()) < 1)
+        if (m_device.OpenChannel(m_link.channels) < 1)
             return Fail(CliExit::Connection, "Connection Failure: \n\n" + m_device.Text());
         return CliExit::Success;
     }
@@ -199,9 +200,9 @@ private:
     Presence Probe()
     {
         const CQuietScope quiet;
-        if (m_device.OpenChannel(CanList()) < 1)
+        if (m_device.OpenChannel(m_link.channels) < 1)
             return Presence::NoChannel;
-        const CCcpSettings& settings = CcpSettings();
+        const CCcpSettings& settings = m_link.ccp;
         CCcpMaster master(m_device.Channel(), settings.GetDtoId(), settings.GetCroId());
         if (master.Connect(settings.GetStationAddress(), kProbeTimeoutMs) != 1)
             return Presence::Silent;
@@ -277,8 +278,8 @@ private:
     StationRecord Program()
     {
         StationRecord record;
-        CcpSettings().ServiceBlock().Clear();
-        if (m_device.Connect(ProgramModuleLink()) < 1)
+        m_link.ccp.ServiceBlock().Clear();
+        if (m_device.Connect(m_link) < 1)
             return Failed(record, m_device.Text());
         record.identified = true;
         record.before = m_device.ModuleChecksum();
@@ -358,7 +359,7 @@ private:
         entry["error"] = CliJson::Text(record.error);
         entry["seconds"] = record.seconds;
         if (record.identified)
-            CliJson::AddModuleIdentity(entry, CcpSettings().ServiceBlock());
+            CliJson::AddModuleIdentity(entry, m_link.ccp.ServiceBlock());
         else
             CliJson::AddUnknownIdentity(entry);
         return entry;
@@ -368,7 +369,7 @@ private:
     std::string OperatorLine(const StationRecord& record) const
     {
         using B = ServiceParameterBlock;
-        const ServiceParameterBlock& block = CcpSettings().ServiceBlock();
+        const ServiceParameterBlock& block = m_link.ccp.ServiceBlock();
         const std::string serial = record.identified ? std::to_string(block.Get<uint32_t>(B::SerialNumber)) : "?";
         const std::string type = record.identified ? block.GetText(B::DeviceType, B::kDeviceTypeWidth) : "?";
         if (record.result == "failed")
@@ -386,6 +387,7 @@ private:
 
     const CliArguments& m_args;
     CZelDevice& m_device;
+    ZelModuleLink m_link;
     std::ostream& m_out;
     std::ostream& m_err;
     CStationLog m_log;
@@ -402,7 +404,8 @@ private:
 
 } // namespace
 
-CliExit RunStation(const CliArguments& args, CZelDevice& device, std::ostream& out, std::ostream& err)
+CliExit RunStation(const CliArguments& args, CZelDevice& device, const ZelModuleLink& link, std::ostream& out,
+                   std::ostream& err)
 {
-    return CStation(args, device, out, err).Run();
+    return CStation(args, device, link, out, err).Run();
 }

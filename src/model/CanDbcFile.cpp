@@ -1,6 +1,5 @@
 #include "CanDbcFile.h"
 
-#include "CcpSettings.h"
 #include "ReplacementFile.h"
 #include "ReportFile.h"
 #include "ZelDevice.h"
@@ -57,11 +56,6 @@ std::string DeviceNamePart(const std::string& deviceName)
     return filtered.empty() ? "ZEL" : AsIdentifier(filtered);
 }
 
-uint16_t StationAddress()
-{
-    return CcpSettings().ServiceBlock().Get<uint16_t>(ServiceParameterBlock::CcpAddress);
-}
-
 }  // namespace
 
 std::string CDbcFile::FilterName(std::string_view name, std::size_t maxChars)
@@ -98,7 +92,7 @@ int CDbcFile::BuildContent(const CZelDevice& device, std::string& content)
     AppendHeader(content);
 
     const CZelTaskList& taskList = *device.TaskList();
-    const std::string namePrefix = DeviceNamePart(device.Name()) + "_" + std::to_string(StationAddress());
+    const std::string namePrefix = DeviceNamePart(device.Name()) + "_" + std::to_string(m_stationAddress);
     uint32_t messages = 0;
     for (uint32_t n = 1; n <= taskList.FrameCount(); ++n) {
         const CZelCanFrame* frame = taskList.GetFrame(n);

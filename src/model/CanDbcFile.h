@@ -17,6 +17,9 @@ public:
     static constexpr std::size_t kDeviceNameChars = 10;
     static constexpr std::size_t kSignalNameChars = 20;
 
+    // stationAddress: the module's CCP address, part of every message name.
+    explicit CDbcFile(uint16_t stationAddress) : m_stationAddress(stationAddress) {}
+
     // 0 written; -1 no device, empty path, no task list, an identifier above 2047 or the file
     // could not be written; -3 a frame of the CAN-ID list is missing. A failed run leaves an
     // existing file at path as it was.
@@ -36,6 +39,7 @@ private:
                        const std::string& messageName);
     void AppendSignal(std::string& content, const CZelSignal& signal, std::set<std::string>& usedNames);
 
+    uint16_t m_stationAddress = 0;
     int m_startBitAddend = 0;
     int m_byteOrderDigit = 1;
     uint32_t m_signalLines = 0;

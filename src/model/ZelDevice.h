@@ -188,9 +188,10 @@ public:
     // the frame clock over.
     void SetLiveSink(ILiveFrameSink* sink);
     ILiveFrameSink* LiveSink() const { return m_liveSink; }
-    // Recalculates and writes the DBC file of the device: 0 written, -1 failed.
+    // Recalculates and writes the DBC file of the device for the module at the CCP station
+    // address (its service block's): 0 written, -1 failed.
     // A file that cannot be written leaves why in reason, when given.
-    int ExportDbc(const std::string& path, std::string* reason = nullptr);
+    int ExportDbc(const std::string& path, uint16_t stationAddress, std::string* reason = nullptr);
 
     // Device file section; -1 empty path is the collection's, -2 empty or missing section, 0 no
     // Name or Desc, -3 element failure; why a read failed is the error text.

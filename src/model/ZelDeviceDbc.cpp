@@ -1,10 +1,10 @@
 #include "CanDbcFile.h"
 #include "ZelDevice.h"
 
-int CZelDevice::ExportDbc(const std::string& path, std::string* reason)
+int CZelDevice::ExportDbc(const std::string& path, uint16_t stationAddress, std::string* reason)
 {
     Recalculate();
-    CDbcFile writer;
+    CDbcFile writer(stationAddress);
     if (writer.Write(path, this) >= 0)
         return 0;
     if (reason != nullptr)

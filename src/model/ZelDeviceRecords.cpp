@@ -4,23 +4,21 @@
 
 #include <algorithm>
 
-ZelCcpValues ZelCcpValues::Current()
+ZelCcpValues ZelCcpValues::Of(const CCcpSettings& ccp)
 {
-    const CCcpSettings& ccp = CcpSettings();
     return {ccp.GetStationAddress(), ccp.GetCroId(), ccp.GetDtoId()};
 }
 
-void ZelCcpValues::Restore() const
+void ZelCcpValues::Restore(CCcpSettings& ccp) const
 {
-    CCcpSettings& ccp = CcpSettings();
     ccp.SetStationAddress(stationAddress);
     ccp.SetCroId(croId);
     ccp.SetDtoId(dtoId);
 }
 
-ZelDeviceRecords ZelDeviceRecords::Of(const CZelDevice& device)
+ZelDeviceRecords ZelDeviceRecords::Of(const CZelDevice& device, const CCcpSettings& ccp)
 {
-    ZelDeviceRecords records{device.HeldSettings(), {}, ZelCcpValues::Current()};
+    ZelDeviceRecords records{device.HeldSettings(), {}, ZelCcpValues::Of(ccp)};
     const CZelSignals& signals = device.Signals();
     records.signals.reserve(signals.Count());
     for (uint32_t n = 1; n <= signals.Count(); ++n)
@@ -51,9 +49,9 @@ bool CZelDeviceChange::IsEmpty() const
     return m_signals.empty() && m_settingsBefore == m_settingsAfter && m_ccpBefore == m_ccpAfter;
 }
 
-void CZelDeviceChange::Apply(CZelDevice& device, bool after) const
+void CZelDeviceChange::Apply(CZelDevice& device, CCcpSettings& ccp, bool after) const
 {
-    (after ? m_ccpAfter : m_ccpBefore).Restore();
+    (after ? m_ccpAfter : m_ccpBefore).Restore(ccp);
     CZelSignals& signals = device.Signals();
     const std::size_t count = after ? m_countAfter : m_countBefore;
     if (signals.Count() != count) {

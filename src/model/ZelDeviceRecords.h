@@ -3,6 +3,8 @@
 #include "ByteImage.h"
 #include "ZelDevice.h"
 
+class CCcpSettings;
+
 #include <cstdint>
 #include <vector>
 
@@ -13,8 +15,8 @@ struct ZelCcpValues {
     uint32_t dtoId = 0;
     bool operator==(const ZelCcpValues&) const = default;
 
-    static ZelCcpValues Current();
-    void Restore() const;
+    static ZelCcpValues Of(const CCcpSettings& ccp);
+    void Restore(CCcpSettings& ccp) const;
 };
 
 // Everything an edit of one device can change, as held: its settings, its signal records and
@@ -26,7 +28,7 @@ struct ZelDeviceRecords {
     ZelCcpValues ccp;
     bool operator==(const ZelDeviceRecords&) const = default;
 
-    static ZelDeviceRecords Of(const CZelDevice& device);
+    static ZelDeviceRecords Of(const CZelDevice& device, const CCcpSettings& ccp);
 };
 
 // What one edit changed in a device: the old and new settings and CCP values and only the
@@ -36,8 +38,8 @@ public:
     CZelDeviceChange(const ZelDeviceRecords& before, const ZelDeviceRecords& after);
 
     bool IsEmpty() const;
-    void Undo(CZelDevice& device) const { Apply(device, false); }
-    void Redo(CZelDevice& device) const { Apply(device, true); }
+    void Undo(CZelDevice& device, CCcpSettings& ccp) const { Apply(device, ccp, false); }
+    void Redo(CZelDevice& device, CCcpSettings& ccp) const { Apply(device, ccp, true); }
 
 private:
     struct SignalChange {
@@ -46,7 +48,7 @@ private:
         ByteImage<143> after;
     };
 
-    void Apply(CZelDevice& device, bool after) const;
+    void Apply(CZelDevice& device, CCcpSettings& ccp, bool after) const;
 
     CZelDevice::Settings m_settingsBefore;
     CZelDevice::Settings m_settingsAfter;

@@ -212,7 +212,7 @@ uint32_t CZelDevices::ConfigurationChanged() const
     uint32_t changed = 0;
     for (const auto& device : m_devices)
         changed += device->Changed() != 0 ? 1 : 0;
-    return changed + (CcpSettings().IsChanged() ? 1 : 0);
+    return changed + (m_ccp.IsChanged() ? 1 : 0);
 }
 
 void CZelDevices::StoreAll()
@@ -243,10 +243,10 @@ int CZelDevices::Load(const std::string& path, uint16_t kind, bool withSystem)
     }
     // Only a whole file replaces anything, the CCP keys included.
     if (withSystem) {
-        CcpSettings().SetStationAddress(ccp.stationAddress);
-        CcpSettings().SetCroId(ccp.croId);
-        CcpSettings().SetDtoId(ccp.dtoId);
-        CcpSettings().StoreChecksum();
+        m_ccp.SetStationAddress(ccp.stationAddress);
+        m_ccp.SetCroId(ccp.croId);
+        m_ccp.SetDtoId(ccp.dtoId);
+        m_ccp.StoreChecksum();
     }
     TakeOver(std::move(devices));
     return 0;
@@ -299,9 +299,9 @@ int CZelDevices::Save(const std::string& path, bool withSystem, OtherKeys otherK
     }
     profile.WriteInt(kSystem, "NumDevices", Count());
     if (withSystem) {
-        profile.WriteInt(kSystem, "CCPAdress", CcpSettings().GetStationAddress());
-        profile.WriteInt(kSystem, "CROId", CcpSettings().GetCroId());
-        profile.WriteInt(kSystem, "DTOId", CcpSettings().GetDtoId());
+        profile.WriteInt(kSystem, "CCPAdress", m_ccp.GetStationAddress());
+        profile.WriteInt(kSystem, "CROId", m_ccp.GetCroId());
+        profile.WriteInt(kSystem, "DTOId", m_ccp.GetDtoId());
     }
     for (uint32_t n = 1; n <= Count(); ++n) {
         if (m_devices[n - 1]->WriteSection(profile, DeviceSection(n), withSystem) < 1) {
@@ -313,7 +313,7 @@ int CZelDevices::Save(const std::string& path, bool withSystem, OtherKeys otherK
         Append("The file cannot be written: " + reason);
         return ZEL_REPORT(-3, "Save devices: cannot write " + path);
     }
-    CcpSettings().StoreChecksum();
+    m_ccp.StoreChecksum();
     StoreAll();
     return 1;
 }

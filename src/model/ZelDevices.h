@@ -1,8 +1,8 @@
 #pragma once
 
+#include "CcpSettings.h"
 #include "ErrorText.h"
 #include "Platform.h"
-#include "ProgramWide.h"
 #include "ZelDevice.h"
 
 #include <cstdint>
@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-// The devices of one configuration (kind 1) or the hardware models (kind 2).
+// The devices of one configuration (kind 1) with the CCP settings of its file, or the hardware
+// models (kind 2).
 class CZelDevices : public CErrorText {
 public:
     // Above this a device count in a device file is refused.
@@ -33,6 +34,11 @@ public:
     std::unique_ptr<CZelDevice> Detach(uint32_t n);
     // Puts a device back at position n (1..Count + 1; beyond that at the end).
     void Insert(uint32_t n, std::unique_ptr<CZelDevice> device);
+
+    // The CCP settings of the configuration's file: loaded and saved with its devices (withSystem),
+    // counted by ConfigurationChanged. The hardware models have none and keep the defaults.
+    CCcpSettings& Ccp() { return m_ccp; }
+    const CCcpSettings& Ccp() const { return m_ccp; }
 
     // 0 unchanged; otherwise how much changed, CCP settings included.
     uint32_t ConfigurationChanged() const;
@@ -63,13 +69,5 @@ private:
     std::vector<std::unique_ptr<CZelDevice>> m_devices;
     uint32_t m_selected = 0;
     uint32_t m_savedCount = 0;
+    CCcpSettings m_ccp;
 };
-
-// The program's two collections: the user configuration (the open document) and the hardware models.
-struct CZelDeviceCollections {
-    CZelDevices configuration;
-    CZelDevices models;
-};
-
-inline CZelDevices& UserConfiguration() { return ProgramWide<CZelDeviceCollections>::Get().configuration; }
-inline CZelDevices& HardwareModels() { return ProgramWide<CZelDeviceCollections>::Get().models; }

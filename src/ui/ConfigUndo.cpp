@@ -1,5 +1,6 @@
 #include "ConfigUndo.h"
 
+#include "ProgramData.h"
 #include "ZelDeviceRecords.h"
 #include "ZelDevices.h"
 
@@ -25,14 +26,14 @@ public:
             Run(*device);
             return;
         }
-        m_change->Redo(*device);
+        m_change->Redo(*device, CcpSettings());
         Restored();
     }
 
     void undo() override
     {
         if (CZelDevice* device = UserConfiguration().GetAt(m_number)) {
-            m_change->Undo(*device);
+            m_change->Undo(*device, CcpSettings());
             Restored();
         }
     }
@@ -40,12 +41,12 @@ public:
 private:
     void Run(CZelDevice& device)
     {
-        const ZelDeviceRecords before = ZelDeviceRecords::Of(device);
+        const ZelDeviceRecords before = ZelDeviceRecords::Of(device, CcpSettings());
         ++m_owner.m_depth;
         setText(m_firstRun());
         --m_owner.m_depth;
         m_firstRun = nullptr;
-        m_change = std::make_unique<CZelDeviceChange>(before, ZelDeviceRecords::Of(device));
+        m_change = std::make_unique<CZelDeviceChange>(before, ZelDeviceRecords::Of(device, CcpSettings()));
         setObsolete(m_change->IsEmpty());
     }
 

@@ -5,6 +5,7 @@
 #include "CcpZelCan.h"
 #include "NumberEdit.h"
 #include "Platform.h"
+#include "ProgramData.h"
 #include "ZelValueRules.h"
 
 #include <QCheckBox>

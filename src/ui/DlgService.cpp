@@ -4,6 +4,7 @@
 #include "CcpSettings.h"
 #include "CcpZelCan.h"
 #include "NumberEdit.h"
+#include "ProgramData.h"
 #include "ShownOnlyEdit.h"
 #include "Platform.h"
 #include "TextFormat.h"

@@ -1,5 +1,6 @@
 #include "LiveSignals.h"
 
+#include "ProgramData.h"
 #include "ZelDevices.h"
 
 CLiveSignals::CLiveSignals()

@@ -2,6 +2,7 @@
 
 #include "CanList.h"
 #include "CcpSettings.h"
+#include "ProgramData.h"
 #include "ReportFile.h"
 #include "ZelDevices.h"
 

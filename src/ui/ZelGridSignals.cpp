@@ -4,6 +4,7 @@
 #include "GridTools.h"
 #include "Platform.h"
 #include "ProgIniFile.h"
+#include "ProgramData.h"
 #include "ReportFile.h"
 #include "TextFormat.h"
 #include "ZelDevices.h"

@@ -104,7 +104,6 @@ protected:
 
     CTestPlatform platform;
     CCcpSettings settings;
-    ProgramWide<CCcpSettings>::Scope settingsScope{settings};
     CSimBus bus{GetParam()};
     CCcpZelCan session;
     CZelDevice device{1, CZelDevice::kUserKind};
@@ -461,7 +460,6 @@ TEST_P(CcpSimBusOffTest, TheCauseFollowsTheFailedStep)
     const BusOffCase& c = GetParam();
     CTestPlatform platform;
     CCcpSettings settings;
-    ProgramWide<CCcpSettings>::Scope settingsScope{settings};
     CSimBus bus(c.vendor);
     ASSERT_EQ(bus.Failure(), "");
     CCcpZelCan session;

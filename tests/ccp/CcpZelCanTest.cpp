@@ -32,7 +32,6 @@ protected:
 
     CTestPlatform platform;
     CCcpSettings settings;
-    ProgramWide<CCcpSettings>::Scope settingsScope{settings};
     CScriptedCanChannel channel;
     CCcpZelCan session;
     CZelDevice device{1, CZelDevice::kUserKind};

@@ -118,16 +118,15 @@ TEST_F(DeviceModuleTest, TheFilesIdentifiersReachTheModuleOnTheFirstConnect)
     {
         CZelDevices saved;
         saved.Add(&device, CZelDevice::kUserKind);
-        settings.SetCroId(1536);
-        settings.SetDtoId(1537);
+        saved.Ccp().SetCroId(1536);
+        saved.Ccp().SetDtoId(1537);
         ASSERT_EQ(saved.Save(path, true), 1);
     }
-    settings.SetDefaults();
 
     CZelDevices opened;
     ASSERT_EQ(opened.Load(path, CZelDevice::kUserKind, true), 0) << opened.Text();
     opened.GetAt(1)->SetCanChannel(bus.Channel()->Name());
-    EXPECT_EQ(opened.GetAt(1)->Connect(link), 1) << opened.GetAt(1)->Text();
+    EXPECT_EQ(opened.GetAt(1)->Connect({bus.List(), session, opened.Ccp()}), 1) << opened.GetAt(1)->Text();
     EXPECT_EQ(session.Master()->CroId(), 1536u);
     EXPECT_EQ(session.Master()->DtoId(), 1537u);
     opened.GetAt(1)->CloseChannel();

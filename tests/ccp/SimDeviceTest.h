@@ -35,7 +35,6 @@ protected:
 
     CTestPlatform platform;
     CCcpSettings settings;
-    ProgramWide<CCcpSettings>::Scope settingsScope{settings};
     CSimBus bus;
     ProgramWide<CCanList>::Scope listScope{bus.List()};
     // Destroyed before the bus, since releasing it still talks on the channel.

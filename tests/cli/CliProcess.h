@@ -114,6 +114,9 @@ protected:
         return result;
     }
 
+    // The module's CCP address as the loaded configuration holds it (no module read: the default).
+    uint16_t Station() const { return devices.Ccp().ServiceBlock().Get<uint16_t>(ServiceParameterBlock::CcpAddress); }
+
     // The configuration as the library loads it in this process.
     CZelDevice& Loaded(const std::string& path)
     {
@@ -122,8 +125,6 @@ protected:
     }
 
     CTestPlatform platform;
-    CCcpSettings ccp;
-    ProgramWide<CCcpSettings>::Scope ccpScope{ccp};
     CSimLibrary sim;
     std::filesystem::path folder;
     std::string config;

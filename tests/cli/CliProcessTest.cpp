@@ -79,7 +79,7 @@ TEST_F(CliProcessTest, DbcIsTheLibrarysExport)
 {
     const CliResult result = Run({"dbc", config, "--device", "1", "--output", Path("cli.dbc")});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    ASSERT_EQ(Loaded(config).ExportDbc(Path("library.dbc")), 0);
+    ASSERT_EQ(Loaded(config).ExportDbc(Path("library.dbc"), Station()), 0);
     EXPECT_EQ(ReadFile(Path("cli.dbc")), ReadFile(Path("library.dbc")));
     EXPECT_NE(ReadFile(Path("cli.dbc")).find("BO_ 288 "), std::string::npos);
 }
@@ -97,7 +97,7 @@ TEST_F(CliProcessTest, AnOutputThatIsNoFileIsWrittenIntoOrRefusedNeverReplaced)
     const CliResult piped = Run({"dbc", config, "--device", "1", "--output", fifo});
     reader.join();
     EXPECT_EQ(piped.exitCode, 0) << piped.err;
-    ASSERT_EQ(Loaded(config).ExportDbc(Path("library.dbc")), 0);
+    ASSERT_EQ(Loaded(config).ExportDbc(Path("library.dbc"), Station()), 0);
     EXPECT_EQ(received, ReadFile(Path("library.dbc")));
     struct stat info {};
     ASSERT_EQ(::stat(fifo.c_str(), &info), 0);

@@ -79,8 +79,10 @@ protected:
     }
 
     CTestPlatform m_platform;
+    // The module's CCP address, as its service block copy holds it.
+    uint16_t Station() const { return m_ccp.ServiceBlock().Get<uint16_t>(ServiceParameterBlock::CcpAddress); }
+
     CCcpSettings m_ccp;
-    ProgramWide<CCcpSettings>::Scope m_ccpScope{m_ccp};
     CZelDevices m_devices;
     fs::path m_folder;
     std::string m_path;
@@ -88,7 +90,7 @@ protected:
 
 TEST_F(DbcExport, IntelDeviceGivesOneMessageWithItsSignals)
 {
-    ASSERT_EQ(TestRig(0).ExportDbc(m_path), 0);
+    ASSERT_EQ(TestRig(0).ExportDbc(m_path, Station()), 0);
     EXPECT_EQ(Exported(), kHeader + "BO_ 288 Test_Rig_1_100_Botschaft_1: 4 KALVOR\n"
                                     "SG_ U1 : 0|16@1+ (1,0) [0|65536] \"V\" KALVOR\n"
                                     "SG_ U2 : 16|16@1+ (1,0) [0|65536] \"V\" KALVOR\n");
@@ -96,7 +98,7 @@ TEST_F(DbcExport, IntelDeviceGivesOneMessageWithItsSignals)
 
 TEST_F(DbcExport, MotorolaDeviceMovesStartBitsToTheMostSignificantBit)
 {
-    ASSERT_EQ(TestRig(1).ExportDbc(m_path), 0);
+    ASSERT_EQ(TestRig(1).ExportDbc(m_path, Station()), 0);
     EXPECT_EQ(Exported(), kHeader + "BO_ 288 Test_Rig_1_100_Botschaft_1: 4 KALVOR\n"
                                     "SG_ U1 : 7|16@0+ (1,0) [0|65536] \"V\" KALVOR\n"
                                     "SG_ U2 : 23|16@0+ (1,0) [0|65536] \"V\" KALVOR\n");
@@ -113,7 +115,7 @@ TEST_F(DbcExport, ScaledSignalGivesFactorOffsetAndRangeInShortestForm)
     shifted.SetFrom(-40);
     shifted.SetTo(-39.5);
 
-    ASSERT_EQ(device.ExportDbc(m_path), 0);
+    ASSERT_EQ(device.ExportDbc(m_path, Station()), 0);
     EXPECT_EQ(Exported(), kHeader + "BO_ 256 Rig_100_Botschaft_1: 4 KALVOR\n"
                                     "SG_ Level : 0|16@1+ (0.00152588,0) [0|100] \"%\" KALVOR\n"
                                     "SG_ Temp : 16|16@1- (7.62939e-06,-40) [-40|-39.5] \"degC\" KALVOR\n");
@@ -138,7 +140,7 @@ TEST_F(DbcExport, MessageNameFromFilteredDeviceNameAndStationAddress)
         m_ccp.ServiceBlock().Set<uint16_t>(ServiceParameterBlock::CcpAddress, c.station);
         CZelDevice& device = NewDevice(c.deviceName);
         AddSignal(device, "U1");
-        ASSERT_EQ(device.ExportDbc(m_path), 0);
+        ASSERT_EQ(device.ExportDbc(m_path, Station()), 0);
         EXPECT_EQ(Exported(), kHeader + "BO_ 288 " + c.messageName + ": 2 KALVOR\n" +
                                   "SG_ U1 : 0|16@1+ (1,0) [0|65536] \"\" KALVOR\n");
     }
@@ -149,7 +151,7 @@ TEST_F(DbcExport, SignalNameIsFilteredLikeTheDeviceName)
     CZelDevice& device = NewDevice("Rig");
     AddSignal(device, "Motor Temp (\xC3\xB6l)/2", 0x120, 0);
     AddSignal(device, "abcdefghij klmnopqrstuvw", 0x120, 16);
-    ASSERT_EQ(device.ExportDbc(m_path), 0);
+    ASSERT_EQ(device.ExportDbc(m_path, Station()), 0);
     EXPECT_EQ(Exported(), kHeader + "BO_ 288 Rig_100_Botschaft_1: 4 KALVOR\n"
                                     "SG_ Motor_Temp_l2 : 0|16@1+ (1,0) [0|65536] \"\" KALVOR\n"
                                     "SG_ abcdefghij_klmnopqrs : 16|16@1+ (1,0) [0|65536] \"\" KALVOR\n");
@@ -164,7 +166,7 @@ TEST_F(DbcExport, FrameWithoutRegisteredSignalsIsSkippedAndDoesNotCountAsMessage
     AddSignal(device, "U2", 0x140, 8);
     ASSERT_EQ(device.TaskList()->FrameCount(), 3u);
 
-    CDbcFile writer;
+    CDbcFile writer(Station());
     ASSERT_EQ(writer.Write(m_path, &device), 0);
     EXPECT_EQ(writer.SignalLineCount(), 2u);
     EXPECT_EQ(Exported(), kHeader + "BO_ 288 Rig_100_Botschaft_1: 2 KALVOR\n"
@@ -177,7 +179,7 @@ TEST_F(DbcExport, UnnamedSignalGivesNoLineButKeepsItsMessage)
 {
     CZelDevice& device = NewDevice("Rig");
     AddSignal(device, "", 0x120, 0);
-    CDbcFile writer;
+    CDbcFile writer(Station());
     ASSERT_EQ(writer.Write(m_path, &device), 0);
     EXPECT_EQ(writer.SignalLineCount(), 0u);
     EXPECT_EQ(Exported(), kHeader + "BO_ 288 Rig_100_Botschaft_1: 2 KALVOR\n");
@@ -187,30 +189,30 @@ TEST_F(DbcExport, ModelDeviceHasNoTaskListAndIsNotExported)
 {
     CZelDevice& model = NewDevice("Model", CZelDevice::kModelKind);
     AddSignal(model, "U1");
-    EXPECT_EQ(model.ExportDbc(m_path), -1);
+    EXPECT_EQ(model.ExportDbc(m_path, Station()), -1);
     EXPECT_FALSE(fs::exists(m_path));
 }
 
 TEST_F(DbcExport, RefusedRunsWriteNothing)
 {
     CZelDevice& device = TestRig(0);
-    CDbcFile writer;
+    CDbcFile writer(Station());
     EXPECT_EQ(writer.Write(m_path, nullptr), -1);
     EXPECT_EQ(writer.Write("", &device), -1);
-    EXPECT_EQ(device.ExportDbc((m_folder / "missing" / "device.dbc").string()), -1);
+    EXPECT_EQ(device.ExportDbc((m_folder / "missing" / "device.dbc").string(), Station()), -1);
     EXPECT_TRUE(FolderEntries().empty());
 }
 
 TEST_F(DbcExport, IdentifierAboveElevenBitsFailsAndKeepsTheEarlierExport)
 {
     CZelDevice& device = TestRig(0);
-    ASSERT_EQ(device.ExportDbc(m_path), 0);
+    ASSERT_EQ(device.ExportDbc(m_path, Station()), 0);
     const std::string earlier = Exported();
 
     AddSignal(device, "Far", 2048, 0);
-    CDbcFile writer;
+    CDbcFile writer(Station());
     EXPECT_EQ(writer.Write(m_path, &device), -1);
-    EXPECT_EQ(device.ExportDbc(m_path), -1);
+    EXPECT_EQ(device.ExportDbc(m_path, Station()), -1);
     EXPECT_EQ(Exported(), earlier);
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"device.dbc"});
 }
@@ -221,7 +223,7 @@ TEST_F(DbcExport, NamesThatWouldBeInvalidIdentifiersAreMended)
     AddSignal(device, "\xC3\xB6\xC3\xBC#", 0x120, 0);
     AddSignal(device, "1st", 0x120, 16);
     AddSignal(device, "2nd", 0x130, 0);
-    ASSERT_EQ(device.ExportDbc(m_path), 0);
+    ASSERT_EQ(device.ExportDbc(m_path, Station()), 0);
     EXPECT_EQ(Exported(), kHeader + "BO_ 288 ZEL_100_Botschaft_1: 4 KALVOR\n"
                                     "SG_ Signal_1 : 0|16@1+ (1,0) [0|65536] \"\" KALVOR\n"
                                     "SG_ _1st : 16|16@1+ (1,0) [0|65536] \"\" KALVOR\n"
@@ -230,7 +232,7 @@ TEST_F(DbcExport, NamesThatWouldBeInvalidIdentifiersAreMended)
 
     CZelDevice& digitDevice = NewDevice("3 Rigs");
     AddSignal(digitDevice, "U1");
-    ASSERT_EQ(digitDevice.ExportDbc(m_path), 0);
+    ASSERT_EQ(digitDevice.ExportDbc(m_path, Station()), 0);
     EXPECT_EQ(Exported(), kHeader + "BO_ 288 _3_Rigs_100_Botschaft_1: 2 KALVOR\n"
                                     "SG_ U1 : 0|16@1+ (1,0) [0|65536] \"\" KALVOR\n");
 }
@@ -243,7 +245,7 @@ TEST_F(DbcExport, SignalsOfOneMessageFilteringToTheSameNameGetNumberedSuffixes)
     AddSignal(device, "U-_1", 0x120, 32);
     AddSignal(device, "U_1_2", 0x120, 48);
     AddSignal(device, "U_1", 0x130, 0);
-    ASSERT_EQ(device.ExportDbc(m_path), 0);
+    ASSERT_EQ(device.ExportDbc(m_path, Station()), 0);
     EXPECT_EQ(Exported(), kHeader + "BO_ 288 Rig_100_Botschaft_1: 8 KALVOR\n"
                                     "SG_ U_1 : 0|16@1+ (1,0) [0|65536] \"\" KALVOR\n"
                                     "SG_ U_1_2 : 16|16@1+ (1,0) [0|65536] \"\" KALVOR\n"
@@ -258,7 +260,7 @@ TEST_F(DbcExport, UnitIsWrittenAsStoredExceptForDoubleQuotes)
     CZelDevice& device = NewDevice("Rig");
     AddSignal(device, "T", 0x120, 0, "\xC2\xB0" "C");
     AddSignal(device, "L", 0x120, 16, "in\"/s");
-    ASSERT_EQ(device.ExportDbc(m_path), 0);
+    ASSERT_EQ(device.ExportDbc(m_path, Station()), 0);
     EXPECT_EQ(Exported(), kHeader + "BO_ 288 Rig_100_Botschaft_1: 4 KALVOR\n"
                                     "SG_ T : 0|16@1+ (1,0) [0|65536] \"\xC2\xB0" "C\" KALVOR\n"
                                     "SG_ L : 16|16@1+ (1,0) [0|65536] \"in'/s\" KALVOR\n");
@@ -268,7 +270,7 @@ TEST_F(DbcExport, ExportReflectsChangesMadeSinceTheLastRecalculation)
 {
     CZelDevice& device = TestRig(0);
     device.Signals().GetAt(2)->SetOn(0);
-    ASSERT_EQ(device.ExportDbc(m_path), 0);
+    ASSERT_EQ(device.ExportDbc(m_path, Station()), 0);
     EXPECT_EQ(Exported(), kHeader + "BO_ 288 Test_Rig_1_100_Botschaft_1: 2 KALVOR\n"
                                     "SG_ U1 : 0|16@1+ (1,0) [0|65536] \"V\" KALVOR\n");
 }

@@ -1,8 +1,9 @@
 #include "GridTestSupport.h"
 
+#include "ProgramData.h"
 #include "ZelGridBase.h"
 
-CGridFixture::CGridFixture() : m_ccpScope(ccp), m_optionsScope(options), m_collectionsScope(collections)
+CGridFixture::CGridFixture() : m_optionsScope(options), m_collectionsScope(collections)
 {
     UserConfiguration().Add(nullptr, CZelDevice::kUserKind);
     UserConfiguration().Select(1);

@@ -3,6 +3,7 @@
 #include "CcpSettings.h"
 #include "GridTools.h"
 #include "ProgIniFile.h"
+#include "ProgramData.h"
 #include "TestPlatform.h"
 #include "ZelDevices.h"
 
@@ -26,15 +27,14 @@ public:
     static int PositionOf(const CGridColumnSetup& setup, uint32_t id);
 
     CTestPlatform platform;
-    CCcpSettings ccp;
     CProgIniFile options;
     CZelDeviceCollections collections;
+    CCcpSettings& ccp = collections.configuration.Ccp();
     CGridColumnSetup signalsSetup;
     CGridColumnSetup canIdSetup;
     CGridColumnSetup taskListSetup;
 
 private:
-    ProgramWide<CCcpSettings>::Scope m_ccpScope;
     ProgramWide<CProgIniFile>::Scope m_optionsScope;
     ProgramWide<CZelDeviceCollections>::Scope m_collectionsScope;
 };

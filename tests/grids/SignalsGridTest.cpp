@@ -1,5 +1,6 @@
 #include "DlgCanEnum.h"
 #include "GridTestSupport.h"
+#include "ProgramData.h"
 #include "ZelGridSignals.h"
 
 #include <gtest/gtest.h>

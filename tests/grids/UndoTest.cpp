@@ -1,6 +1,7 @@
 #include "ConfigUndo.h"
 #include "DlgCanEnum.h"
 #include "GridTestSupport.h"
+#include "ProgramData.h"
 #include "RuleCases.h"
 #include "ZelText.h"
 #include "ZelGridDevice.h"

@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 
 #include "MainFrm.h"
+#include "ProgramData.h"
 #include "ZelConfigView.h"
 #include "ZelGridDevice.h"
 #include "ZelStartup.h"

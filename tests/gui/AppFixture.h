@@ -6,6 +6,7 @@
 #include "CcpZelCan.h"
 #include "PlatformDialogs.h"
 #include "ProgIniFile.h"
+#include "ProgramData.h"
 #include "ReportFile.h"
 #include "TestPlatform.h"
 #include "ZelConfig.h"
@@ -80,7 +81,6 @@ private:
     CCanList m_list;
     CCanDrivers m_drivers;
     CZelDeviceCollections m_devices;
-    CCcpSettings m_settings;
     CCcpZelCan m_session;
     ProgramWide<CPlatform>::Scope m_platformScope{m_platform};
     ProgramWide<CDialogSeams>::Scope m_dialogScope{m_dialogSeams};
@@ -89,7 +89,6 @@ private:
     ProgramWide<CCanList>::Scope m_listScope{m_list};
     ProgramWide<CCanDrivers>::Scope m_driversScope{m_drivers};
     ProgramWide<CZelDeviceCollections>::Scope m_devicesScope{m_devices};
-    ProgramWide<CCcpSettings>::Scope m_settingsScope{m_settings};
     ProgramWide<CCcpZelCan>::Scope m_sessionScope{m_session};
 };
 

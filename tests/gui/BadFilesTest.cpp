@@ -2,6 +2,7 @@
 // broken models, and configuration files that fail to load.
 #include "AppFixture.h"
 #include "MainFrm.h"
+#include "ProgramData.h"
 #include "ZelConfigDoc.h"
 #include "ZelConfigView.h"
 

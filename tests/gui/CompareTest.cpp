@@ -5,6 +5,7 @@
 #include "DeviceState.h"
 #include "DlgCompare.h"
 #include "MainFrm.h"
+#include "ProgramData.h"
 #include "ZelConfigView.h"
 #include "ZelGridBase.h"
 

@@ -4,7 +4,7 @@
 #include "DlgCanMessage.h"
 #include "DlgService.h"
 #include "RuleCases.h"
-#include "ProgramModuleLink.h"
+#include "ProgramData.h"
 
 #include <QCheckBox>
 #include <QComboBox>

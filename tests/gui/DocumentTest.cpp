@@ -3,6 +3,7 @@
 #include "AppFixture.h"
 #include "GridTools.h"
 #include "MainFrm.h"
+#include "ProgramData.h"
 #include "ZelConfigDoc.h"
 #include "ZelConfigView.h"
 #include "ZelGridBase.h"

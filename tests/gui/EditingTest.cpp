@@ -2,6 +2,7 @@
 // spreadsheet.
 #include "AppFixture.h"
 #include "MainFrm.h"
+#include "ProgramData.h"
 #include "ZelConfigDoc.h"
 #include "ZelConfigView.h"
 #include "ZelDeviceRecords.h"
@@ -192,26 +193,26 @@ private Q_SLOTS:
                            CGridModel::kDropListRole);
         deviceGrid.setData(deviceGrid.index(CZelGridDevice::kDescription, 0), QStringLiteral("mine"), Qt::EditRole);
         view.SignalsGrid()->setData(SignalCell(view, 0, SignalColumn::kCanId), QStringLiteral("1500"), Qt::EditRole);
-        const ZelDeviceRecords before = ZelDeviceRecords::Of(ActiveDevice());
+        const ZelDeviceRecords before = ZelDeviceRecords::Of(ActiveDevice(), CcpSettings());
         QTest::mouseClick(view.ConnectButton(), Qt::LeftButton);
         QCOMPARE(view.ConnectionText(), QStringLiteral("Connection OK"));
 
         fixture.prompt.QueueAnswer(PromptAnswer::No);
         QTest::mouseClick(view.ReadButton(), Qt::LeftButton);
         QCOMPARE(view.DataText(), QStringLiteral("Data Reading OK"));
-        QVERIFY(!(ZelDeviceRecords::Of(ActiveDevice()) == before));
-        const ZelDeviceRecords read = ZelDeviceRecords::Of(ActiveDevice());
+        QVERIFY(!(ZelDeviceRecords::Of(ActiveDevice(), CcpSettings()) == before));
+        const ZelDeviceRecords read = ZelDeviceRecords::Of(ActiveDevice(), CcpSettings());
 
         CAppFixture::World().ClearFrameLog();
         QAction* undo = frame.FindAction(QStringLiteral("Undo Read from Module"));
         QVERIFY(undo != nullptr);
         undo->trigger();
-        QVERIFY(ZelDeviceRecords::Of(ActiveDevice()) == before);
+        QVERIFY(ZelDeviceRecords::Of(ActiveDevice(), CcpSettings()) == before);
         QCOMPARE(deviceGrid.data(deviceGrid.index(CZelGridDevice::kDescription, 0), Qt::DisplayRole).toString(),
                  QStringLiteral("mine"));
         QVERIFY(CAppFixture::World().FrameLog().empty());
         frame.FindAction(QStringLiteral("Redo Read from Module"))->trigger();
-        QVERIFY(ZelDeviceRecords::Of(ActiveDevice()) == read);
+        QVERIFY(ZelDeviceRecords::Of(ActiveDevice(), CcpSettings()) == read);
         // The four steps before: add, channel, description, identifier.
         QCOMPARE(fixture.app->Document()->Undo().Stack().count(), 5);
     }

@@ -68,8 +68,6 @@ void GridDialogsTest::GridSetupOkTakesTheChangesCancelDropsThem()
 
 void GridDialogsTest::TaskListShowsCountsAndFollowsUpdates()
 {
-    CCcpSettings ccp;
-    ProgramWide<CCcpSettings>::Scope ccpScope(ccp);
     CZelDevice device(1, CZelDevice::kUserKind);
     CGridColumnSetup canIdSetup, taskListSetup;
     DefineCanIdSetup(canIdSetup);

@@ -2,6 +2,7 @@
 #include "AppFixture.h"
 #include "CurveLayer.h"
 #include "MainFrm.h"
+#include "ProgramData.h"
 #include "PythonCanReader.h"
 #include "LiveSignals.h"
 #include "PlotWindow.h"

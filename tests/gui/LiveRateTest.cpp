@@ -3,6 +3,7 @@
 #include "AppFixture.h"
 #include "MainFrm.h"
 #include "PlotWindow.h"
+#include "ProgramData.h"
 #include "SimBusProcess.h"
 #include "ZelConfigView.h"
 

@@ -3,6 +3,7 @@
 #include "AppFixture.h"
 #include "MainFrm.h"
 #include "PrivateProfile.h"
+#include "ProgramData.h"
 #include "QtPrompt.h"
 #include "SimBusProcess.h"
 #include "ZelStartup.h"
@@ -680,12 +681,10 @@ private Q_SLOTS:
         const std::string path = fixture.WriteConfiguration("other-ids.cfg", "other ids");
         {
             CZelDevices devices;
-            CCcpSettings& settings = CcpSettings();
             devices.Load(path, CZelDevice::kUserKind, true);
-            settings.SetCroId(1536);
-            settings.SetDtoId(1537);
+            devices.Ccp().SetCroId(1536);
+            devices.Ccp().SetDtoId(1537);
             devices.Save(path, true, CZelDevices::OtherKeys::Drop);
-            settings.SetDefaults();
         }
         ZelSimModuleSetup setup;
         setup.croId = 1536;

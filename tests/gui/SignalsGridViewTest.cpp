@@ -7,6 +7,7 @@
 #include "MainFrm.h"
 #include "Platform.h"
 #include "ProgIniFile.h"
+#include "ProgramData.h"
 #include "ReportFile.h"
 #include "ZelConfig.h"
 #include "ZelConfigView.h"

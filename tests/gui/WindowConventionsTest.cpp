@@ -5,6 +5,7 @@
 #include "DlgService.h"
 #include "DrawnIcons.h"
 #include "MainFrm.h"
+#include "ProgramData.h"
 #include "ZelConfigDoc.h"
 #include "ZelConfigView.h"
 #include "ZelGridBase.h"

@@ -43,9 +43,9 @@ protected:
         devices.Add(nullptr, CZelDevice::kUserKind);
         devices.GetAt(2)->SetName("Leer");
         devices.GetAt(2)->SetDesc("ohne Signale");
-        CcpSettings().SetStationAddress(7);
-        CcpSettings().SetCroId(0x600);
-        CcpSettings().SetDtoId(0x601);
+        devices.Ccp().SetStationAddress(7);
+        devices.Ccp().SetCroId(0x600);
+        devices.Ccp().SetDtoId(0x601);
         devices.Renumber(); // switching a signal off does not recalculate by itself
     }
 
@@ -60,7 +60,6 @@ TEST_F(DeviceFile, SaveAndLoadGiveTheSameRecords)
     ASSERT_EQ(1, devices.Save(path, true));
     EXPECT_EQ(0u, devices.ConfigurationChanged());
 
-    CcpSettings().Reset();
     CZelDevices loaded;
     ASSERT_EQ(0, loaded.Load(path, CZelDevice::kUserKind, true));
     ASSERT_EQ(2u, loaded.Count());
@@ -76,9 +75,9 @@ TEST_F(DeviceFile, SaveAndLoadGiveTheSameRecords)
             EXPECT_EQ(saved.Signals().GetAt(s)->Record(), read.Signals().GetAt(s)->Record()) << n << "/" << s;
         EXPECT_EQ(saved.ChangeChecksum(), read.ChangeChecksum());
     }
-    EXPECT_EQ(7, CcpSettings().GetStationAddress());
-    EXPECT_EQ(0x600u, CcpSettings().GetCroId());
-    EXPECT_EQ(0x601u, CcpSettings().GetDtoId());
+    EXPECT_EQ(7, loaded.Ccp().GetStationAddress());
+    EXPECT_EQ(0x600u, loaded.Ccp().GetCroId());
+    EXPECT_EQ(0x601u, loaded.Ccp().GetDtoId());
     EXPECT_EQ(0u, loaded.ConfigurationChanged());
     EXPECT_EQ(1u, loaded.SelectedNumber());
 }
@@ -141,12 +140,12 @@ TEST_F(DeviceFile, WithoutSystemKeysSettingsAndBaudrateStay)
                                                                  "[DEVICE_1]\nName=a\nDesc=b\nCanBaudrate=125000\nNumSignals=0\n");
     ASSERT_EQ(0, devices.Load(path, CZelDevice::kUserKind, false));
     EXPECT_EQ(500000u, devices.GetAt(1)->CanBaudrate());
-    EXPECT_EQ(CCcpSettings::kDefaultStationAddress, CcpSettings().GetStationAddress());
+    EXPECT_EQ(CCcpSettings::kDefaultStationAddress, devices.Ccp().GetStationAddress());
     ASSERT_EQ(0, devices.Load(path, CZelDevice::kUserKind, true));
     EXPECT_EQ(125000u, devices.GetAt(1)->CanBaudrate());
-    EXPECT_EQ(5, CcpSettings().GetStationAddress());
-    EXPECT_EQ(1639u, CcpSettings().GetCroId());
-    EXPECT_FALSE(CcpSettings().IsChanged());
+    EXPECT_EQ(5, devices.Ccp().GetStationAddress());
+    EXPECT_EQ(1639u, devices.Ccp().GetCroId());
+    EXPECT_FALSE(devices.Ccp().IsChanged());
 
     const std::string models = environment.PathOf("models.ini");
     ASSERT_EQ(1, devices.Save(models, false));
@@ -328,13 +327,13 @@ TEST_F(DeviceFile, MalformedFilesFailCleanlyWithTheirReason)
         CZelDevices loaded;
         loaded.Add(nullptr, CZelDevice::kUserKind);
         loaded.GetAt(1)->SetName("keep");
-        CcpSettings().SetStationAddress(7);
+        loaded.Ccp().SetStationAddress(7);
         const uint32_t reports = environment.platform.report.EntryCount();
         EXPECT_EQ(-3, loaded.Load(environment.WriteFile("bad.cfg", c.content), 1, true)) << c.what;
         EXPECT_EQ(0u, loaded.FirstText().rfind(c.reason, 0)) << c.what << ": " << loaded.FirstText();
         ASSERT_EQ(1u, loaded.Count()) << c.what;
         EXPECT_EQ("keep", loaded.GetAt(1)->Name()) << c.what;
-        EXPECT_EQ(7, CcpSettings().GetStationAddress()) << c.what;
+        EXPECT_EQ(7, loaded.Ccp().GetStationAddress()) << c.what;
         EXPECT_GT(environment.platform.report.EntryCount(), reports) << c.what;
     }
 }
@@ -400,9 +399,9 @@ TEST_F(DeviceFile, PathsAndSaveFailures)
 
 TEST_F(DeviceFile, ShippedModelsLoadWithoutSystemKeys)
 {
-    CcpSettings().SetCroId(0x555);
+    devices.Ccp().SetCroId(0x555);
     ASSERT_EQ(0, devices.Load(ZELCAN_MODELS_FILE, CZelDevice::kModelKind, false));
-    EXPECT_EQ(0x555u, CcpSettings().GetCroId());
+    EXPECT_EQ(0x555u, devices.Ccp().GetCroId());
     ASSERT_GE(devices.Count(), 2u);
     for (uint32_t n = 1; n <= devices.Count(); ++n) {
         const CZelDevice& model = *devices.GetAt(n);

@@ -22,27 +22,28 @@ TEST(DeviceChange, PutsTheDeviceIntoEitherStateExactly)
 {
     CModelTestEnvironment environment;
     CZelDevice device(1, CZelDevice::kUserKind);
+    CCcpSettings ccp;
     AddSignals(device, 3, 100);
-    const ZelDeviceRecords before = ZelDeviceRecords::Of(device);
+    const ZelDeviceRecords before = ZelDeviceRecords::Of(device, ccp);
     const double busLoadBefore = device.BusLoad();
 
     // A change of the signal count (as a Read of another module might bring), a setting and the CCP settings.
     AddSignals(device, 2, 200);
     device.Signals().GetAt(1)->SetComment("changed");
     device.SetCanBaudrate(125000);
-    CcpSettings().SetCroId(1700);
-    const ZelDeviceRecords after = ZelDeviceRecords::Of(device);
+    ccp.SetCroId(1700);
+    const ZelDeviceRecords after = ZelDeviceRecords::Of(device, ccp);
     const uint32_t framesAfter = device.TaskList()->FrameCount();
     const CZelDeviceChange change(before, after);
     ASSERT_FALSE(change.IsEmpty());
 
-    change.Undo(device);
-    EXPECT_EQ(ZelDeviceRecords::Of(device), before);
+    change.Undo(device, ccp);
+    EXPECT_EQ(ZelDeviceRecords::Of(device, ccp), before);
     EXPECT_EQ(device.BusLoad(), busLoadBefore);
     EXPECT_EQ(device.TaskList()->FrameCount(), 1u);
     EXPECT_EQ(device.CanIdTable().Count(200), 0);
-    change.Redo(device);
-    EXPECT_EQ(ZelDeviceRecords::Of(device), after);
+    change.Redo(device, ccp);
+    EXPECT_EQ(ZelDeviceRecords::Of(device, ccp), after);
     EXPECT_EQ(device.TaskList()->FrameCount(), framesAfter);
     EXPECT_EQ(device.CanIdTable().Count(200), 2);
     EXPECT_TRUE(CZelDeviceChange(after, after).IsEmpty());

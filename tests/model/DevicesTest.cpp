@@ -233,7 +233,7 @@ TEST_F(DeviceCollection, ConfigurationChanged)
     devices.StoreAll();
     devices.GetAt(1)->Recalculate();
     EXPECT_EQ(0u, devices.ConfigurationChanged()); // a recalculation alone changes nothing
-    CcpSettings().SetCroId(0x700);
+    devices.Ccp().SetCroId(0x700);
     EXPECT_EQ(1u, devices.ConfigurationChanged());
 }
 

@@ -6,9 +6,8 @@
 #include <sstream>
 #include <unistd.h>
 
-CModelTestEnvironment::CModelTestEnvironment() : m_settingsScope(settings)
+CModelTestEnvironment::CModelTestEnvironment()
 {
-    settings.StoreChecksum();
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = "zel_model_" + std::to_string(::getpid()) + "_" + test->test_suite_name() + "_" + test->name();
     for (char& c : name)

@@ -22,10 +22,8 @@ public:
     static std::string ReadFile(const std::string& path);
 
     CTestPlatform platform;
-    CCcpSettings settings;
 
 private:
-    ProgramWide<CCcpSettings>::Scope m_settingsScope;
     std::filesystem::path m_folder;
 };
 
