@@ -137,6 +137,22 @@ bool WaitForLines(const std::string& path, std::size_t lines)
     return true;
 }
 
+// Ends a monitor once its log has stopped growing (it reads whatever the socket still holds,
+// then the interrupt makes it print its summary): an emulated kernel on a busy machine can take
+// far longer than any fixed run time to deliver a flood.
+void InterruptWhenTheLogRests(pid_t monitor, const std::string& log)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    std::size_t lines = LineCount(log);
+    for (int still = 0; still < 10 && std::chrono::steady_clock::now() < deadline;) {
+        std::this_thread::sleep_for(200ms);
+        const std::size_t now = LineCount(log);
+        still = now == lines ? still + 1 : 0;
+        lines = now;
+    }
+    kill(monitor, SIGINT);
+}
+
 // The monitor's summary table: one line per signal with its frames, last, min and max value.
 std::string Table(const std::string& out)
 {
@@ -165,12 +181,12 @@ protected:
         config = rig.Configuration("SocketCAN_vcan0");
     }
 
-    // The monitor, once it receives from vcan0 (its start takes seconds in an emulated kernel).
-    pid_t StartMonitor(const std::string& log, int seconds)
+    // The monitor, once it receives from vcan0 (its start takes seconds in an emulated kernel); it
+    // runs until InterruptWhenTheLogRests ends it.
+    pid_t StartMonitor(const std::string& log)
     {
         const int before = Receivers("vcan0");
-        const pid_t monitor =
-            rig.StartCli({"monitor", config, "--device", "1", "--seconds", std::to_string(seconds), "--log", log});
+        const pid_t monitor = rig.StartCli({"monitor", config, "--device", "1", "--seconds", "600", "--log", log});
         return WaitForReceivers("vcan0", before + 1) ? monitor : 0;
     }
 
@@ -187,9 +203,10 @@ TEST_F(KernelLogTest, OurLogHoldsCandumpsFramesAndStampsAndCanplayerReplaysItToT
     ASSERT_EQ(Shell("timeout 120 candump -L -r 8388608 -n " + std::to_string(kPaced) + " vcan0 >" + candump + " 2>&1 &"), 0);
     ASSERT_TRUE(WaitForReceivers("vcan0", before + 1));
     const auto started = std::chrono::steady_clock::now();
-    const pid_t monitor = StartMonitor(ours, 12);
+    const pid_t monitor = StartMonitor(ours);
     ASSERT_NE(monitor, 0);
     ASSERT_EQ(sender.Send(kPaced, kRate), kPaced);
+    InterruptWhenTheLogRests(monitor, ours);
     const ProgramRun run = rig.Finish(monitor, started);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     ASSERT_TRUE(WaitForLines(candump, kPaced)) << LineCount(candump) << " lines from candump; the monitor: " << run.out;
@@ -214,9 +231,10 @@ TEST_F(KernelLogTest, OurLogHoldsCandumpsFramesAndStampsAndCanplayerReplaysItToT
     // The log as it is, interface name included, replayed on the bus: the same values again.
     const std::string replayed = rig.Path("replayed.log");
     const auto replayStarted = std::chrono::steady_clock::now();
-    const pid_t second = StartMonitor(replayed, 12);
+    const pid_t second = StartMonitor(replayed);
     ASSERT_NE(second, 0);
     ASSERT_EQ(Shell("canplayer -I " + ours), 0);
+    InterruptWhenTheLogRests(second, replayed);
     const ProgramRun replay = rig.Finish(second, replayStarted);
     ASSERT_EQ(replay.exitCode, 0) << replay.err;
     EXPECT_EQ(Table(replay.out), Table(run.out));
@@ -231,7 +249,8 @@ TEST_F(KernelLogTest, OurLogHoldsCandumpsFramesAndStampsAndCanplayerReplaysItToT
 TEST_F(KernelLogTest, AFloodBeyondTheQueueIsDecodedOrCountedAsDroppedFrameByFrame)
 {
     const auto started = std::chrono::steady_clock::now();
-    const pid_t monitor = StartMonitor(rig.Path("flood.log"), 15);
+    const std::string log = rig.Path("flood.log");
+    const pid_t monitor = StartMonitor(log);
     ASSERT_NE(monitor, 0);
     ASSERT_EQ(kill(monitor, SIGSTOP), 0);
     const int flood = sender.Send(kFlood, 0);
@@ -239,6 +258,7 @@ TEST_F(KernelLogTest, AFloodBeyondTheQueueIsDecodedOrCountedAsDroppedFrameByFram
     std::this_thread::sleep_for(1s);
     const int sent = flood + sender.Send(1, 0);
     ASSERT_EQ(sent, kFlood + 1);
+    InterruptWhenTheLogRests(monitor, log);
     const ProgramRun run = rig.Finish(monitor, started);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const long first = FramesOf(run.out, "U1");
@@ -249,7 +269,7 @@ TEST_F(KernelLogTest, AFloodBeyondTheQueueIsDecodedOrCountedAsDroppedFrameByFram
     EXPECT_GT(dropped, 0) << "the flood went beyond the queue: " << run.out;
     EXPECT_EQ(first + second + dropped, sent) << run.out;
     EXPECT_EQ(run.out.find("at least"), std::string::npos) << "the kernel counts every frame: " << run.out;
-    EXPECT_EQ(LineCount(rig.Path("flood.log")), static_cast<std::size_t>(first + second));
+    EXPECT_EQ(LineCount(log), static_cast<std::size_t>(first + second));
     std::cout << run.out;
 }
 
