@@ -11,6 +11,7 @@
 #include "Platform.h"
 #include "PlatformDialogs.h"
 #include "PlotWindow.h"
+#include "ProgramData.h"
 #include "SampleStore.h"
 #include "ZelConfig.h"
 #include "ZelConfigDoc.h"
