@@ -27,6 +27,12 @@ PromptAnswer CScriptedPrompt::ShowTitled(const std::string& title, const std::st
     return Show(text, buttons, icon);
 }
 
+void CRecordingNotices::Notice(NoticeLevel level, const std::string& text)
+{
+    m_shown.push_back(text);
+    m_levels.push_back(level);
+}
+
 int CRecordingProcessStarter::Start(const std::vector<std::string>& argv)
 {
     started.push_back(argv);
@@ -38,6 +44,7 @@ CTestPlatform::CTestPlatform()
     , m_reportScope(report)
 {
     m_platform.prompt = &prompt;
+    m_platform.notices = &notices;
     m_platform.clock = &clock;
     m_platform.processes = &processes;
 }

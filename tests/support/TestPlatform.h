@@ -45,6 +45,19 @@ private:
     std::function<void()> m_whenShown;
 };
 
+// Records every notice, its text and its level.
+class CRecordingNotices : public INoticeSink {
+public:
+    void Notice(NoticeLevel level, const std::string& text) override;
+
+    const std::vector<std::string>& Shown() const { return m_shown; }
+    const std::vector<NoticeLevel>& Levels() const { return m_levels; }
+
+private:
+    std::vector<std::string> m_shown;
+    std::vector<NoticeLevel> m_levels;
+};
+
 // Records the argument vectors of started processes and answers with a set result.
 class CRecordingProcessStarter : public IProcessStarter {
 public:
@@ -61,6 +74,7 @@ public:
 
     CFakeClock clock;
     CScriptedPrompt prompt;
+    CRecordingNotices notices;
     CRecordingProcessStarter processes;
     CReportFile report;
 
