@@ -6,9 +6,10 @@ void CFakeClock::Sleep(uint32_t milliseconds)
     m_ms += milliseconds;
 }
 
-PromptAnswer CScriptedPrompt::Show(const std::string& text, PromptButtons buttons, PromptIcon)
+PromptAnswer CScriptedPrompt::Show(const std::string& text, PromptButtons buttons, PromptIcon icon)
 {
     m_shown.push_back(text);
+    m_icons.push_back(icon);
     if (m_whenShown)
         m_whenShown();
     if (!m_answers.empty()) {

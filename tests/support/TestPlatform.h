@@ -37,11 +37,14 @@ public:
     void WhenShown(std::function<void()> look) { m_whenShown = std::move(look); }
     const std::vector<std::string>& Shown() const { return m_shown; }
     const std::vector<std::string>& Titles() const { return m_titles; }
+    // The icon of each text shown, in the same order.
+    const std::vector<PromptIcon>& Icons() const { return m_icons; }
 
 private:
     std::deque<PromptAnswer> m_answers;
     std::vector<std::string> m_shown;
     std::vector<std::string> m_titles;
+    std::vector<PromptIcon> m_icons;
     std::function<void()> m_whenShown;
 };
 
