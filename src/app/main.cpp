@@ -1,4 +1,5 @@
 #include "MainFrm.h"
+#include "NoticeBoxes.h"
 #include "PlatformDialogs.h"
 #include "QtPrompt.h"
 #include "ZelConfig.h"
@@ -16,9 +17,11 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName(kCompanyKey);
 
     CQtPrompt prompt;
+    CNoticeBoxes notices(prompt);
     CQtFileOpener opener;
     CPlatform platform;
     platform.prompt = &prompt;
+    platform.notices = &notices;
     platform.opener = &opener;
     ProgramWide<CPlatform>::Scope platformScope(platform);
 

@@ -205,12 +205,12 @@ int CCanList::FillInterfaceList(ITreeSink* tree, TreeItem parent) const
 
 namespace {
 
-void ShowDriverError(const char* format, ICanDriver& driver)
+void TellDriverError(const char* format, ICanDriver& driver)
 {
-    Platform().prompt->Show(Format(format, driver.Take().c_str()), PromptButtons::Ok, PromptIcon::Error);
+    Platform().notices->Notice(NoticeLevel::Error, Format(format, driver.Take().c_str()));
 }
 
-// A library that is not installed is usual and told quietly; any other failure in a box.
+// A library that is not installed is usual and told quietly; any other failure as an error notice.
 int OpenVendorDriver(ICanDriver& driver, const char* failureFormat, CCanList& list)
 {
     const int result = driver.Open(list);
@@ -221,7 +221,7 @@ int OpenVendorDriver(ICanDriver& driver, const char* failureFormat, CCanList& li
         ZEL_REPORT(0, absent->line + " - " + absent->reason);
         list.AddAbsentLibrary(*absent);
     } else {
-        ShowDriverError(failureFormat, driver);
+        TellDriverError(failureFormat, driver);
     }
     return result;
 }

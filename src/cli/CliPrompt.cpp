@@ -14,13 +14,23 @@ void ForEachLine(const std::string& text, Visit visit)
 
 } // namespace
 
-PromptAnswer CCliPrompt::Show(const std::string& text, PromptButtons buttons, PromptIcon)
+void CCliPrompt::Tell(const std::string& text)
 {
     m_err << text << '\n';
     ForEachLine(text, [this](const std::string& line) {
         if (!line.empty())
             m_toldLines.insert(line);
     });
+}
+
+void CCliPrompt::Notice(NoticeLevel, const std::string& text)
+{
+    Tell(text);
+}
+
+PromptAnswer CCliPrompt::Show(const std::string& text, PromptButtons buttons, PromptIcon)
+{
+    Tell(text);
     switch (buttons) {
     case PromptButtons::Ok:
         return PromptAnswer::Ok;

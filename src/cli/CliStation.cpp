@@ -32,8 +32,8 @@ constexpr uint32_t kMissedProbesForRemoval = 2;
 constexpr const char* kStartedResult = "station started";
 constexpr const char* kBusLoadQuestion = "CAN Bus Load > 100% ! Continue Writing ?";
 
-// Answers every message box with its safe default and shows nothing.
-class CSilentPrompt : public IPrompt {
+// Answers every message box with its safe default and shows nothing, notices neither.
+class CSilentPrompt : public IPrompt, public INoticeSink {
 public:
     PromptAnswer Show(const std::string&, PromptButtons buttons, PromptIcon) override
     {
@@ -41,6 +41,7 @@ public:
             return PromptAnswer::Ok;
         return buttons == PromptButtons::YesNo ? PromptAnswer::No : PromptAnswer::Cancel;
     }
+    void Notice(NoticeLevel, const std::string&) override {}
 };
 
 // While a station waits it asks the fixture twice a second; a silent fixture is no failure,
@@ -50,6 +51,7 @@ public:
     CQuietScope() : m_platform(Platform())
     {
         m_platform.prompt = &m_prompt;
+        m_platform.notices = &m_prompt;
         m_platformScope.emplace(m_platform);
         m_reportScope.emplace(m_report);
     }

@@ -31,6 +31,7 @@ int main(int argc, char* argv[])
     CCliPrompt prompt(std::cerr, args.yes);
     CPlatform platform;
     platform.prompt = &prompt;
+    platform.notices = &prompt;
     ProgramWide<CPlatform>::Scope platformScope(platform);
 
     // The options file is only read: the command line changes no option and must not drop

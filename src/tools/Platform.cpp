@@ -27,6 +27,11 @@ PromptAnswer CConsolePrompt::Show(const std::string& text, PromptButtons buttons
     return PromptAnswer::No;
 }
 
+void CConsoleNotices::Notice(NoticeLevel, const std::string& text)
+{
+    std::cerr << text << '\n';
+}
+
 uint32_t CSystemClock::Milliseconds()
 {
     using namespace std::chrono;
@@ -79,6 +84,12 @@ IPrompt& CPlatform::DefaultPrompt()
 {
     static CConsolePrompt prompt;
     return prompt;
+}
+
+INoticeSink& CPlatform::DefaultNotices()
+{
+    static CConsoleNotices notices;
+    return notices;
 }
 
 IClock& CPlatform::DefaultClock()

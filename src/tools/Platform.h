@@ -13,6 +13,7 @@ enum class PromptButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class PromptIcon { None, Information, Warning, Error, Question };
 enum class PromptAnswer { Ok, Cancel, Yes, No };
 
+// The programs' boxes and questions; the core only tells, through the notice sink below.
 class IPrompt {
 public:
     virtual ~IPrompt() = default;
@@ -23,6 +24,16 @@ public:
     {
         return Show(text, buttons, icon);
     }
+};
+
+// What the core tells the user without waiting for an answer (a full report log, a driver that
+// cannot be opened): the program decides how it shows, the core never asks anything.
+enum class NoticeLevel { Information, Warning, Error };
+
+class INoticeSink {
+public:
+    virtual ~INoticeSink() = default;
+    virtual void Notice(NoticeLevel level, const std::string& text) = 0;
 };
 
 struct LocalTime {
@@ -91,6 +102,12 @@ public:
     PromptAnswer Show(const std::string& text, PromptButtons buttons, PromptIcon icon) override;
 };
 
+// Notices go to standard error, as the console prompt shows a message.
+class CConsoleNotices : public INoticeSink {
+public:
+    void Notice(NoticeLevel level, const std::string& text) override;
+};
+
 class CSystemClock : public IClock {
 public:
     uint32_t Milliseconds() override;
@@ -110,11 +127,13 @@ private:
 // The seams in force; replaced as a whole with ProgramWide<CPlatform>::Scope.
 struct CPlatform {
     IPrompt* prompt = &DefaultPrompt();
+    INoticeSink* notices = &DefaultNotices();
     IClock* clock = &DefaultClock();
     IProcessStarter* processes = &DefaultProcesses();
     IFileOpener* opener = &DefaultOpener();
 
     static IPrompt& DefaultPrompt();
+    static INoticeSink& DefaultNotices();
     static IClock& DefaultClock();
     static IProcessStarter& DefaultProcesses();
     // Starts xdg-open through the process seam; the desktop program installs its own.

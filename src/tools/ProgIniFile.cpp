@@ -56,7 +56,7 @@ constexpr int kMaxDamagedCopies = 100;
 
 void Tell(const std::string& text)
 {
-    Platform().prompt->Show(text, PromptButtons::Ok, PromptIcon::Warning);
+    Platform().notices->Notice(NoticeLevel::Warning, text);
 }
 
 // What makes the content unusable as an options file, in words; empty when it is usable.

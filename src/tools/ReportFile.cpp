@@ -48,8 +48,8 @@ void CReportFile::ShowOpenFailure(const std::string& reason)
     if (m_openFailureShown)
         return;
     m_openFailureShown = true;
-    Platform().prompt->Show(Format("Report file <%s> cannot be written: %s", m_path.c_str(), reason.c_str()),
-                            PromptButtons::Ok, PromptIcon::Warning);
+    Platform().notices->Notice(NoticeLevel::Warning,
+                               Format("Report file <%s> cannot be written: %s", m_path.c_str(), reason.c_str()));
 }
 
 void CReportFile::Append()
@@ -64,8 +64,8 @@ void CReportFile::Append()
     if (std::ftell(file) >= kMaxFileSize) {
         std::fclose(file);
         m_enabled = false;
-        Platform().prompt->Show("Maximale Größe für Logfile erreicht. Keine Eintragungen mehr möglich!",
-                                PromptButtons::Ok, PromptIcon::Warning);
+        Platform().notices->Notice(NoticeLevel::Warning,
+                                   "Maximale Größe für Logfile erreicht. Keine Eintragungen mehr möglich!");
         return;
     }
     std::string out;

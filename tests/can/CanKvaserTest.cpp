@@ -285,7 +285,7 @@ TEST_F(CanKvaserTest, ProgramDriversFillTheProgramChannelList)
     ProgramWide<CCanList>::Scope listScope(programList);
     EXPECT_EQ(OpenCanDrivers(), 0);
     EXPECT_EQ(CanList().Count(), 2);
-    for (const std::string& shown : platform.prompt.Shown())
+    for (const std::string& shown : platform.notices.Shown())
         EXPECT_EQ(shown.find("KVASER"), std::string::npos) << shown;
     CloseCanDrivers();
 }
@@ -303,8 +303,8 @@ TEST_F(CanKvaserWithoutWaitForEventTest, LibraryIsRefused)
 
     CCanKvaserDriver second;
     EXPECT_EQ(OpenCanDrivers(nullptr, second, list), -99);
-    ASSERT_EQ(platform.prompt.Shown().size(), 1u);
-    EXPECT_EQ(platform.prompt.Shown()[0],
+    ASSERT_EQ(platform.notices.Shown().size(), 1u);
+    EXPECT_EQ(platform.notices.Shown()[0],
               "Error Opening KVASER CAN Driver!\nError LoadLibrary - GetProcAddress Not Found -30\n\n");
 }
 

@@ -202,15 +202,17 @@ TEST(OpenCanDrivers, ShowsEachFailingDriverAndKeepsTheOthersChannels)
     CFakeDriver vector(-1, {});
     CFakeDriver kvaser(0, {"Kvaser_Leaf_1_1"});
     EXPECT_EQ(OpenCanDrivers(&vector, kvaser, list), 0);
-    ASSERT_EQ(platform.prompt.Shown().size(), 1u);
-    EXPECT_EQ(platform.prompt.Shown()[0], "Error Opening Vector CAN Driver!\ndriver missing\n");
+    ASSERT_EQ(platform.notices.Shown().size(), 1u);
+    EXPECT_EQ(platform.notices.Shown()[0], "Error Opening Vector CAN Driver!\ndriver missing\n");
     EXPECT_FALSE(vector.HasError()) << "the text was taken";
     EXPECT_EQ(list.Count(), 1);
 
     CFakeDriver failing(-99, {});
     CFakeDriver socketCan(0, {"SocketCAN_can0"});
     EXPECT_EQ(OpenCanDrivers(nullptr, failing, list, &socketCan), -99);
-    EXPECT_EQ(platform.prompt.Shown().back(), "Error Opening KVASER CAN Driver!\ndriver missing\n");
+    EXPECT_EQ(platform.notices.Shown().back(), "Error Opening KVASER CAN Driver!\ndriver missing\n");
+    EXPECT_EQ(platform.notices.Levels(), (std::vector<NoticeLevel>{NoticeLevel::Error, NoticeLevel::Error}));
+    EXPECT_TRUE(platform.prompt.Shown().empty()) << "a notice asks nothing";
     EXPECT_EQ(list.IndexOfName("SocketCAN_can0"), 2) << "the third driver's channels join the list";
 }
 
@@ -225,7 +227,7 @@ TEST(OpenCanDrivers, AnAbsentLibraryIsToldQuietlyAndNamedWhereItsChannelIsNeeded
                                      "XL API", "Dynamic XL Driver Library - not found (libvxlapi.so)"};
     CFakeDriver kvaser(0, {"Kvaser_Leaf_1_1"});
     EXPECT_EQ(OpenCanDrivers(&vector, kvaser, list), 0);
-    EXPECT_TRUE(platform.prompt.Shown().empty());
+    EXPECT_TRUE(platform.notices.Shown().empty());
     EXPECT_FALSE(vector.HasError());
     EXPECT_EQ(platform.report.Line().rfind("Vector XL library not installed - libvxlapi.so: cannot open", 0), 0u);
     EXPECT_EQ(platform.report.EntryCount(), 1u);

@@ -176,6 +176,35 @@ TEST_F(CliProcessTest, WriteThenIdentifyReportsParameterOkAndLogsToTheUserFolder
     EXPECT_EQ(log.find("Message"), std::string::npos) << log;
 }
 
+// The core's notices (a damaged options file, a report log that cannot be written, a driver that
+// cannot be opened) reach standard error once each, never the output a script reads.
+TEST_F(CliProcessTest, TheCoresNoticesArePrintedOnceOnStandardErrorOnly)
+{
+    std::filesystem::create_directories(folder / "home/.config/KALVOR");
+    std::filesystem::create_directories(folder / "user");
+    WriteFile(folder / "home/.config/KALVOR/ZelCanConfig.conf", "[Settings]\nUserPath=" + Path("user") + "\n");
+    const std::string options = Path("user/ZelCanConfig.OPT");
+    const std::string report = Path("user/ZelCanConfig.LOG");
+    WriteFile(options, "some notes\n");
+    ASSERT_EQ(::mkfifo(report.c_str(), 0600), 0);
+    vectorLibrary = ZELCAN_CANLIB_SIM; // a library, but not Vector's
+
+    const CliResult result = Run({"channels"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "Kvaser_Virtual_1_1\tVirtual\t0\t0\t12345\n"
+                          "Kvaser_Virtual_1_2\tVirtual\t0\t1\t12345\n");
+    const std::string notices[] = {
+        "Options file <" + options + "> is damaged: it has no [OPTION] section. The default options are used.",
+        "Report file <" + report + "> cannot be written: it is a FIFO (named pipe)\n",
+        std::string("Error Opening Vector CAN Driver!\nError LoadLibrary - Dll <") + ZELCAN_CANLIB_SIM + "> Not Loaded ",
+    };
+    for (const std::string& notice : notices) {
+        const std::size_t first = result.err.find(notice);
+        EXPECT_NE(first, std::string::npos) << notice << "\nin:\n" << result.err;
+        EXPECT_EQ(result.err.find(notice, first + 1), std::string::npos) << notice << "\nin:\n" << result.err;
+    }
+}
+
 TEST_F(CliProcessTest, WriteAndIdentifyRunOverAVectorChannel)
 {
     const CliResult written = Run({"write", config, "--device", "1", "--channel", "Vector_CANCASEXL_1_1"});

@@ -67,6 +67,7 @@ bool CScriptedDialogs::SetUpPrinter(QWidget*, QPrinter& printer)
 CAppFixture::CAppFixture()
 {
     m_platform.prompt = &prompt;
+    m_platform.notices = &m_notices;
     m_platform.processes = &processes;
     m_dialogSeams.dialogs = &dialogs;
     // Every test starts from an empty profile and the module's demo content.

@@ -4,6 +4,7 @@
 #include "CanList.h"
 #include "CcpSettings.h"
 #include "CcpZelCan.h"
+#include "NoticeBoxes.h"
 #include "PlatformDialogs.h"
 #include "ProgIniFile.h"
 #include "ProgramData.h"
@@ -74,6 +75,8 @@ public:
     std::unique_ptr<CZelConfigApp> app;
 
 private:
+    // The core's notices shown as the desktop program shows them: boxes of the scripted prompt.
+    CNoticeBoxes m_notices{prompt};
     CPlatform m_platform;
     CDialogSeams m_dialogSeams;
     CReportFile m_report;

@@ -170,14 +170,15 @@ private Q_SLOTS:
         QCOMPARE(::mkfifo(options.c_str(), 0600), 0);
         QCOMPARE(::mkfifo(report.c_str(), 0600), 0);
         QVERIFY(fixture.Start());
+        // Each is told once, in a warning box.
         const std::vector<std::string>& shown = fixture.prompt.Shown();
-        QVERIFY(std::count(shown.begin(), shown.end(),
-                           "Options file <" + options +
-                               "> cannot be read: it is a FIFO (named pipe). The default options are used.")
-                == 1);
-        QVERIFY(std::count(shown.begin(), shown.end(),
-                           "Report file <" + report + "> cannot be written: it is a FIFO (named pipe)")
-                == 1);
+        for (const std::string& notice :
+             {"Options file <" + options + "> cannot be read: it is a FIFO (named pipe). The default options are used.",
+              "Report file <" + report + "> cannot be written: it is a FIFO (named pipe)"}) {
+            const auto at = std::find(shown.begin(), shown.end(), notice);
+            QVERIFY2(at != shown.end() && std::find(at + 1, shown.end(), notice) == shown.end(), notice.c_str());
+            QVERIFY(fixture.prompt.Icons()[at - shown.begin()] == PromptIcon::Warning);
+        }
         QCOMPARE(ProgOptions().GetDecPlaces(), 2u);
     }
 

@@ -6,9 +6,10 @@ void CFakeClock::Sleep(uint32_t milliseconds)
     m_ms += milliseconds;
 }
 
-PromptAnswer CScriptedPrompt::Show(const std::string& text, PromptButtons buttons, PromptIcon)
+PromptAnswer CScriptedPrompt::Show(const std::string& text, PromptButtons buttons, PromptIcon icon)
 {
     m_shown.push_back(text);
+    m_icons.push_back(icon);
     if (m_whenShown)
         m_whenShown();
     if (!m_answers.empty()) {
@@ -27,6 +28,12 @@ PromptAnswer CScriptedPrompt::ShowTitled(const std::string& title, const std::st
     return Show(text, buttons, icon);
 }
 
+void CRecordingNotices::Notice(NoticeLevel level, const std::string& text)
+{
+    m_shown.push_back(text);
+    m_levels.push_back(level);
+}
+
 int CRecordingProcessStarter::Start(const std::vector<std::string>& argv)
 {
     started.push_back(argv);
@@ -38,6 +45,7 @@ CTestPlatform::CTestPlatform()
     , m_reportScope(report)
 {
     m_platform.prompt = &prompt;
+    m_platform.notices = &notices;
     m_platform.clock = &clock;
     m_platform.processes = &processes;
 }

@@ -37,12 +37,28 @@ public:
     void WhenShown(std::function<void()> look) { m_whenShown = std::move(look); }
     const std::vector<std::string>& Shown() const { return m_shown; }
     const std::vector<std::string>& Titles() const { return m_titles; }
+    // The icon of each text shown, in the same order.
+    const std::vector<PromptIcon>& Icons() const { return m_icons; }
 
 private:
     std::deque<PromptAnswer> m_answers;
     std::vector<std::string> m_shown;
     std::vector<std::string> m_titles;
+    std::vector<PromptIcon> m_icons;
     std::function<void()> m_whenShown;
+};
+
+// Records every notice, its text and its level.
+class CRecordingNotices : public INoticeSink {
+public:
+    void Notice(NoticeLevel level, const std::string& text) override;
+
+    const std::vector<std::string>& Shown() const { return m_shown; }
+    const std::vector<NoticeLevel>& Levels() const { return m_levels; }
+
+private:
+    std::vector<std::string> m_shown;
+    std::vector<NoticeLevel> m_levels;
 };
 
 // Records the argument vectors of started processes and answers with a set result.
@@ -61,6 +77,7 @@ public:
 
     CFakeClock clock;
     CScriptedPrompt prompt;
+    CRecordingNotices notices;
     CRecordingProcessStarter processes;
     CReportFile report;
 

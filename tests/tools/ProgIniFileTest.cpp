@@ -135,15 +135,15 @@ TEST_F(ProgIniFileTest, ValuesOutOfRangeOrMissing)
     for (const Case& c : cases) {
         CTempFolder::WriteFile(m_path, c.file);
         CProgIniFile options;
-        const std::size_t shownBefore = m_platform.prompt.Shown().size();
+        const std::size_t shownBefore = m_platform.notices.Shown().size();
         ASSERT_EQ(options.ReadOptions(m_path), 1);
         EXPECT_EQ(options.GetDecPlaces(), c.decPlaces) << c.file;
         EXPECT_NE(ReadBack(options).find(std::string("ErrorValue=") + c.errorValueWritten + "\r\n"),
                   std::string::npos)
             << c.file;
-        ASSERT_EQ(m_platform.prompt.Shown().size(), shownBefore + 1) << c.file;
-        EXPECT_EQ(m_platform.prompt.Shown().back().rfind("Options file <" + m_path + ">: " + c.told + ".", 0), 0u)
-            << m_platform.prompt.Shown().back();
+        ASSERT_EQ(m_platform.notices.Shown().size(), shownBefore + 1) << c.file;
+        EXPECT_EQ(m_platform.notices.Shown().back().rfind("Options file <" + m_path + ">: " + c.told + ".", 0), 0u)
+            << m_platform.notices.Shown().back();
     }
 }
 
@@ -193,8 +193,8 @@ TEST_F(ProgIniFileTest, DamagedFileIsToldAndKeptAndTheDefaultsStay)
         EXPECT_EQ(options.ReadOptions(path), -1);
         EXPECT_EQ(options.GetDecPlaces(), 2u);
         EXPECT_FALSE(options.GetDiagnose());
-        ASSERT_EQ(platform.prompt.Shown().size(), 1u);
-        EXPECT_EQ(platform.prompt.Shown()[0], "Options file <" + path + "> is damaged: " + c.damage +
+        ASSERT_EQ(platform.notices.Shown().size(), 1u);
+        EXPECT_EQ(platform.notices.Shown()[0], "Options file <" + path + "> is damaged: " + c.damage +
                                                   ". The default options are used. The file as it was is kept as <" +
                                                   path + ".damaged>.");
         EXPECT_EQ(CTempFolder::ReadFile(path + ".damaged"), c.content);
@@ -212,7 +212,7 @@ TEST_F(ProgIniFileTest, ValuesBroughtIntoRangeAreToldAndEarlierCopiesStay)
     EXPECT_EQ(options.GetDecPlaces(), 3u);
     EXPECT_EQ(options.GetErrorValue(), 0.0);
     EXPECT_EQ(options.GetUpdateInterval(), 10u);
-    EXPECT_EQ(m_platform.prompt.Shown(),
+    EXPECT_EQ(m_platform.notices.Shown(),
               std::vector<std::string>{"Options file <" + m_path +
                                        ">: DecPlaces=-5 is out of range, 3 is used; ErrorValue=nan is no finite "
                                        "number, 0.000000 is used; UpdateInterval=0 is no interval, 10 is used. The "
@@ -232,9 +232,11 @@ TEST_F(ProgIniFileTest, OptionsFileThatIsAFifoIsUnreadableAndNotWaitedFor)
     ASSERT_EQ(::mkfifo(m_path.c_str(), 0600), 0);
     CProgIniFile options;
     EXPECT_EQ(options.ReadOptions(m_path), -1);
-    EXPECT_EQ(m_platform.prompt.Shown(),
+    EXPECT_EQ(m_platform.notices.Shown(),
               std::vector<std::string>{"Options file <" + m_path +
                                        "> cannot be read: it is a FIFO (named pipe). The default options are used."});
+    EXPECT_EQ(m_platform.notices.Levels(), std::vector<NoticeLevel>{NoticeLevel::Warning});
+    EXPECT_TRUE(m_platform.prompt.Shown().empty()) << "a notice asks nothing";
     EXPECT_EQ(options.GetDecPlaces(), 2u);
 }
 

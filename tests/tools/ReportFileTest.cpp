@@ -72,12 +72,14 @@ TEST(ReportFile, SizeLimitStopsTheLogWithOneMessage)
     Report(0, "a", 1, "a.cpp"); // below the limit: written
     const auto sizeAtLimit = std::filesystem::file_size(path);
     EXPECT_GE(sizeAtLimit, static_cast<uintmax_t>(CReportFile::kMaxFileSize));
-    EXPECT_TRUE(platform.prompt.Shown().empty());
+    EXPECT_TRUE(platform.notices.Shown().empty());
 
     Report(0, "b", 1, "a.cpp");
     Report(-1, "c", 1, "a.cpp");
     EXPECT_EQ(std::filesystem::file_size(path), sizeAtLimit);
-    EXPECT_EQ(platform.prompt.Shown(), std::vector<std::string>{kLimitMessage});
+    EXPECT_EQ(platform.notices.Shown(), std::vector<std::string>{kLimitMessage});
+    EXPECT_EQ(platform.notices.Levels(), std::vector<NoticeLevel>{NoticeLevel::Warning});
+    EXPECT_TRUE(platform.prompt.Shown().empty()) << "a notice asks nothing";
     EXPECT_FALSE(platform.report.Enabled());
     EXPECT_EQ(platform.report.EntryCount(), 3u);
 }
@@ -91,7 +93,7 @@ TEST(ReportFile, FileOfExactlyTheLimitIsNotWritten)
     platform.report.SetPath(path);
     Report(0, "a", 1, "a.cpp");
     EXPECT_EQ(std::filesystem::file_size(path), static_cast<uintmax_t>(CReportFile::kMaxFileSize));
-    EXPECT_EQ(platform.prompt.Shown().size(), 1u);
+    EXPECT_EQ(platform.notices.Shown().size(), 1u);
 }
 
 TEST(ReportFile, EntriesBeforeThePathAreCountedAndKeepTheStampRule)
@@ -127,8 +129,10 @@ TEST(ReportFile, ReportFileThatIsAFifoIsNamedOnceAndNeverWaitedFor)
     platform.report.SetPath(path);
     ZEL_REPORT(0, "first");
     ZEL_REPORT(-1, "second");
-    EXPECT_EQ(platform.prompt.Shown(),
+    EXPECT_EQ(platform.notices.Shown(),
               std::vector<std::string>{"Report file <" + path + "> cannot be written: it is a FIFO (named pipe)"});
+    EXPECT_EQ(platform.notices.Levels(), std::vector<NoticeLevel>{NoticeLevel::Warning});
+    EXPECT_TRUE(platform.prompt.Shown().empty()) << "a notice asks nothing";
     EXPECT_EQ(platform.report.EntryCount(), 2u);
 }
 

@@ -137,7 +137,7 @@ TEST_F(CanVectorTest, MissingLibraryIsNoBoxAndTheOtherDriverStillOpens)
     EXPECT_EQ(OpenCanDrivers(&driver, kvaser, list), 0);
     EXPECT_EQ(kvaser.opened, 1);
     EXPECT_FALSE(driver.IsLoaded());
-    EXPECT_TRUE(platform.prompt.Shown().empty());
+    EXPECT_TRUE(platform.notices.Shown().empty());
     EXPECT_EQ(platform.report.Line().rfind("Vector XL library not installed - " + missing, 0), 0u)
         << platform.report.Line();
     const CanAbsentLibrary* absent = list.AbsentLibraryFor("Vector_CANCASEXL_1_1");
@@ -157,7 +157,7 @@ TEST_F(CanVectorWithoutAnEntryPointTest, LibraryIsRefusedWithoutAMessageBoxOfIts
     EXPECT_EQ(driver.FirstText(),
               "Error LoadLibrary - Dll <" + std::string(ZELCAN_VXLAPI_SIM_NOSPY) + "> Not Loaded 201\n");
     EXPECT_FALSE(driver.IsLoaded());
-    EXPECT_TRUE(platform.prompt.Shown().empty());
+    EXPECT_TRUE(platform.notices.Shown().empty());
     EXPECT_EQ(xl->OpenDriverCount(), 0);
 }
 
@@ -620,7 +620,7 @@ TEST_F(CanVectorTest, BothVendorsShareTheProgramChannelListInNameOrder)
     ProgramWide<CCanList>::Scope listScope(programList);
 
     EXPECT_EQ(OpenCanDrivers(), 0);
-    EXPECT_TRUE(platform.prompt.Shown().empty());
+    EXPECT_TRUE(platform.notices.Shown().empty());
     std::string names;
     programList.ChannelNamesText(&names);
     EXPECT_EQ(names, "Kvaser_Virtual_1_1\nKvaser_Virtual_1_2\nVector_CANCASEXL_2_1\nVector_Virtual_1_1\n");
