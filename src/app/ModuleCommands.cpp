@@ -5,6 +5,7 @@
 #include "PlotWindow.h"
 #include "StatusPanel.h"
 #include "ViewPrompts.h"
+#include "WriteAgreement.h"
 #include "ZelConfigDoc.h"
 #include "ZelDevices.h"
 #include "ProgramData.h"
@@ -190,7 +191,7 @@ void CModuleCommands::TransferData(CZelDevice& device, bool write)
 {
     ModuleStatus& status = m_status.Status();
     // The write's questions come before the transfer: no progress bar or Cancel behind them.
-    status.writeDeclined = write && !device.ConfirmWrite();
+    status.writeDeclined = write && !UserAgreesToWrite(device, *Platform().prompt);
     if (status.writeDeclined) {
         status.lastWasWrite = true;
         status.dataState = 0;
@@ -202,7 +203,7 @@ void CModuleCommands::TransferData(CZelDevice& device, bool write)
     {
         CTransferScope transfer(*this);
         if (write) {
-            status.dataState = device.WriteModule(CZelDevice::WriteQuestions::Answered);
+            status.dataState = device.WriteModule();
         } else {
             // A read replaces the configuration: undo brings back what was there before it.
             m_document->Undo().Edit([&status, &device] {

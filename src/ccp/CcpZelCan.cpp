@@ -14,9 +14,9 @@
 
 namespace {
 
-void ShowError(const std::string& text)
+void TellError(const std::string& text)
 {
-    Platform().prompt->Show(text, PromptButtons::Ok, PromptIcon::Error);
+    Platform().notices->Notice(NoticeLevel::Error, text);
 }
 
 // The box's own text, then what failed: the step texts gathered by the failed operation.
@@ -261,7 +261,7 @@ int CCcpZelCan::ReadModuleChecksum(uint16_t* checksum, FailureBox box)
         return SESSION_FAIL(-1, "ReadModuleChecksum: no destination");
     const int result = ReadModuleChecksumSteps(*checksum);
     if (result < 0 && box == FailureBox::Show && !Cancelled())
-        ShowError(WithCause(Format("Error Reading Modul Checksum: %d", result), Text()));
+        TellError(WithCause(Format("Error Reading Modul Checksum: %d", result), Text()));
     EndSession();
     return result;
 }
@@ -288,7 +288,7 @@ int CCcpZelCan::ReadImage(CZelModuleImage& image, const SignalCountOf& countOf, 
     if (result == 1 && parts == ImageParts::WithTaskList)
         result = ReadTaskListChecksums(image);
     if (result < 0 && !Cancelled())
-        ShowError(WithCause(Format("Error Reading Modul Config: %d", result), Text()));
+        TellError(WithCause(Format("Error Reading Modul Config: %d", result), Text()));
     EndSession();
     return result;
 }
@@ -312,7 +312,7 @@ int CCcpZelCan::RequestHandshake(const ZelMemoryArea& area, std::size_t flag, ui
         result != 1)
         return result;
     if (m_header.Data()[flag] == 1) {
-        ShowError(refused);
+        TellError(refused);
         return SESSION_FAIL(firstCode - 4, refused);
     }
     return 1;
@@ -398,7 +398,7 @@ int CCcpZelCan::WriteConfig(const CZelWriteImage& image)
     if (result < 0 && m_storeUnacknowledged && !Cancelled())
         result = ConfirmStoreByChecksum(result, image.checksum);
     if (result < 0 && !Cancelled())
-        ShowError(WithCause(Format("Error Writing Modul: %d", result), Text()));
+        TellError(WithCause(Format("Error Writing Modul: %d", result), Text()));
     return result;
 }
 

@@ -14,6 +14,7 @@
 #include "TextFormat.h"
 #include "FileTools.h"
 #include "ProgIniFile.h"
+#include "WriteAgreement.h"
 #include "ZelStartup.h"
 #include "ProgramData.h"
 
@@ -309,6 +310,8 @@ CliExit CCliCommands::Write()
 // holding a partial configuration, never as written.
 int CCliCommands::WriteUnlessInterrupted()
 {
+    if (!UserAgreesToWrite(*m_runDevice, *Platform().prompt))
+        return 0;
     const CInterruptScope interrupt;
     CCcpZelCan& session = CcpSession();
     session.SetStopRequest([] { return CInterruptScope::Interrupted(); });

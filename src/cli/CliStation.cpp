@@ -10,6 +10,7 @@
 #include "Platform.h"
 #include "ReportFile.h"
 #include "TextFormat.h"
+#include "WriteAgreement.h"
 #include "ZelDevice.h"
 #include "ZelModuleCompare.h"
 #include "ZelOverlaps.h"
@@ -299,11 +300,10 @@ private:
             }
         }
         const ProgramWide<CPlatform>::Scope answered(WithAnsweredPrompt());
-        const int written = m_device.WriteModule();
-        if (written < 0)
-            return Failed(record, m_device.Text());
-        if (written == 0)
+        if (!UserAgreesToWrite(m_device, *Platform().prompt))
             return Failed(record, "write declined: CAN bus load above 100 %");
+        if (m_device.WriteModule() < 0)
+            return Failed(record, m_device.Text());
         return Verify(record);
     }
 

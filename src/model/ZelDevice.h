@@ -139,14 +139,14 @@ public:
     int Connect(const ZelModuleLink& link);
     // 1 configuration read and compared; -1 failure.
     int ReadModule();
-    // 1 written; 0 the user declined a question before writing; -1 failure, also when the task
-    // list cannot be built (nothing is sent then). After a write the module checksum is read
-    // again, so the parameters-equal flag tells what the module holds now.
-    enum class WriteQuestions { Ask, Answered };
-    // Asks the questions a write needs (a bus load above 100 %, overlapping signals), each only
-    // where it applies; true when the user goes on.
-    bool ConfirmWrite() const;
-    int WriteModule(WriteQuestions questions = WriteQuestions::Ask);
+    // The questions a write of this configuration needs the user's yes to, in the order to ask
+    // them (a bus load above 100 %, overlapping signals), each only where it applies. The caller
+    // asks them before WriteModule; a no to one of them means no write.
+    std::vector<std::string> WriteQuestions() const;
+    // 1 written; -1 failure, also when the task list cannot be built (nothing is sent then).
+    // After a write the module checksum is read again, so the parameters-equal flag tells what
+    // the module holds now.
+    int WriteModule();
     // Reads the module's configuration into a copy and lists how it differs from this device,
     // which stays byte for byte as it is. 1 compared; -1 failure.
     int CompareWithModule(std::vector<ZelDifference>& differences);

@@ -3,7 +3,6 @@
 #include "CanList.h"
 #include "CcpSettings.h"
 #include "CcpZelCan.h"
-#include "Platform.h"
 #include "ReportFile.h"
 #include "TextFormat.h"
 #include "ZelModuleCompare.h"
@@ -106,18 +105,17 @@ int CZelDevice::ReadModule()
     return 1;
 }
 
-bool CZelDevice::ConfirmWrite() const
+std::vector<std::string> CZelDevice::WriteQuestions() const
 {
-    const auto agreed = [](const std::string& question) {
-        return Platform().prompt->Show(question, PromptButtons::YesNo, PromptIcon::Question) == PromptAnswer::Yes;
-    };
-    if (BusLoadNeedsConfirmation() && !agreed("CAN Bus Load > 100% ! Continue Writing ?"))
-        return false;
-    const std::string overlaps = OverlapQuestion(m_signals);
-    return overlaps.empty() || agreed(overlaps);
+    std::vector<std::string> questions;
+    if (BusLoadNeedsConfirmation())
+        questions.emplace_back("CAN Bus Load > 100% ! Continue Writing ?");
+    if (std::string overlaps = OverlapQuestion(m_signals); !overlaps.empty())
+        questions.push_back(std::move(overlaps));
+    return questions;
 }
 
-int CZelDevice::WriteModule(WriteQuestions questions)
+int CZelDevice::WriteModule()
 {
     if (RefuseUnlessConnected())
         return ZEL_REPORT(-1, "Write module: device not connected");
@@ -127,8 +125,6 @@ int CZelDevice::WriteModule(WriteQuestions questions)
         Append(Format("Task list cannot be built (Error %d) - nothing written to the module", m_taskListBuilt));
         return ZEL_REPORT(-1, "Write module: task list cannot be built");
     }
-    if (questions == WriteQuestions::Ask && !ConfirmWrite())
-        return 0;
     CCcpZelCan& session = *m_session;
     if (session.WriteConfig(WriteImage()) < 1) {
         FailWith(session, {});

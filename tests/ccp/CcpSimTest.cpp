@@ -194,7 +194,7 @@ TEST_P(CcpSimTest, ThirtyThreeSignalsSendNoRecord)
     EXPECT_EQ(CountFrames(frames, SetMtaHex(9, 2)), 0);
     EXPECT_EQ(CountFrames(frames, SetMtaHex(5, 1)), 0);
     EXPECT_EQ(Hex(frames.back()), kDisconnect);
-    EXPECT_EQ(platform.prompt.Shown(), std::vector<std::string>{"Error Writing Modul: -10\n\nCount above limit (Ext=9 Adr=2)"});
+    EXPECT_EQ(platform.notices.Shown(), std::vector<std::string>{"Error Writing Modul: -10\n\nCount above limit (Ext=9 Adr=2)"});
 }
 
 TEST_P(CcpSimTest, TenFramesAreWrittenAndElevenRefused)
@@ -260,7 +260,7 @@ TEST_P(CcpSimTest, RefusedLoadIsOneRequestOneWaitOneReread)
     EXPECT_EQ(CountFrames(frames, SetMtaHex(1, 2)), 2);
     EXPECT_EQ(CountCommands(frames, 0x03), 1);
     EXPECT_EQ(platform.clock.Sleeps(), std::vector<uint32_t>{100});
-    EXPECT_EQ(platform.prompt.Shown(),
+    EXPECT_EQ(platform.notices.Shown(),
               (std::vector<std::string>{"Modul doesnt accept Read!", "Error Reading Modul Config: -7\n\nModul doesnt accept Read!"}));
     EXPECT_EQ(Bytes(device.ConfigBlock()), before);
     EXPECT_EQ(Hex(frames.back()), kDisconnect);
@@ -274,7 +274,7 @@ TEST_P(CcpSimTest, RefusedStoreGives44)
     FillDevice(device, 2, 1);
     EXPECT_EQ(WriteDevice(session, device), -44);
     EXPECT_EQ(platform.clock.Sleeps(), std::vector<uint32_t>{250});
-    EXPECT_EQ(platform.prompt.Shown(),
+    EXPECT_EQ(platform.notices.Shown(),
               (std::vector<std::string>{"Modul doesnt accept Write", "Error Writing Modul: -44\n\nModul doesnt accept Write"}));
     EXPECT_EQ(Hex(Frames().back()), kDisconnect);
 }
@@ -286,7 +286,7 @@ TEST_P(CcpSimTest, AnotherIdTextConnectsWithZeroAndReadsNothing)
     bus.Module().SetFaults(faults);
     EXPECT_EQ(session.Connect(), 0);
     EXPECT_EQ(ReadDevice(session, device), -2);
-    EXPECT_EQ(platform.prompt.Shown(), std::vector<std::string>{"Error Reading Modul Config: -2\n\nanother module answered: ID "
+    EXPECT_EQ(platform.notices.Shown(), std::vector<std::string>{"Error Reading Modul Config: -2\n\nanother module answered: ID "
                                                                 "text ZEL_CAN2\nReadConfig: connect failed"});
     EXPECT_EQ(CountFrames(Frames(), SetMtaHex(1, 2)), 0);
 }
@@ -300,7 +300,7 @@ TEST_P(CcpSimTest, SilentModuleGivesTheTimeoutTexts)
     EXPECT_EQ(session.Take(), "Error CCP Connect - Timeout Reading from Device\n\n");
     uint16_t checksum = 0;
     EXPECT_EQ(session.ReadModuleChecksum(&checksum), -2);
-    EXPECT_EQ(platform.prompt.Shown(), std::vector<std::string>{"Error Reading Modul Checksum: -2\n\nError CCP Connect - Timeout Reading from Device\nReadModuleChecksum: connect failed"});
+    EXPECT_EQ(platform.notices.Shown(), std::vector<std::string>{"Error Reading Modul Checksum: -2\n\nError CCP Connect - Timeout Reading from Device\nReadModuleChecksum: connect failed"});
 }
 
 // A CONNECT without a reply set the reply filter; the channel listens to every frame again

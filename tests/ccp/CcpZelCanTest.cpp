@@ -176,7 +176,7 @@ TEST_F(CcpZelCanTest, RefusedLoadIsOneRequestOneWaitOneReread)
               (std::vector<std::string>{"02 -- 00 01 02 00 00 00", "03 -- 02 01 00 00 00 00",
                                         "02 -- 00 01 02 00 00 00", "04 -- 02 00 00 00 00 00", kDisconnect}));
     EXPECT_EQ(platform.clock.Sleeps(), std::vector<uint32_t>{100});
-    EXPECT_EQ(platform.prompt.Shown(),
+    EXPECT_EQ(platform.notices.Shown(),
               (std::vector<std::string>{"Modul doesnt accept Read!", "Error Reading Modul Config: -7\n\nModul doesnt accept Read!"}));
 }
 
@@ -185,7 +185,7 @@ TEST_F(CcpZelCanTest, ReadModuleChecksumIsLittleEndianAndEndsTheSession)
     uint16_t checksum = 0;
     EXPECT_EQ(session.ReadModuleChecksum(nullptr), -1);
     EXPECT_EQ(session.ReadModuleChecksum(&checksum), -1);
-    EXPECT_EQ(platform.prompt.Shown(), std::vector<std::string>{"Error Reading Modul Checksum: -1\n\nReadModuleChecksum: no CCP master"});
+    EXPECT_EQ(platform.notices.Shown(), std::vector<std::string>{"Error Reading Modul Checksum: -1\n\nReadModuleChecksum: no CCP master"});
 
     Bind();
     CcpScript::Identify(channel);
@@ -205,7 +205,7 @@ TEST_F(CcpZelCanTest, ReadModuleChecksumOfASilentModuleShowsTheCode)
     uint16_t checksum = 7;
     EXPECT_EQ(session.ReadModuleChecksum(&checksum), -2);
     EXPECT_EQ(checksum, 7);
-    EXPECT_EQ(platform.prompt.Shown(), std::vector<std::string>{"Error Reading Modul Checksum: -2\n\nError CCP Connect - Timeout Reading from Device\nReadModuleChecksum: connect failed"});
+    EXPECT_EQ(platform.notices.Shown(), std::vector<std::string>{"Error Reading Modul Checksum: -2\n\nError CCP Connect - Timeout Reading from Device\nReadModuleChecksum: connect failed"});
 }
 
 // A block whose CRC-16 is 0: the CRC of the first 81 bytes appended low byte first.
@@ -247,7 +247,7 @@ TEST_F(CcpZelCanTest, WriteWith33SignalsSendsNoRecord)
     EXPECT_EQ(WriteDevice(session, device), -10);
     const auto sent = CcpScript::SentFrom(channel, kIdentifyFrames);
     EXPECT_EQ(sent, std::vector<std::string>{kDisconnect});
-    EXPECT_EQ(platform.prompt.Shown(), std::vector<std::string>{"Error Writing Modul: -10\n\nCount above limit (Ext=9 Adr=2)"});
+    EXPECT_EQ(platform.notices.Shown(), std::vector<std::string>{"Error Writing Modul: -10\n\nCount above limit (Ext=9 Adr=2)"});
 }
 
 TEST_F(CcpZelCanTest, ServiceBlockNeedsAMasterAndAFailedReadKeepsTheCopy)

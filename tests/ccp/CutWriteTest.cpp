@@ -103,7 +103,7 @@ TEST_F(CutWriteTest, AStopRequestEndsTheWriteAtARecordBoundaryWithoutTheStore)
     EXPECT_EQ(records, 5u);
     EXPECT_NE(session.Text().find("the module holds a partial configuration; write it again"), std::string::npos)
         << session.Text();
-    EXPECT_TRUE(platform.prompt.Shown().empty());
+    EXPECT_TRUE(platform.notices.Shown().empty());
     EXPECT_EQ(bus.Module().Header()[ZelMemoryMap::kStoreRequestFlag], 0) << "no store was asked";
     EXPECT_FALSE(Compare().empty());
 }

@@ -133,7 +133,7 @@ TEST_F(DeviceModuleTest, TheFilesIdentifiersReachTheModuleOnTheFirstConnect)
 }
 
 // An overloaded bus, or signals that share bits and would never decode.
-TEST_F(DeviceModuleTest, AWriteTheUserMayNotWantAsksAndADeclineSendsNothing)
+TEST_F(DeviceModuleTest, AWriteTheUserMayNotWantNamesItsQuestionForTheCallerToAsk)
 {
     const struct {
         const char* what;
@@ -162,15 +162,9 @@ TEST_F(DeviceModuleTest, AWriteTheUserMayNotWantAsksAndADeclineSendsNothing)
         c.prepare(device);
         ASSERT_EQ(device.Connect(link), 1) << device.Text();
         bus.World().ClearFrameLog();
-        const std::size_t shownBefore = platform.prompt.Shown().size();
+        EXPECT_EQ(device.WriteQuestions(), std::vector<std::string>{c.question});
+        EXPECT_TRUE(platform.prompt.Shown().empty()) << "the core asks nothing";
 
-        platform.prompt.QueueAnswer(PromptAnswer::No);
-        EXPECT_EQ(device.WriteModule(), 0);
-        EXPECT_TRUE(bus.ToolFrames().empty());
-        ASSERT_EQ(platform.prompt.Shown().size(), shownBefore + 1);
-        EXPECT_EQ(platform.prompt.Shown().back(), c.question);
-
-        platform.prompt.QueueAnswer(PromptAnswer::Yes);
         EXPECT_EQ(device.WriteModule(), 1) << device.Text();
         EXPECT_FALSE(bus.ToolFrames().empty());
         device.CloseChannel();

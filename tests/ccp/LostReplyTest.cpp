@@ -129,7 +129,7 @@ TEST_F(LostReplyTest, AStoreWhoseAcknowledgementStaysLostIsDecidedByTheModuleChe
     EXPECT_EQ(session.WriteNote(),
               "The module's acknowledgement of the store was lost; its checksum shows the configuration");
     EXPECT_TRUE(ModuleHoldsTheDevice());
-    EXPECT_TRUE(platform.prompt.Shown().empty());
+    EXPECT_TRUE(platform.notices.Shown().empty());
 
     // A module that refuses the store and whose acknowledgement is lost: the checksum shows the old one.
     faults.refuseStore = true;
@@ -137,9 +137,9 @@ TEST_F(LostReplyTest, AStoreWhoseAcknowledgementStaysLostIsDecidedByTheModuleChe
     bus.Module().SetFaults(faults);
     EXPECT_EQ(WriteDevice(session, device), -40);
     EXPECT_EQ(session.WriteNote(), "");
-    ASSERT_EQ(platform.prompt.Shown().size(), 1u);
-    EXPECT_NE(platform.prompt.Shown()[0].find("its checksum shows another configuration"), std::string::npos)
-        << platform.prompt.Shown()[0];
+    ASSERT_EQ(platform.notices.Shown().size(), 1u);
+    EXPECT_NE(platform.notices.Shown()[0].find("its checksum shows another configuration"), std::string::npos)
+        << platform.notices.Shown()[0];
 }
 
 } // namespace

@@ -160,7 +160,7 @@ TEST_F(ModuleCompareTest, ACompareLeavesTheDeviceAndItsModifiedStateAsTheyWere)
     std::vector<ZelDifference> differences;
     EXPECT_EQ(device.CompareWithModule(differences), -1);
     EXPECT_NE(device.Text().find("Ext=5"), std::string::npos) << device.Text();
-    EXPECT_EQ(platform.prompt.Shown().back().rfind("Error Reading Modul Config: ", 0), 0u);
+    EXPECT_EQ(platform.notices.Shown().back().rfind("Error Reading Modul Config: ", 0), 0u);
     EXPECT_EQ(StateOf(device), before);
 }
 
@@ -208,7 +208,7 @@ TEST_F(ModuleCompareTest, AfterAFailedWriteTheModuleStillTellsTheParameterState)
     device.Signals().GetAt(1)->SetComment("first");
     const uint32_t writeReplies = RepliesOf([this] { ASSERT_EQ(device.WriteModule(), 1); });
     device.Signals().GetAt(1)->SetComment("second");
-    const std::size_t shownBefore = platform.prompt.Shown().size();
+    const std::size_t shownBefore = platform.notices.Shown().size();
 
     // The store acknowledgement lost, also each time it is asked again: the module stored, and
     // says so through its checksum. Its reply comes before the write's DISCONNECT and the replies
@@ -221,7 +221,7 @@ TEST_F(ModuleCompareTest, AfterAFailedWriteTheModuleStillTellsTheParameterState)
     EXPECT_NE(session.WriteNote().find("acknowledgement of the store was lost"), std::string::npos);
     EXPECT_EQ(bus.Module().Checksum(), device.ConfigurationChecksum());
     EXPECT_TRUE(device.ParametersEqual());
-    EXPECT_EQ(platform.prompt.Shown().size(), shownBefore);
+    EXPECT_EQ(platform.notices.Shown().size(), shownBefore);
 
     // A module gone silent: one message for the Write, none for the checksum it cannot give.
     faults = {};
@@ -230,8 +230,8 @@ TEST_F(ModuleCompareTest, AfterAFailedWriteTheModuleStillTellsTheParameterState)
     device.Signals().GetAt(1)->SetComment("third");
     EXPECT_EQ(device.WriteModule(), -1);
     EXPECT_FALSE(device.ParametersEqual());
-    ASSERT_EQ(platform.prompt.Shown().size(), shownBefore + 1);
-    EXPECT_EQ(platform.prompt.Shown().back().rfind("Error Writing Modul: ", 0), 0u);
+    ASSERT_EQ(platform.notices.Shown().size(), shownBefore + 1);
+    EXPECT_EQ(platform.notices.Shown().back().rfind("Error Writing Modul: ", 0), 0u);
     EXPECT_EQ(device.Text().find("Checksum"), std::string::npos) << device.Text();
 }
 

@@ -51,8 +51,8 @@ TEST(TwoStationsTest, TwoDevicesOnTwoChannelsWorkAtOnceEachThroughItsOwnSession)
     ASSERT_EQ(left.device.Connect(left.link), 1) << left.device.Text();
     ASSERT_EQ(right.device.Connect(right.link), 1) << right.device.Text();
     // The second connect leaves the first device's session as it was.
-    ASSERT_EQ(left.device.WriteModule(CZelDevice::WriteQuestions::Answered), 1) << left.device.Text();
-    ASSERT_EQ(right.device.WriteModule(CZelDevice::WriteQuestions::Answered), 1) << right.device.Text();
+    ASSERT_EQ(left.device.WriteModule(), 1) << left.device.Text();
+    ASSERT_EQ(right.device.WriteModule(), 1) << right.device.Text();
     EXPECT_TRUE(left.ModuleHoldsTheDevice());
     EXPECT_TRUE(right.ModuleHoldsTheDevice());
     EXPECT_EQ(left.module.Stored().signalCount, 6);
