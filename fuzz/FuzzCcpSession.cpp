@@ -3,13 +3,13 @@
 // every command is acknowledged. A configuration read from such a module must save in a form
 // that loads again.
 
-#include "CcpSettings.h"
 #include "CcpZelCan.h"
 #include "DeviceRoundTrip.h"
 #include "ScriptedCanChannel.h"
 #include "TestPlatform.h"
 #include "ZelDevices.h"
 #include "ZelModuleImage.h"
+#include "ZelValueRules.h"
 
 #include <algorithm>
 
@@ -50,8 +50,6 @@ CZelDevice& TwoSignalDevice(CZelDevices& devices)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     CTestPlatform platform;
-    CCcpSettings settings;
-    ProgramWide<CCcpSettings>::Scope scope(settings);
     CZelDevices devices;
     CZelDevice& device = TwoSignalDevice(devices);
     CScriptedCanChannel channel;
@@ -63,7 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     session.SetConnectTimeout(100);
     if (session.Create(&channel) != 1)
         return 0;
-    session.SetDevice(&device);
     // As the program reads: only a verified image whose values a configuration may hold is taken over.
     CZelModuleImage image;
     const auto signalCount = [&device](const CZelConfigBlock&) { return device.Signals().Count(); };
@@ -74,9 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     }
     uint16_t checksum = 0;
     session.ReadModuleChecksum(&checksum);
-    session.ReadServiceBlock();
-    session.WriteConfig();
-    session.WriteServiceBlock();
+    session.ReadServiceBlock(devices.Ccp().ServiceBlock());
+    session.WriteConfig(device.WriteImage());
+    session.WriteServiceBlock(devices.Ccp().ServiceBlock());
     session.WriteCommand(1);
     session.Release();
     return 0;

@@ -1,6 +1,5 @@
 // Device file: load, save, load again; the second save must equal the first.
 
-#include "CcpSettings.h"
 #include "DeviceRoundTrip.h"
 #include "FuzzFiles.h"
 #include "TestPlatform.h"
@@ -16,8 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         bool withSystem;
     } uses[] = {{CZelDevice::kUserKind, true}, {CZelDevice::kModelKind, false}};
     for (const auto& use : uses) {
-        CCcpSettings settings;
-        ProgramWide<CCcpSettings>::Scope scope(settings);
         CZelDevices devices;
         if (devices.Load(path, use.kind, use.withSystem) == 0)
             CheckDeviceRoundTrip(devices, use.kind, use.withSystem);
