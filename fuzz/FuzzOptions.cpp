@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     CTestPlatform platform;
     CProgIniFile options;
     // A damaged file gives the defaults and is told; it must never fail without a word.
-    if (options.ReadOptions(FuzzFiles::Write("input.OPT", data, size)) != 1 && platform.prompt.Shown().empty())
+    if (options.ReadOptions(FuzzFiles::Write("input.OPT", data, size)) != 1 && platform.notices.Shown().empty())
         FuzzFiles::Fail("an options file did not read and nothing told the user");
     const std::string first = WriteFresh(options, "first.OPT");
     CProgIniFile reread;
