@@ -19,7 +19,7 @@ void TellError(const std::string& text)
     Platform().notices->Notice(NoticeLevel::Error, text);
 }
 
-// The box's own text, then what failed: the step texts gathered by the failed operation.
+// The notice's own text, then what failed: the step texts gathered by the failed operation.
 std::string WithCause(const std::string& text, std::string cause)
 {
     for (std::size_t blank = cause.find("\n\n"); blank != std::string::npos; blank = cause.find("\n\n"))

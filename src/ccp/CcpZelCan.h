@@ -103,7 +103,8 @@ public:
     // Changes with every Create and Release: a caller that connected keeps it to tell later that
     // the session still talks for it and nobody connected it elsewhere since.
     uint64_t Connection() const { return m_connection; }
-    // Whether a failed read shows its message box; a quiet read only leaves its text.
+    // Whether a failed read is told to the notice sink (the program shows it as a box); a quiet
+    // read only leaves its text.
     enum class FailureBox { Show, Quiet };
     int ReadModuleChecksum(uint16_t* checksum, FailureBox box = FailureBox::Show);
     // How many signal records to read, told the configuration block the module sent.
@@ -111,8 +112,8 @@ public:
     // What a read of the module's image takes: the records its checksum covers, or also the
     // module's checksums of its CAN frames and task entries (as many as its block counts).
     enum class ImageParts { Checksummed, WithTaskList };
-    // The module's configuration block and signal records into image; a failure shows its box
-    // "Error Reading Modul Config: <code>". A frame's or task entry's checksum that cannot be built
+    // The module's configuration block and signal records into image; a failure is told as the
+    // notice "Error Reading Modul Config: <code>". A frame's or task entry's checksum that cannot be built
     // gives -23/-24 or -25/-26. The image is complete only when the read succeeded.
     int ReadImage(CZelModuleImage& image, const SignalCountOf& countOf, ImageParts parts = ImageParts::Checksummed);
     int WriteConfig(const CZelWriteImage& image);
