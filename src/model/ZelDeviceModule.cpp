@@ -10,7 +10,6 @@
 #include "ZelOverlaps.h"
 #include "ZelValueRules.h"
 
-
 namespace {
 
 constexpr const char* kCcpName = "ZEL_CAN";
