@@ -81,7 +81,7 @@ EOF
 
 # Why the last boot did not start the command, in a few words.
 boot_failure() {
-  tail -n 5 "$work/prepare.log" "$work/kernel.log" 2>/dev/null | grep -v '^==>\|^$' | tail -n 3 | tr '\n' ' '
+  tail -n 5 "$work/prepare.log" "$work/kernel.log" "$work/qemu.log" 2>/dev/null | grep -v '^==>\|^$' | tail -n 3 | tr '\n' ' '
 }
 
 boot_uml() {
@@ -137,7 +137,7 @@ boot_qemu() {
     -kernel "$kernel" -initrd "$work/initramfs.cpio" \
     -append "console=ttyS0 panic=-1 quiet" \
     -fsdev local,id=host,path=/,security_model=passthrough,multidevs=remap \
-    -device virtio-9p-pci,fsdev=host,mount_tag=host </dev/null >>"$work/kernel.log" 2>&1
+    -device virtio-9p-pci,fsdev=host,mount_tag=host </dev/null >"$work/qemu.log" 2>&1
   local status=$?
   [ -e "$work/started" ] || { echo "QEMU ($accel) did not start the command (exit $status): $(boot_failure)"; return 1; }
 }
