@@ -11,8 +11,8 @@
 
 #include <functional>
 
-// A user device with six signals on the simulated module's channel, not yet connected, with
-// the program-wide settings, channel list and CCP session of its own.
+// A user device with six signals on the simulated module's channel, not yet connected, and the
+// CCP settings, channel list and CCP session its link hands the module operations.
 class SimDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -36,10 +36,8 @@ protected:
     CTestPlatform platform;
     CCcpSettings settings;
     CSimBus bus;
-    ProgramWide<CCanList>::Scope listScope{bus.List()};
     // Destroyed before the bus, since releasing it still talks on the channel.
     CCcpZelCan session;
-    ProgramWide<CCcpZelCan>::Scope sessionScope{session};
     CZelDevice device{1, CZelDevice::kUserKind};
     ZelModuleLink link{bus.List(), session, settings};
 };
