@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string_view>
 #include <filesystem>
 
@@ -169,9 +170,11 @@ std::string CProgIniFile::TakeValues(const CPrivateProfile& profile)
                        ExactDecimal(m_errorValue).c_str()));
     else if (!IsWholeNumber(errorText))
         correct(Format("ErrorValue=%s is no number, %s is used", errorText.c_str(), ExactDecimal(m_errorValue).c_str()));
+    // The file holds the interval as a 32-bit number: a larger one would come back as another.
     const long interval = profile.GetInt(kSection, "UpdateInterval", kDefaultUpdateInterval);
-    SetUpdateInterval(interval > 0 ? static_cast<uint32_t>(interval) : kDefaultUpdateInterval);
-    if (interval <= 0)
+    const bool usable = interval > 0 && interval <= std::numeric_limits<int32_t>::max();
+    SetUpdateInterval(usable ? static_cast<uint32_t>(interval) : kDefaultUpdateInterval);
+    if (!usable)
         correct(Format("UpdateInterval=%ld is no interval, %u is used", interval, m_updateInterval));
     for (void (*define)(CGridColumnSetup&) : {DefineSignalsSetup, DefineCanIdSetup, DefineTaskListSetup}) {
         CGridColumnSetup setup;

@@ -125,6 +125,8 @@ TEST_F(ProgIniFileTest, ValuesOutOfRangeOrMissing)
         {"[OPTION]\nDecPlaces=-1\nErrorValue=2.5volt\n", 3, "2.500000",
          "DecPlaces=-1 is out of range, 3 is used; ErrorValue=2.5volt is no number, 2.500000 is used"},
         {"[OPTION]\nUpdateInterval=-3\nErrorValue= 1.5 \n", 3, "1.500000", "UpdateInterval=-3 is no interval, 10 is used"},
+        {"[OPTION]\nUpdateInterval=201111111111\n", 3, "0.000000",
+         "UpdateInterval=201111111111 is no interval, 10 is used"},
         {"[OPTION]\n[GRID_SIGNALS]\nItem-1=1, 50, 1, On\nItem-2=2, -5, 1, Name\nItem-3=999, 80, 1, X\nItem-4=abc\n"
          "[GRID_TASKLIST]\nItem-1=1, 80, 7, Frame\n",
          3, "0.000000",
