@@ -544,7 +544,7 @@ void CZelConfigView::OnWriteDbcFile()
     if (!path)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const int written = device->ExportDbc(*path, CcpSettings().ServiceBlock().Get<uint16_t>(ServiceParameterBlock::CcpAddress));
+    const int written = device->ExportDbc(*path, CcpSettings().ModuleStationAddress());
     QApplication::restoreOverrideCursor();
     // A file that was not written must not look written.
     if (written != 0)

@@ -38,6 +38,8 @@ public:
 
     ServiceParameterBlock& ServiceBlock() { return m_serviceBlock; }
     const ServiceParameterBlock& ServiceBlock() const { return m_serviceBlock; }
+    // The module's own CCP address, as the copy of its service block holds it (the DBC names).
+    uint16_t ModuleStationAddress() const { return m_serviceBlock.Get<uint16_t>(ServiceParameterBlock::CcpAddress); }
 
 private:
     ServiceParameterBlock m_serviceBlock;

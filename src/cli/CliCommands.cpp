@@ -187,7 +187,8 @@ CliExit CCliCommands::Dbc()
 {
     if (const CliExit loaded = LoadConfiguration(); loaded != CliExit::Success)
         return loaded;
-    if (std::string reason; m_device->ExportDbc(m_args.output, m_configuration.Ccp().ServiceBlock().Get<uint16_t>(ServiceParameterBlock::CcpAddress), &reason) != 0)
+    const uint16_t station = m_configuration.Ccp().ModuleStationAddress();
+    if (std::string reason; m_device->ExportDbc(m_args.output, station, &reason) != 0)
         return Fail(CliExit::File, "Error writing the CAN DBC file <" + m_args.output + ">"
                                        + (reason.empty() ? std::string() : ": " + reason));
     m_out << "CAN DBC file <" << m_args.output << "> written\n";

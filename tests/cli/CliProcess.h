@@ -115,7 +115,7 @@ protected:
     }
 
     // The module's CCP address as the loaded configuration holds it (no module read: the default).
-    uint16_t Station() const { return devices.Ccp().ServiceBlock().Get<uint16_t>(ServiceParameterBlock::CcpAddress); }
+    uint16_t Station() const { return devices.Ccp().ModuleStationAddress(); }
 
     // The configuration as the library loads it in this process.
     CZelDevice& Loaded(const std::string& path)

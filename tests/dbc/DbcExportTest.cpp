@@ -79,8 +79,7 @@ protected:
     }
 
     CTestPlatform m_platform;
-    // The module's CCP address, as its service block copy holds it.
-    uint16_t Station() const { return m_ccp.ServiceBlock().Get<uint16_t>(ServiceParameterBlock::CcpAddress); }
+    uint16_t Station() const { return m_ccp.ModuleStationAddress(); }
 
     CCcpSettings m_ccp;
     CZelDevices m_devices;
