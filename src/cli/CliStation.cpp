@@ -13,7 +13,6 @@
 #include "WriteAgreement.h"
 #include "ZelDevice.h"
 #include "ZelModuleCompare.h"
-#include "ZelOverlaps.h"
 #include "ZelStartup.h"
 #include "ProgramData.h"
 
@@ -31,7 +30,6 @@ constexpr uint32_t kProbeTimeoutMs = 100;
 constexpr uint32_t kInterruptCheckMs = 50;
 constexpr uint32_t kMissedProbesForRemoval = 2;
 constexpr const char* kStartedResult = "station started";
-constexpr const char* kBusLoadQuestion = "CAN Bus Load > 100% ! Continue Writing ?";
 
 // Answers every message box with its safe default and shows nothing, notices neither.
 class CSilentPrompt : public IPrompt, public INoticeSink {
@@ -162,11 +160,10 @@ private:
                                               m_device.TaskListResult());
             return Fail(CliExit::File, m_device.Text() + reason);
         }
-        if (m_device.BusLoadNeedsConfirmation() && !m_answered.Ask(kBusLoadQuestion))
-            return CliExit::Declined;
-        const std::string overlaps = OverlapQuestion(m_device.Signals());
-        if (!overlaps.empty() && !m_answered.Ask(overlaps))
-            return CliExit::Declined;
+        for (const std::string& question : m_device.WriteQuestions()) {
+            if (!m_answered.Ask(question))
+                return CliExit::Declined;
+        }
         m_device.ComputeConfigurationChecksum();
         if (!m_args.log.empty()) {
             // A log that cannot take a line stops the station before it programs any module.
