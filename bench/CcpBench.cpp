@@ -65,17 +65,18 @@ bool Measure(SimVendor vendor)
     for (int round = 0; round < kRounds; ++round) {
         bus.World().ClearFrameLog();
         const auto writeStart = Clock::now();
-        const int written = WriteDevice(session, device);
+        const ZelResult written = WriteDevice(session, device);
         writeSeconds += std::chrono::duration<double>(Clock::now() - writeStart).count();
         writeExchanges += bus.ToolFrames().size();
 
         bus.World().ClearFrameLog();
         const auto readStart = Clock::now();
-        const int read = ReadDevice(session, device);
+        const ZelResult read = ReadDevice(session, device);
         readSeconds += std::chrono::duration<double>(Clock::now() - readStart).count();
         readExchanges += bus.ToolFrames().size();
-        if (written != 1 || read != 1) {
-            std::fprintf(stderr, "%s: transfer failed: write %d, read %d\n", VendorName(vendor), written, read);
+        if (!written.Ok() || !read.Ok()) {
+            std::fprintf(stderr, "%s: transfer failed: write %d, read %d\n", VendorName(vendor), written.code,
+                         read.code);
             return false;
         }
     }

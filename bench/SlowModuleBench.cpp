@@ -49,7 +49,7 @@ int main()
     FillDevice(device, kSignals, 1);
     CCcpZelCan session;
     BindSession(session, bus);
-    if (WriteDevice(session, device) != 1) {
+    if (!WriteDevice(session, device).Ok()) {
         std::fprintf(stderr, "the configuration could not be written first\n");
         return 1;
     }
@@ -73,11 +73,11 @@ int main()
     });
     const auto start = Clock::now();
     lastRepaint = start;
-    const int read = ReadDevice(session, device);
+    const ZelResult read = ReadDevice(session, device);
     const double totalMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     longestGapMs = std::max(longestGapMs, std::chrono::duration<double, std::milli>(Clock::now() - lastRepaint).count());
-    if (read != 1) {
-        std::fprintf(stderr, "read failed: %d\n", read);
+    if (!read.Ok()) {
+        std::fprintf(stderr, "read failed: %d\n", read.code);
         return 1;
     }
     std::printf("Read of %u signals with %u ms per reply: %.0f ms, %zu repaints\n", kSignals, kReplyDelayMs, totalMs,

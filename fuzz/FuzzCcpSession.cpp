@@ -59,12 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     session.SetCcpName("ZEL_CAN");
     session.SetStationAddress(100);
     session.SetConnectTimeout(100);
-    if (session.Create(&channel) != 1)
+    if (!session.Create(&channel).Ok())
         return 0;
     // As the program reads: only a verified image whose values a configuration may hold is taken over.
     CZelModuleImage image;
     const auto signalCount = [&device](const CZelConfigBlock&) { return device.Signals().Count(); };
-    if (session.ReadImage(image, signalCount) == 1 && ModuleValueRefusal(image).empty()) {
+    if (session.ReadImage(image, signalCount).Ok() && ModuleValueRefusal(image).empty()) {
         device.TakeOver(image);
         device.Recalculate();
         CheckDeviceRoundTrip(devices, CZelDevice::kUserKind, true);

@@ -147,15 +147,14 @@ void CModuleCommands::Connect()
     Q_EMIT StatusText(QStringLiteral("Connecting..."));
     {
         CTransferScope transfer(*this);
-        status.connectionState = device->Connect(ProgramModuleLink());
+        status.connection = device->Connect(ProgramModuleLink());
     }
-    const bool connected = status.connectionState >= 0;
+    const bool connected = status.Connected();
     if (connected) {
         Q_EMIT StatusText(QStringLiteral("Ready"));
         status.parametersEqual = device->ParametersEqual();
         m_pollingEnabled = true;
     } else {
-        status.lastErrorText = "Connection Failure: \n\n" + device->Text();
         status.parametersEqual = false;
     }
     // The status lines and the status bar tell the outcome before its box asks for attention:
@@ -163,7 +162,7 @@ void CModuleCommands::Connect()
     m_status.Update();
     Q_EMIT ViewsOutdated(false);
     if (!connected)
-        ShowMessage(status.lastErrorText);
+        ShowMessage(CStatusPanel::ConnectionFailureText(*status.connection).toStdString());
 }
 
 void CModuleCommands::Read()
@@ -190,39 +189,36 @@ void CModuleCommands::Write()
 void CModuleCommands::TransferData(CZelDevice& device, bool write)
 {
     ModuleStatus& status = m_status.Status();
+    status.lastWasWrite = write;
     // The write's questions come before the transfer: no progress bar or Cancel behind them.
-    status.writeDeclined = write && !UserAgreesToWrite(device, *Platform().prompt);
-    if (status.writeDeclined) {
-        status.lastWasWrite = true;
-        status.dataState = 0;
+    if (write && !UserAgreesToWrite(device, *Platform().prompt)) {
+        status.transfer = ZelResult::Failure(ZelOutcome::Declined, 0, {});
         m_status.Update();
         return;
     }
     m_pollingEnabled = false;
-    status.lastWasWrite = write;
     {
         CTransferScope transfer(*this);
         if (write) {
-            status.dataState = device.WriteModule();
+            status.transfer = device.WriteModule();
         } else {
             // A read replaces the configuration: undo brings back what was there before it.
             m_document->Undo().Edit([&status, &device] {
-                status.dataState = device.ReadModule();
+                status.transfer = device.ReadModule();
                 return QStringLiteral("Read from Module");
             });
         }
     }
-    if (status.dataState < 0)
-        status.lastErrorText = device.Text();
+    const ZelResult& result = *status.transfer;
     // Both read the module's checksum again afterwards, a failed Write too where the module still answers.
     status.parametersEqual = device.ParametersEqual();
-    if (status.dataState < 0 && CcpSession().Cancelled())
+    if (result.Cancelled())
         TellCancelled(write);
     UserConfiguration().Renumber();
     m_status.Update();
     // A write that only the module's checksum confirmed says so.
-    if (write && status.dataState >= 0 && !CcpSession().WriteNote().empty())
-        Q_EMIT StatusText(QString::fromStdString(CcpSession().WriteNote()));
+    if (result.Ok() && !result.note.empty())
+        Q_EMIT StatusText(QString::fromStdString(result.note));
     Q_EMIT ViewsOutdated(true);
     m_pollingEnabled = true;
 }
@@ -241,18 +237,18 @@ void CModuleCommands::Compare()
     std::vector<ZelDifference> differences;
     const bool polling = m_pollingEnabled;
     m_pollingEnabled = false;
-    int compared = 0;
+    ZelResult compared;
     {
         CTransferScope transfer(*this);
         compared = device->CompareWithModule(differences);
     }
     m_pollingEnabled = polling;
-    if (compared < 0) {
-        Q_EMIT StatusText(QString::fromStdString(device->Text()));
+    if (!compared.Ok()) {
+        Q_EMIT StatusText(QString::fromStdString(compared.cause));
         return;
     }
     // The parameter line tells what this comparison found, not what the last checksum said.
-    if (ModuleStatus& status = m_status.Status(); status.device == device && status.connectionState == 1) {
+    if (ModuleStatus& status = m_status.Status(); status.device == device && status.Connected()) {
         status.parametersEqual = differences.empty();
         m_status.Update();
     }
@@ -337,7 +333,7 @@ void CModuleCommands::RunAutostartStep()
         Connect();
         m_autostartStep = 3;
         // A Read after a failed Connect could only fail again with a second box.
-        if (m_status.Status().connectionState < 0)
+        if (!m_status.Status().Connected())
             m_autostartStep = 0;
         break;
     case 4:

@@ -88,34 +88,43 @@ void CStatusPanel::Update()
     EnableConnectedCommands(false);
     QString parameter = QStringLiteral("--");
     QString connection = QStringLiteral("No Conection");
-    QString data;
-    if (m_status.connectionState == 1) {
+    if (m_status.Connected()) {
         connection = QStringLiteral("Connection OK");
         EnableConnectedCommands(true);
         parameter =
             m_status.parametersEqual ? QStringLiteral("Parameter OK") : QStringLiteral("Parameters are Different");
-    } else if (m_status.connectionState != 0) {
+    } else if (m_status.connection.has_value()) {
         connection = QStringLiteral("CCP Connection Error");
-        Q_EMIT StatusText(QString::fromStdString(m_status.lastErrorText));
+        Q_EMIT StatusText(ConnectionFailureText(*m_status.connection));
     }
     m_connectionLine->setText(connection);
     m_parameterLine->setText(parameter);
     m_moduleLabel->setText(QStringLiteral("--"));
-    if (m_status.dataState == 1) {
-        data = m_status.lastWasWrite ? QStringLiteral("Daten Writing OK") : QStringLiteral("Data Reading OK");
-    } else if (m_status.dataState != 0) {
-        data = (m_status.lastWasWrite ? QStringLiteral("Error! Data Write %1") : QStringLiteral("Error! Data Read %1"))
-                   .arg(m_status.dataState);
-        Q_EMIT StatusText(QString::fromStdString(m_status.lastErrorText));
-    } else if (m_status.lastWasWrite && m_status.writeDeclined) {
-        data = QStringLiteral("Write declined");
-    }
-    m_dataLine->setText(data);
+    m_dataLine->setText(TransferText());
+}
+
+QString CStatusPanel::ConnectionFailureText(const ZelResult& connection)
+{
+    return QString::fromStdString("Connection Failure: \n\n" + connection.cause);
+}
+
+QString CStatusPanel::TransferText()
+{
+    if (!m_status.transfer.has_value())
+        return {};
+    const ZelResult& transfer = *m_status.transfer;
+    const bool write = m_status.lastWasWrite;
+    if (transfer.Ok())
+        return write ? QStringLiteral("Daten Writing OK") : QStringLiteral("Data Reading OK");
+    if (transfer.outcome == ZelOutcome::Declined)
+        return QStringLiteral("Write declined");
+    Q_EMIT StatusText(QString::fromStdString(transfer.cause));
+    return (write ? QStringLiteral("Error! Data Write %1") : QStringLiteral("Error! Data Read %1")).arg(transfer.State());
 }
 
 void CStatusPanel::ForgetOtherDevice(const CZelDevice* selected)
 {
-    const bool channelLost = m_status.connectionState == 1 && (selected == nullptr || selected->Channel() == nullptr);
+    const bool channelLost = m_status.Connected() && (selected == nullptr || selected->Channel() == nullptr);
     if (selected != m_status.device || channelLost)
         Clear(selected);
 }
@@ -123,18 +132,16 @@ void CStatusPanel::ForgetOtherDevice(const CZelDevice* selected)
 void CStatusPanel::Clear(const CZelDevice* device)
 {
     m_status.device = device;
-    m_status.connectionState = 0;
-    m_status.dataState = 0;
-    m_status.writeDeclined = false;
+    m_status.connection.reset();
+    m_status.transfer.reset();
     m_status.parametersEqual = false;
-    m_status.lastErrorText.clear();
     Update();
 }
 
 void CStatusPanel::ForgetLostConnection(const CZelDevice& device)
 {
     const std::string lost = device.LostChannelText();
-    if (m_status.connectionState != 1 || lost.empty())
+    if (!m_status.Connected() || lost.empty())
         return;
     Clear(&device);
     Q_EMIT StatusText(QString::fromStdString(lost));

@@ -3,7 +3,9 @@
 #include <QString>
 #include <QWidget>
 
-#include <string>
+#include "ZelResult.h"
+
+#include <optional>
 
 class CZelDevice;
 class QAction;
@@ -16,13 +18,13 @@ class QPushButton;
 struct ModuleStatus {
     // The device the status lines speak of; only compared, never used.
     const CZelDevice* device = nullptr;
-    int connectionState = 0;
-    int dataState = 0;
+    // The last Connect and the last Read or Write; none since the lines started over.
+    std::optional<ZelResult> connection;
+    std::optional<ZelResult> transfer;
     bool lastWasWrite = false;
-    // The user declined the bus-load question of the last Write.
-    bool writeDeclined = false;
     bool parametersEqual = false;
-    std::string lastErrorText;
+
+    bool Connected() const { return connection.has_value() && connection->Ok(); }
 };
 
 // The column beside the device grid: the Connect, Read, Write and Compare buttons with the four
@@ -45,6 +47,8 @@ public:
     // status bar says why.
     void ForgetLostConnection(const CZelDevice& device);
 
+    // The status bar's text for a Connect that failed.
+    static QString ConnectionFailureText(const ZelResult& connection);
     QString ConnectionText() const;
     QString ParameterText() const;
     QString DataText() const;
@@ -64,6 +68,8 @@ private:
     QLayout* BuildParameterRow();
     void AddHelpTexts();
     void EnableConnectedCommands(bool connected);
+    // The data line after the last Read or Write; a failure also goes to the status bar.
+    QString TransferText();
 
     ModuleStatus m_status;
     QPushButton* m_connect = nullptr;

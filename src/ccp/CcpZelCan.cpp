@@ -63,28 +63,54 @@ int CCcpZelCan::Fail(int code, const std::string& step, int line)
     const std::string text = m_master != nullptr && !m_master->Refusal().empty() ? step + " - " + m_master->Refusal()
                                                                                 : WithFaultCause(step);
     m_cancelled = m_cancelled || (m_master != nullptr && m_master->Cancelled());
-    Append(text);
+    RecordFailedStep(step);
+    m_errors.Append(text);
     Report(code, text, line, __FILE__);
     return code;
 }
 
-int CCcpZelCan::Create(CCanChannel* channel)
+void CCcpZelCan::RecordFailedStep(const std::string& step)
 {
-    if (channel == nullptr) {
-        m_statusLine = "Invalid Pointer\n";
-        return SESSION_FAIL(-2, m_statusLine);
-    }
+    // The first failure names the step; the ones after it only say what it broke off.
+    if (!m_failedStep.empty())
+        return;
+    m_failedStep = step;
+    m_failedReplyLost = m_master != nullptr && m_master->ReplyLost();
+}
+
+void CCcpZelCan::Begin()
+{
+    m_errors.ClearError();
+    m_failedStep.clear();
+    m_failedReplyLost = false;
+    m_cancelled = false;
+    m_note.clear();
+}
+
+ZelResult CCcpZelCan::ResultOf(int code, int success) const
+{
+    if (code == success)
+        return ZelResult::Success(m_note);
+    ZelResult result =
+        ZelResult::Failure(m_cancelled ? ZelOutcome::Cancelled : ZelOutcome::Failed, code, m_errors.Text());
+    result.step = m_failedStep;
+    result.replyLost = m_failedReplyLost;
+    return result;
+}
+
+ZelResult CCcpZelCan::Create(CCanChannel* channel)
+{
+    Begin();
+    if (channel == nullptr)
+        return ResultOf(SESSION_FAIL(-2, "Invalid Pointer"));
     Release();
     m_channel = channel;
     m_master.reset(new (std::nothrow) CCcpMaster(channel, m_dtoId, m_croId));
-    if (m_master == nullptr) {
-        m_statusLine = Format("CCPMaster Failed - DTO=%u CRO=%u\n", m_dtoId, m_croId);
-        return SESSION_FAIL(-1, m_statusLine);
-    }
+    if (m_master == nullptr)
+        return ResultOf(SESSION_FAIL(-1, Format("CCPMaster Failed - DTO=%u CRO=%u", m_dtoId, m_croId)));
     m_master->SetExchangeCheck(m_exchangeCheck);
     ++m_connection;
-    m_statusLine = Format("CCPMaster - DTO=%u CRO=%u\n", m_dtoId, m_croId);
-    return 1;
+    return ZelResult::Success();
 }
 
 void CCcpZelCan::Release()
@@ -138,7 +164,13 @@ void CCcpZelCan::Wait(uint32_t milliseconds)
     }
 }
 
-int CCcpZelCan::Connect()
+ZelResult CCcpZelCan::Connect()
+{
+    Begin();
+    return ResultOf(ConnectSteps());
+}
+
+int CCcpZelCan::ConnectSteps()
 {
     if (m_master == nullptr)
         return SESSION_FAIL(-1, "Error: Invalid Pointer");
@@ -159,11 +191,12 @@ int CCcpZelCan::Connect()
     m_cancelled = m_master->Cancelled();
     if (result < 0) {
         const std::size_t end = failure.find_last_not_of('\n') + 1;
-        Append(WithFaultCause(failure.substr(0, end)) + failure.substr(end));
+        RecordFailedStep(failure.substr(0, end));
+        m_errors.Append(WithFaultCause(failure.substr(0, end)) + failure.substr(end));
     } else if (result == 0) {
-        Append("another module answered: ID text " + m_master->IdText());
+        RecordFailedStep("CONNECT");
+        m_errors.Append("another module answered: ID text " + m_master->IdText());
     }
-    m_statusLine = Format("CCP Connect - DudaZiv - Timeout=%u Result=%d\n", m_connectTimeout, result);
     return result;
 }
 
@@ -254,23 +287,23 @@ int CCcpZelCan::WriteCount(const ZelMemoryArea& area, uint32_t count)
     return AtElement(area, area.address, -10, [&] { return DownloadStep(area.size, &byte, -11); });
 }
 
-int CCcpZelCan::ReadModuleChecksum(uint16_t* checksum, FailureBox box)
+ZelResult CCcpZelCan::ReadModuleChecksum(uint16_t* checksum, FailureBox box)
 {
-    ClearError();
+    Begin();
     if (checksum == nullptr)
-        return SESSION_FAIL(-1, "ReadModuleChecksum: no destination");
+        return ResultOf(SESSION_FAIL(-1, "ReadModuleChecksum: no destination"));
     const int result = ReadModuleChecksumSteps(*checksum);
-    if (result < 0 && box == FailureBox::Show && !Cancelled())
-        TellError(WithCause(Format("Error Reading Modul Checksum: %d", result), Text()));
+    if (result < 0 && box == FailureBox::Show && !m_cancelled)
+        TellError(WithCause(Format("Error Reading Modul Checksum: %d", result), m_errors.Text()));
     EndSession();
-    return result;
+    return ResultOf(result);
 }
 
 int CCcpZelCan::ReadModuleChecksumSteps(uint16_t& checksum)
 {
     if (m_master == nullptr)
         return SESSION_FAIL(-1, "ReadModuleChecksum: no CCP master");
-    if (Connect() != 1)
+    if (ConnectSteps() != 1)
         return SESSION_FAIL(-2, "ReadModuleChecksum: connect failed");
     const ZelMemoryArea& area = ZelMemoryMap::kModuleChecksum;
     ByteImage<2> bytes;
@@ -281,16 +314,16 @@ int CCcpZelCan::ReadModuleChecksumSteps(uint16_t& checksum)
     return 1;
 }
 
-int CCcpZelCan::ReadImage(CZelModuleImage& image, const SignalCountOf& countOf, ImageParts parts)
+ZelResult CCcpZelCan::ReadImage(CZelModuleImage& image, const SignalCountOf& countOf, ImageParts parts)
 {
-    ClearError();
+    Begin();
     int result = ReadImageSteps(image, countOf);
     if (result == 1 && parts == ImageParts::WithTaskList)
         result = ReadTaskListChecksums(image);
-    if (result < 0 && !Cancelled())
-        TellError(WithCause(Format("Error Reading Modul Config: %d", result), Text()));
+    if (result < 0 && !m_cancelled)
+        TellError(WithCause(Format("Error Reading Modul Config: %d", result), m_errors.Text()));
     EndSession();
-    return result;
+    return ResultOf(result);
 }
 
 // A request sets its flag in the header, waits, and reads the flag back: the module clears
@@ -328,7 +361,7 @@ int CCcpZelCan::ReadImageSteps(CZelModuleImage& image, const SignalCountOf& coun
 {
     if (m_master == nullptr)
         return SESSION_FAIL(-1, "ReadConfig: no CCP master");
-    if (Connect() != 1)
+    if (ConnectSteps() != 1)
         return SESSION_FAIL(-2, "ReadConfig: connect failed");
     if (const int result = RequestLoad(); result != 1)
         return result;
@@ -388,18 +421,17 @@ int CCcpZelCan::ReadSignals(CZelModuleImage& image, uint32_t count)
     return 1;
 }
 
-int CCcpZelCan::WriteConfig(const CZelWriteImage& image)
+ZelResult CCcpZelCan::WriteConfig(const CZelWriteImage& image)
 {
-    ClearError();
+    Begin();
     m_storeUnacknowledged = false;
-    m_writeNote.clear();
     int result = WriteConfigSteps(image);
     EndSession();
-    if (result < 0 && m_storeUnacknowledged && !Cancelled())
+    if (result < 0 && m_storeUnacknowledged && !m_cancelled)
         result = ConfirmStoreByChecksum(result, image.checksum);
-    if (result < 0 && !Cancelled())
-        TellError(WithCause(Format("Error Writing Modul: %d", result), Text()));
-    return result;
+    if (result < 0 && !m_cancelled)
+        TellError(WithCause(Format("Error Writing Modul: %d", result), m_errors.Text()));
+    return ResultOf(result);
 }
 
 // The module may have stored the configuration and only its answer went missing; its checksum
@@ -412,12 +444,12 @@ int CCcpZelCan::ConfirmStoreByChecksum(int failure, uint16_t expected)
     if (read != 1)
         return failure;
     if (checksum != expected) {
-        Append("The module's acknowledgement of the store was lost; its checksum shows another configuration");
+        m_errors.Append("The module's acknowledgement of the store was lost; its checksum shows another configuration");
         return failure;
     }
-    ClearError();
-    m_writeNote = "The module's acknowledgement of the store was lost; its checksum shows the configuration";
-    Report(1, m_writeNote, __LINE__, __FILE__);
+    Begin();
+    m_note = kStoreConfirmedNote;
+    Report(1, m_note, __LINE__, __FILE__);
     return 1;
 }
 
@@ -429,7 +461,7 @@ int CCcpZelCan::WriteConfigSteps(const CZelWriteImage& image)
 {
     if (m_master == nullptr)
         return SESSION_FAIL(-1, "WriteConfig: no CCP master");
-    if (Connect() != 1)
+    if (ConnectSteps() != 1)
         return SESSION_FAIL(-1, "WriteConfig: connect failed");
     const CZelConfigBlock& counts = image.block;
     if (const int result = CheckCounts(counts); result != 1)
@@ -543,7 +575,13 @@ int CCcpZelCan::RequestStore()
     return result;
 }
 
-int CCcpZelCan::WriteCommand(uint16_t word)
+ZelResult CCcpZelCan::WriteCommand(uint16_t word)
+{
+    Begin();
+    return ResultOf(SendCommand(word), 0);
+}
+
+int CCcpZelCan::SendCommand(uint16_t word)
 {
     if (m_master == nullptr)
         return SESSION_FAIL(-1, "WriteCommand: no CCP master");
@@ -557,7 +595,7 @@ int CCcpZelCan::WriteCommand(uint16_t word)
 // Not asked again after a lost reply: a command word may act every time it arrives.
 int CCcpZelCan::WriteCommandSteps(uint16_t word)
 {
-    if (Connect() != 1)
+    if (ConnectSteps() != 1)
         return SESSION_FAIL(-1, "WriteCommand: connect failed");
     const ZelMemoryArea& area = ZelMemoryMap::kCommandWord;
     if (!SetMta(area, area.address))
@@ -570,18 +608,19 @@ int CCcpZelCan::WriteCommandSteps(uint16_t word)
     return 0;
 }
 
-int CCcpZelCan::ReadServiceBlock(ServiceParameterBlock& block)
+ZelResult CCcpZelCan::ReadServiceBlock(ServiceParameterBlock& block)
 {
+    Begin();
     if (m_master == nullptr)
-        return SESSION_FAIL(-3, "ReadServiceBlock: no CCP master");
+        return ResultOf(SESSION_FAIL(-3, "ReadServiceBlock: no CCP master"), 0);
     const int result = ReadServiceBlockSteps(block);
     EndSession();
-    return result;
+    return ResultOf(result, 0);
 }
 
 int CCcpZelCan::ReadServiceBlockSteps(ServiceParameterBlock& block)
 {
-    if (Connect() != 1)
+    if (ConnectSteps() != 1)
         return SESSION_FAIL(-1, "ReadServiceBlock: connect failed");
     const ZelMemoryArea& area = ZelMemoryMap::kServiceBlock;
     // Taken over only when complete: a half-read block must never be written back.
@@ -593,23 +632,24 @@ int CCcpZelCan::ReadServiceBlockSteps(ServiceParameterBlock& block)
     return 0;
 }
 
-int CCcpZelCan::WriteServiceBlock(const ServiceParameterBlock& block)
+ZelResult CCcpZelCan::WriteServiceBlock(const ServiceParameterBlock& block)
 {
+    Begin();
     if (m_master == nullptr)
-        return SESSION_FAIL(-3, "WriteServiceBlock: no CCP master");
+        return ResultOf(SESSION_FAIL(-3, "WriteServiceBlock: no CCP master"), 0);
     const int result = WriteServiceBlockSteps(block);
     EndSession();
     if (result != 0)
-        return result;
+        return ResultOf(result, 0);
     // The module takes the block over only on this command.
-    if (WriteCommand(kCommandStoreServiceBlock) != 0)
-        return SESSION_FAIL(-1, "WriteServiceBlock: store command failed");
-    return 0;
+    if (SendCommand(kCommandStoreServiceBlock) != 0)
+        return ResultOf(SESSION_FAIL(-1, "WriteServiceBlock: store command failed"), 0);
+    return ResultOf(0, 0);
 }
 
 int CCcpZelCan::WriteServiceBlockSteps(const ServiceParameterBlock& block)
 {
-    if (Connect() != 1)
+    if (ConnectSteps() != 1)
         return SESSION_FAIL(-1, "WriteServiceBlock: connect failed");
     const ZelMemoryArea& area = ZelMemoryMap::kServiceBlock;
     if (const int result =

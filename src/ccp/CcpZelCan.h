@@ -3,6 +3,7 @@
 #include "ByteImage.h"
 #include "CcpMaster.h"
 #include "ErrorText.h"
+#include "ZelResult.h"
 
 #include <cstdint>
 #include <functional>
@@ -64,8 +65,9 @@ struct ZelStepCodes {
 // The conversation with one Zel module: connects and identifies it and moves the images of its
 // parameter areas in and out, verifying every record with the module's BUILD_CHECKSUM against
 // the CRC-16 of the bytes just transferred. It knows no device: callers hand it the bytes to
-// write and take what it read.
-class CCcpZelCan : public CErrorText {
+// write and take what it read. Every operation tells its end as a result: a failure carries the
+// failing step, its code and every text the failed steps gathered.
+class CCcpZelCan {
 public:
     static constexpr uint32_t kDefaultDtoId = 2017;
     static constexpr uint32_t kDefaultCroId = 1639;
@@ -80,7 +82,7 @@ public:
     CCcpZelCan(const CCcpZelCan&) = delete;
     CCcpZelCan& operator=(const CCcpZelCan&) = delete;
 
-    int Create(CCanChannel* channel);
+    ZelResult Create(CCanChannel* channel);
     void Release();
 
     void SetCcpName(const char* name);
@@ -92,13 +94,12 @@ public:
     using RecordProgress = std::function<void(uint32_t done, uint32_t total)>;
     void SetRecordProgress(RecordProgress progress) { m_recordProgress = std::move(progress); }
     // Asked before every exchange and during the module's waits: the caller's chance to show that
-    // work goes on; false stops the operation between two exchanges (see Cancelled()).
+    // work goes on; false stops the operation between two exchanges (its result is Cancelled).
     void SetExchangeCheck(CCcpMaster::ExchangeCheck check);
-    // Whether the last operation ended because the exchange check asked to stop.
-    bool Cancelled() const { return m_cancelled; }
     static constexpr uint32_t kWaitSliceMs = 50;
 
-    int Connect();
+    // Done when the module answered with the ID text; code 0 when another module answered.
+    ZelResult Connect();
     bool IsConnected() const { return m_master != nullptr && m_master->IsConnected(); }
     // Changes with every Create and Release: a caller that connected keeps it to tell later that
     // the session still talks for it and nobody connected it elsewhere since.
@@ -106,7 +107,7 @@ public:
     // Whether a failed read is told to the notice sink (the program shows it as a box); a quiet
     // read only leaves its text.
     enum class FailureBox { Show, Quiet };
-    int ReadModuleChecksum(uint16_t* checksum, FailureBox box = FailureBox::Show);
+    ZelResult ReadModuleChecksum(uint16_t* checksum, FailureBox box = FailureBox::Show);
     // How many signal records to read, told the configuration block the module sent.
     using SignalCountOf = std::function<uint32_t(const CZelConfigBlock& fromModule)>;
     // What a read of the module's image takes: the records its checksum covers, or also the
@@ -115,8 +116,11 @@ public:
     // The module's configuration block and signal records into image; a failure is told as the
     // notice "Error Reading Modul Config: <code>". A frame's or task entry's checksum that cannot be built
     // gives -23/-24 or -25/-26. The image is complete only when the read succeeded.
-    int ReadImage(CZelModuleImage& image, const SignalCountOf& countOf, ImageParts parts = ImageParts::Checksummed);
-    int WriteConfig(const CZelWriteImage& image);
+    ZelResult ReadImage(CZelModuleImage& image, const SignalCountOf& countOf,
+                        ImageParts parts = ImageParts::Checksummed);
+    // A write that succeeded on the module's checksum after its store acknowledgement was lost
+    // is done with a note that says so.
+    ZelResult WriteConfig(const CZelWriteImage& image);
     // Asked before every record a write sends: true stops the write there, before the store, as
     // cancelled (code kStoppedCode, text kPartialWriteText).
     using StopRequest = std::function<bool()>;
@@ -125,13 +129,12 @@ public:
     // Added to a failed step whose reply stayed lost.
     static constexpr const char* kStoppedAnsweringText = "the module stopped answering";
     static constexpr const char* kPartialWriteText = "the module holds a partial configuration; write it again";
-    // Set by a WriteConfig that succeeded on the module's checksum after its store acknowledgement
-    // was lost; empty otherwise.
-    const std::string& WriteNote() const { return m_writeNote; }
-    int WriteCommand(uint16_t word);
-    // The module's service block into block, only when it came whole; 0 on success.
-    int ReadServiceBlock(ServiceParameterBlock& block);
-    int WriteServiceBlock(const ServiceParameterBlock& block);
+    static constexpr const char* kStoreConfirmedNote =
+        "The module's acknowledgement of the store was lost; its checksum shows the configuration";
+    ZelResult WriteCommand(uint16_t word);
+    // The module's service block into block, only when it came whole.
+    ZelResult ReadServiceBlock(ServiceParameterBlock& block);
+    ZelResult WriteServiceBlock(const ServiceParameterBlock& block);
 
     uint16_t StationAddress() const { return m_stationAddress; }
     uint32_t ConnectTimeout() const { return m_connectTimeout; }
@@ -139,7 +142,6 @@ public:
     uint32_t DtoId() const { return m_dtoId; }
     uint32_t CroId() const { return m_croId; }
     uint16_t CommandWord() const { return m_commandWord; }
-    const std::string& StatusLine() const { return m_statusLine; }
     CCanChannel* Channel() const { return m_channel; }
     const CCcpMaster* Master() const { return m_master.get(); }
     const ByteImage<42>& ModuleHeader() const { return m_header; }
@@ -153,6 +155,14 @@ private:
     using ElementStep = std::function<StepOutcome()>;
 
     int Fail(int code, const std::string& step, int line);
+    // Starts an operation: no texts, no failure, no note yet.
+    void Begin();
+    // The operation's end from its code: done when it is the operation's success code.
+    ZelResult ResultOf(int code, int success = 1) const;
+    void RecordFailedStep(const std::string& step);
+    int ConnectSteps();
+    // The command word, then the end of the session; 0 when sent.
+    int SendCommand(uint16_t word);
     // The step's own text, then the cause the channel's driver knows of, if any.
     std::string WithFaultCause(const std::string& step) const;
     void EndSession();
@@ -206,13 +216,16 @@ private:
     uint16_t m_commandWord = 0;
     uint32_t m_dtoId = kDefaultDtoId;
     uint32_t m_croId = kDefaultCroId;
-    std::string m_statusLine;
+    CErrorText m_errors;
+    // The first failed step of the running operation and whether its reply was lost.
+    std::string m_failedStep;
+    bool m_failedReplyLost = false;
     RecordProgress m_recordProgress;
     CCcpMaster::ExchangeCheck m_exchangeCheck;
     StopRequest m_stopRequest;
     bool m_cancelled = false;
     bool m_storeUnacknowledged = false;
-    std::string m_writeNote;
+    std::string m_note;
     uint32_t m_recordsDone = 0;
     uint32_t m_recordsTotal = 0;
 };

@@ -202,10 +202,10 @@ CliExit CCliCommands::Connect()
     OpenCanDrivers();
     // A JSON document is all that standard output holds.
     const bool statusLines = !m_args.json;
-    if (!ConnectDevice()) {
+    if (const ZelResult connected = ConnectDevice(); !connected.Ok()) {
         if (statusLines)
             m_out << "CCP Connection Error\n";
-        return Fail(CliExit::Connection, "Connection Failure: \n\n" + m_runDevice->Text());
+        return Fail(CliExit::Connection, "Connection Failure: \n\n" + connected.cause);
     }
     if (statusLines)
         m_out << "Connection OK\n";
@@ -217,10 +217,10 @@ ZelModuleLink CCliCommands::Link()
     return {CanList(), CcpSession(), m_configuration.Ccp()};
 }
 
-bool CCliCommands::ConnectDevice()
+ZelResult CCliCommands::ConnectDevice()
 {
     const CCliCcpOverride ccp(m_args, m_configuration.Ccp());
-    return m_runDevice->Connect(Link()) >= 0;
+    return m_runDevice->Connect(Link());
 }
 
 void CCliCommands::PrintParameterState()
@@ -258,10 +258,10 @@ CliExit CCliCommands::Read()
     CliExit result = Connect();
     if (result == CliExit::Success) {
         m_progress->Attach(CcpSession());
-        const int state = m_runDevice->ReadModule();
+        const ZelResult read = m_runDevice->ReadModule();
         m_progress->Finish();
-        if (state < 0) {
-            result = Fail(CliExit::Transfer, Format("Error! Data Read %d\n", state) + m_runDevice->Text());
+        if (!read.Ok()) {
+            result = Fail(TransferExit(read), Format("Error! Data Read %d\n", read.State()) + read.cause);
         } else if (!m_args.json) {
             m_out << "Data Reading OK\n";
             PrintParameterState();
@@ -290,18 +290,17 @@ CliExit CCliCommands::Write()
         m_progress->Attach(CcpSession());
         const uint16_t before = m_runDevice->ModuleChecksum();
         const uint32_t start = Platform().clock->Milliseconds();
-        const int state = WriteUnlessInterrupted();
+        const ZelResult written = WriteUnlessInterrupted();
         const double seconds = (Platform().clock->Milliseconds() - start) / 1000.0;
         m_progress->Finish();
-        const std::string error = state < 0 ? m_runDevice->Text() : std::string();
-        if (state < 0)
-            result = Fail(CliExit::Transfer, Format("Error! Data Write %d\n", state) + error);
-        else if (state == 0)
-            result = CliExit::Declined;
+        if (written.outcome == ZelOutcome::Declined)
+            result = TransferExit(written);
+        else if (!written.Ok())
+            result = Fail(TransferExit(written), Format("Error! Data Write %d\n", written.State()) + written.cause);
         else if (!m_args.json)
-            m_out << "Daten Writing OK\n" << WithNewline(CcpSession().WriteNote());
+            m_out << "Daten Writing OK\n" << WithNewline(written.note);
         if (m_args.json)
-            m_out << CliJson::Document(WriteJson(before, state, error, seconds));
+            m_out << CliJson::Document(WriteJson(before, written, seconds));
     }
     CloseChannel();
     return result;
@@ -309,28 +308,28 @@ CliExit CCliCommands::Write()
 
 // Ctrl+C and SIGTERM stop the write before its next record; the module is told to the user as
 // holding a partial configuration, never as written.
-int CCliCommands::WriteUnlessInterrupted()
+ZelResult CCliCommands::WriteUnlessInterrupted()
 {
     if (!UserAgreesToWrite(*m_runDevice, *Platform().prompt))
-        return 0;
+        return ZelResult::Failure(ZelOutcome::Declined, 0, {});
     const CInterruptScope interrupt;
     CCcpZelCan& session = CcpSession();
     session.SetStopRequest([] { return CInterruptScope::Interrupted(); });
-    const int state = m_runDevice->WriteModule();
+    ZelResult written = m_runDevice->WriteModule();
     session.SetStopRequest({});
-    return state;
+    return written;
 }
 
 // The module checksum after the write is given only when it was read and matched.
-QJsonObject CCliCommands::WriteJson(uint16_t before, int state, const std::string& error, double seconds) const
+QJsonObject CCliCommands::WriteJson(uint16_t before, const ZelResult& written, double seconds) const
 {
     QJsonObject json = CliJson::Connected(m_args, *m_runDevice, m_configuration.Ccp().ServiceBlock());
     json.remove("module_checksum");
     json["module_checksum_before"] = before;
     const bool matched = m_runDevice->ParametersEqual();
     json["module_checksum_after"] = matched ? QJsonValue(m_runDevice->ModuleChecksum()) : QJsonValue();
-    json["result"] = state > 0 ? "written" : state == 0 ? "declined" : "failed";
-    json["error"] = CliJson::Text(CliJson::OneLine(error));
+    json["result"] = written.Ok() ? "written" : written.outcome == ZelOutcome::Declined ? "declined" : "failed";
+    json["error"] = CliJson::Text(CliJson::OneLine(written.cause));
     json["seconds"] = seconds;
     return json;
 }
@@ -358,10 +357,10 @@ CliExit CCliCommands::Compare()
     if (result == CliExit::Success) {
         m_progress->Attach(CcpSession());
         std::vector<ZelDifference> differences;
-        const int state = m_runDevice->CompareWithModule(differences);
+        const ZelResult compared = m_runDevice->CompareWithModule(differences);
         m_progress->Finish();
-        if (state < 0) {
-            result = Fail(CliExit::Transfer, Format("Error! Compare %d\n", state) + m_runDevice->Text());
+        if (!compared.Ok()) {
+            result = Fail(TransferExit(compared), Format("Error! Compare %d\n", compared.State()) + compared.cause);
         } else {
             m_out << (m_args.json ? DifferencesJson(differences) : DifferencesText(differences));
             result = differences.empty() ? CliExit::Success : CliExit::Differs;

@@ -38,11 +38,11 @@ private:
     CliExit SelectDevice();
     CliExit Connect();
     // The device's Connect with the command line's CCP settings in force.
-    bool ConnectDevice();
+    ZelResult ConnectDevice();
     CliExit SaveConfiguration(const std::string& path);
     void PrintParameterState();
-    int WriteUnlessInterrupted();
-    QJsonObject WriteJson(uint16_t before, int state, const std::string& error, double seconds) const;
+    ZelResult WriteUnlessInterrupted();
+    QJsonObject WriteJson(uint16_t before, const ZelResult& written, double seconds) const;
     void CloseChannel();
     CliExit Fail(CliExit code, const std::string& text);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ZelResult.h"
+
 // The exit status of zelcanconfig-cli; scripts rely on these numbers.
 enum class CliExit : int {
     Success = 0,
@@ -13,3 +15,16 @@ enum class CliExit : int {
 };
 
 inline int ExitStatus(CliExit code) { return static_cast<int>(code); }
+
+// The exit status of a read, write or compare that connected.
+inline CliExit TransferExit(const ZelResult& result)
+{
+    switch (result.outcome) {
+    case ZelOutcome::Done:
+        return CliExit::Success;
+    case ZelOutcome::Declined:
+        return CliExit::Declined;
+    default:
+        return CliExit::Transfer;
+    }
+}

@@ -90,8 +90,8 @@ public:
 private:
     CliExit Watch()
     {
-        if (m_device.OpenChannel(CanList()) < 1)
-            return Fail(CliExit::Connection, "Connection Failure: \n\n" + m_device.Text());
+        if (const ZelResult opened = m_device.OpenChannel(CanList()); !opened.Ok())
+            return Fail(CliExit::Connection, "Connection Failure: \n\n" + opened.cause);
         m_sinks.Add(&m_statistics);
         if (!m_args.csv.empty()) {
             if (m_recorder.Open(m_args.csv, Columns()) < 1)

@@ -174,8 +174,8 @@ private:
                 return Fail(CliExit::File, failed);
         }
         OpenCanDrivers();
-        if (m_device.OpenChannel(m_link.channels) < 1)
-            return Fail(CliExit::Connection, "Connection Failure: \n\n" + m_device.Text());
+        if (const ZelResult opened = m_device.OpenChannel(m_link.channels); !opened.Ok())
+            return Fail(CliExit::Connection, "Connection Failure: \n\n" + opened.cause);
         return CliExit::Success;
     }
 
@@ -200,7 +200,7 @@ private:
     Presence Probe()
     {
         const CQuietScope quiet;
-        if (m_device.OpenChannel(m_link.channels) < 1)
+        if (!m_device.OpenChannel(m_link.channels).Ok())
             return Presence::NoChannel;
         const CCcpSettings& settings = m_link.ccp;
         CCcpMaster master(m_device.Channel(), settings.GetDtoId(), settings.GetCroId());
@@ -279,16 +279,16 @@ private:
     {
         StationRecord record;
         m_link.ccp.ServiceBlock().Clear();
-        if (m_device.Connect(m_link) < 1)
-            return Failed(record, m_device.Text());
+        if (const ZelResult connected = m_device.Connect(m_link); !connected.Ok())
+            return Failed(record, connected);
         record.identified = true;
         record.before = m_device.ModuleChecksum();
         if (record.before == m_device.ConfigurationChecksum() && !m_args.force) {
             // The checksum leaves out the CAN frames and task entries: a write cut short after the
             // signals would pass it. Only a compare of every record makes a module "already".
             std::vector<ZelDifference> differences;
-            if (m_device.CompareWithModule(differences) < 1)
-                return Failed(record, m_device.Text());
+            if (const ZelResult compared = m_device.CompareWithModule(differences); !compared.Ok())
+                return Failed(record, compared);
             if (differences.empty()) {
                 record.after = record.before;
                 record.afterKnown = true;
@@ -298,9 +298,10 @@ private:
         }
         const ProgramWide<CPlatform>::Scope answered(WithAnsweredPrompt());
         if (!UserAgreesToWrite(m_device, *Platform().prompt))
-            return Failed(record, "write declined: CAN bus load above 100 %");
-        if (m_device.WriteModule() < 0)
-            return Failed(record, m_device.Text());
+            return Failed(record, ZelResult::Failure(ZelOutcome::Declined, 0,
+                                                     "write declined: CAN bus load above 100 %"));
+        if (const ZelResult written = m_device.WriteModule(); !written.Ok())
+            return Failed(record, written);
         return Verify(record);
     }
 
@@ -314,23 +315,27 @@ private:
     // The module checksum read once more after the write decides.
     StationRecord& Verify(StationRecord& record)
     {
-        CCcpZelCan& session = CcpSession();
-        if (session.ReadModuleChecksum(&record.after, CCcpZelCan::FailureBox::Quiet) < 1)
-            return Failed(record, "module checksum cannot be read after the write: " + session.Take());
+        ZelResult read = m_link.session.ReadModuleChecksum(&record.after, CCcpZelCan::FailureBox::Quiet);
+        if (!read.Ok()) {
+            read.cause = "module checksum cannot be read after the write: " + read.cause;
+            return Failed(record, read);
+        }
         record.afterKnown = true;
         const uint16_t expected = m_device.ConfigurationChecksum();
         if (record.after != expected)
-            return Failed(record, Format("module checksum 0x%04X after the write differs from the configuration's "
-                                         "0x%04X",
-                                         record.after, expected));
+            return Failed(record,
+                          ZelResult::Failure(ZelOutcome::Failed, -1,
+                                             Format("module checksum 0x%04X after the write differs from the "
+                                                    "configuration's 0x%04X",
+                                                    record.after, expected)));
         record.result = "written";
         return record;
     }
 
-    static StationRecord& Failed(StationRecord& record, const std::string& cause)
+    static StationRecord& Failed(StationRecord& record, const ZelResult& result)
     {
         record.result = "failed";
-        record.error = CliJson::OneLine(cause);
+        record.error = CliJson::OneLine(result.cause);
         if (record.error.empty())
             record.error = "unknown failure";
         return record;

@@ -6,6 +6,7 @@
 #include "ZelCanIdTable.h"
 #include "ZelConfigBlock.h"
 #include "ZelSignals.h"
+#include "ZelResult.h"
 #include "ZelTaskList.h"
 
 #include <cstdint>
@@ -129,35 +130,36 @@ public:
     // the channel setting while none is open.
     std::string LogInterfaceName() const;
     void SetChannel(CCanChannel* channel) { m_channel = channel; }
-    // Module operations through the session the device was connected with; on failure the
-    // failing component's text is left in this device's error text.
-    // Finds and starts the device's channel, without a CCP session (for the live values):
-    // 1 started; -1 failure.
-    int OpenChannel(CCanList& channels);
-    // 1 connected and identified, the operations below then go through the link's session;
-    // -1 failure.
-    int Connect(const ZelModuleLink& link);
-    // 1 configuration read and compared; -1 failure.
-    int ReadModule();
+    // Module operations through the session the device was connected with; each tells its end as
+    // a result, whose cause holds the failing component's text.
+    // Finds and starts the device's channel, without a CCP session (for the live values).
+    ZelResult OpenChannel(CCanList& channels);
+    // Done: connected and identified, the operations below then go through the link's session.
+    ZelResult Connect(const ZelModuleLink& link);
+    // Whether the session this device connected still talks for it.
+    bool IsConnected() const;
+    // Done: configuration read and compared. Refused, with nothing taken over, when the module
+    // holds values no configuration can have.
+    ZelResult ReadModule();
     // The questions a write of this configuration needs the user's yes to, in the order to ask
     // them (a bus load above 100 %, overlapping signals), each only where it applies. The caller
     // asks them before WriteModule; a no to one of them means no write.
     std::vector<std::string> WriteQuestions() const;
-    // 1 written; -1 failure, also when the task list cannot be built (nothing is sent then).
+    // Done: written. Refused when the task list cannot be built (nothing is sent then).
     // After a write the module checksum is read again, so the parameters-equal flag tells what
     // the module holds now.
-    int WriteModule();
+    ZelResult WriteModule();
     // Reads the module's configuration into a copy and lists how it differs from this device,
-    // which stays byte for byte as it is. 1 compared; -1 failure.
-    int CompareWithModule(std::vector<ZelDifference>& differences);
+    // which stays byte for byte as it is.
+    ZelResult CompareWithModule(std::vector<ZelDifference>& differences);
     // A complete, verified read: the block (its transfer fields cleared) and the signal records
     // the image holds replace this device's.
     void TakeOver(const CZelModuleImage& image);
     // What a write sends: the block (transfer fields cleared), the signal records, the task list's
     // frames and entries, and the module checksum of this configuration.
     CZelWriteImage WriteImage();
-    // Ends the session, then stops the channel: 1 closed; -1 no channel or the stop failed.
-    int CloseChannel();
+    // Ends the session, then stops the channel: done when closed.
+    ZelResult CloseChannel();
     // The live tick's time for decoding, so that a flood of frames cannot freeze the window.
     static constexpr uint32_t kLiveBudgetMs = 20;
     // Decodes every frame waiting on the channel into the signals and the live sink, for at most
@@ -218,11 +220,9 @@ private:
     double HandRawFrame(const CanRxFrame& frame);
     // A section that cannot be read: the reason into the error text and the report; the result.
     int Refuse(const std::string& reason, int result);
-    // True (with the error text set) when the program's session is not connected for this device.
-    bool RefuseUnlessConnected();
-    // Moves the component's text (or the fallback when it has none) into this device's; -1.
-    int FailWith(CErrorText& component, const std::string& fallback);
-    int ReadAndCompareModuleChecksum(CCcpZelCan& session);
+    // The refusal of an operation that needs a connection this device does not have.
+    ZelResult NotConnected(const char* operation) const;
+    ZelResult ReadAndCompareModuleChecksum(CCcpZelCan& session);
     void CompareWithModuleChecksum(uint16_t checksum);
     // After a failed write: the parameter state from the module, if it still answers.
     void RecheckAfterFailedWrite(CCcpZelCan& session);

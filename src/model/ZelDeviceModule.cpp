@@ -15,37 +15,41 @@ namespace {
 constexpr const char* kCcpName = "ZEL_CAN";
 constexpr uint32_t kConnectTimeoutMs = 100;
 
-} // namespace
-
-int CZelDevice::FailWith(CErrorText& component, const std::string& fallback)
+// The component's text (or the fallback when it has none) as the cause of a failure.
+ZelResult FailureFrom(CErrorText& component, const std::string& fallback)
 {
     std::string text = component.Take();
-    Append(text.empty() ? fallback : text);
-    return -1;
+    return ZelResult::Failure(ZelOutcome::Failed, -1, text.empty() ? fallback + "\n" : text);
 }
 
-int CZelDevice::OpenChannel(CCanList& channels)
+ZelResult Refused(ZelOutcome outcome, const std::string& cause)
+{
+    return ZelResult::Failure(outcome, -1, cause + "\n");
+}
+
+} // namespace
+
+ZelResult CZelDevice::OpenChannel(CCanList& channels)
 {
     Recalculate();
-    ClearError();
     m_channel = channels.FindChannel(CanChannel().c_str());
     if (m_channel == nullptr)
-        return FailWith(channels, "CAN channel <" + CanChannel() + "> not found");
+        return FailureFrom(channels, "CAN channel <" + CanChannel() + "> not found");
     if (m_channel->Start(CanBaudrate()) < 1)
-        return FailWith(*m_channel, "CAN channel <" + CanChannel() + "> cannot be started");
+        return FailureFrom(*m_channel, "CAN channel <" + CanChannel() + "> cannot be started");
     m_decodedFrames = 0;
     m_skippedFrames = 0;
     // What an earlier connection received is no measurement of this one.
     m_signals.ForgetReceived();
     m_driverLostAtOpen = m_channel->LostFrames();
     m_driverOverrunsAtOpen = m_channel->Overruns();
-    return 1;
+    return ZelResult::Success();
 }
 
-int CZelDevice::Connect(const ZelModuleLink& link)
+ZelResult CZelDevice::Connect(const ZelModuleLink& link)
 {
-    if (OpenChannel(link.channels) < 1)
-        return -1;
+    if (ZelResult opened = OpenChannel(link.channels); !opened.Ok())
+        return opened;
 
     CCcpZelCan& session = link.session;
     // The master takes its identifiers when it is built, so they are set first: the configuration's
@@ -54,54 +58,54 @@ int CZelDevice::Connect(const ZelModuleLink& link)
     session.SetStationAddress(settings.GetStationAddress());
     session.SetCroId(settings.GetCroId());
     session.SetDtoId(settings.GetDtoId());
-    if (session.Create(m_channel) < 1)
-        return FailWith(session, session.StatusLine());
+    if (ZelResult created = session.Create(m_channel); !created.Ok())
+        return created;
     m_session = &session;
     m_sessionConnection = session.Connection();
     session.SetCcpName(kCcpName);
     session.SetConnectTimeout(kConnectTimeoutMs);
-    // A module with another ID text leaves no error text: the status line still tells what happened.
-    if (session.Connect() < 1)
-        return FailWith(session, session.StatusLine());
-    if (ReadAndCompareModuleChecksum(session) < 1)
-        return -1;
-    if (session.ReadServiceBlock(link.ccp.ServiceBlock()) < 0)
-        return FailWith(session, {});
-    return 1;
+    if (ZelResult connected = session.Connect(); !connected.Ok())
+        return connected;
+    if (ZelResult compared = ReadAndCompareModuleChecksum(session); !compared.Ok())
+        return compared;
+    return session.ReadServiceBlock(link.ccp.ServiceBlock());
 }
 
-bool CZelDevice::RefuseUnlessConnected()
+bool CZelDevice::IsConnected() const
 {
     // The session moves records into the device it was connected for; any other device
     // (chosen after the Connect, or never connected) must not start a transfer.
-    if (m_channel != nullptr && m_session != nullptr && m_sessionConnection == m_session->Connection())
-        return false;
-    ClearError();
-    Append("Device <" + Name() + "> is not connected - Please Connect first");
-    return true;
+    return m_channel != nullptr && m_session != nullptr && m_sessionConnection == m_session->Connection();
 }
 
-int CZelDevice::ReadModule()
+ZelResult CZelDevice::NotConnected(const char* operation) const
 {
-    if (RefuseUnlessConnected())
-        return ZEL_REPORT(-1, "Read module: device not connected");
+    ZEL_REPORT(-1, std::string(operation) + ": device not connected");
+    return Refused(ZelOutcome::NotConnected, "Device <" + Name() + "> is not connected - Please Connect first");
+}
+
+ZelResult CZelDevice::ReadModule()
+{
+    if (!IsConnected())
+        return NotConnected("Read module");
     CCcpZelCan& session = *m_session;
     // Everything is read before anything is taken over: a failed read leaves the device as it was.
     CZelModuleImage module;
     const auto listCount = [this](const CZelConfigBlock&) { return m_signals.Count(); };
-    if (session.ReadImage(module, listCount) < 1)
-        return FailWith(session, {});
+    if (ZelResult read = session.ReadImage(module, listCount); !read.Ok())
+        return read;
     if (const std::string refusal = ModuleValueRefusal(module); !refusal.empty()) {
-        Append("The module's configuration is not taken over: " + refusal
-               + " - a module that was never configured holds zeros; write a configuration into it");
-        return ZEL_REPORT(-1, "Read module: " + refusal);
+        ZEL_REPORT(-1, "Read module: " + refusal);
+        return Refused(ZelOutcome::Refused,
+                       "The module's configuration is not taken over: " + refusal
+                           + " - a module that was never configured holds zeros; write a configuration into it");
     }
     uint16_t checksum = 0;
-    if (session.ReadModuleChecksum(&checksum) < 1)
-        return FailWith(session, {});
+    if (ZelResult read = session.ReadModuleChecksum(&checksum); !read.Ok())
+        return read;
     TakeOver(module);
     CompareWithModuleChecksum(checksum);
-    return 1;
+    return ZelResult::Success();
 }
 
 std::vector<std::string> CZelDevice::WriteQuestions() const
@@ -114,26 +118,30 @@ std::vector<std::string> CZelDevice::WriteQuestions() const
     return questions;
 }
 
-int CZelDevice::WriteModule()
+ZelResult CZelDevice::WriteModule()
 {
-    if (RefuseUnlessConnected())
-        return ZEL_REPORT(-1, "Write module: device not connected");
+    if (!IsConnected())
+        return NotConnected("Write module");
+    // The task list's build tells in the error text why it fails.
+    ClearError();
     Recalculate();
     // A partly built task list would give the module frames and tasks that carry nothing.
     if (m_taskListBuilt < 0) {
-        Append(Format("Task list cannot be built (Error %d) - nothing written to the module", m_taskListBuilt));
-        return ZEL_REPORT(-1, "Write module: task list cannot be built");
+        ZEL_REPORT(-1, "Write module: task list cannot be built");
+        return Refused(ZelOutcome::Refused,
+                       Take() + Format("Task list cannot be built (Error %d) - nothing written to the module",
+                                       m_taskListBuilt));
     }
     CCcpZelCan& session = *m_session;
-    if (session.WriteConfig(WriteImage()) < 1) {
-        FailWith(session, {});
+    ZelResult written = session.WriteConfig(WriteImage());
+    if (!written.Ok()) {
         RecheckAfterFailedWrite(session);
-        return -1;
+        return written;
     }
     // Written all the same; without the module's checksum the parameters count as different.
-    if (ReadAndCompareModuleChecksum(session) < 1)
+    if (!ReadAndCompareModuleChecksum(session).Ok())
         m_parametersEqual = false;
-    return 1;
+    return written;
 }
 
 // A write can fail after the module took everything over (a lost store acknowledgement), so
@@ -142,25 +150,22 @@ void CZelDevice::RecheckAfterFailedWrite(CCcpZelCan& session)
 {
     m_parametersEqual = false;
     uint16_t checksum = 0;
-    if (session.ReadModuleChecksum(&checksum, CCcpZelCan::FailureBox::Quiet) < 1) {
-        session.Take();
-        return;
-    }
-    CompareWithModuleChecksum(checksum);
+    if (session.ReadModuleChecksum(&checksum, CCcpZelCan::FailureBox::Quiet).Ok())
+        CompareWithModuleChecksum(checksum);
 }
 
-int CZelDevice::CompareWithModule(std::vector<ZelDifference>& differences)
+ZelResult CZelDevice::CompareWithModule(std::vector<ZelDifference>& differences)
 {
-    if (RefuseUnlessConnected())
-        return ZEL_REPORT(-1, "Compare with module: device not connected");
+    if (!IsConnected())
+        return NotConnected("Compare with module");
     CCcpZelCan& session = *m_session;
     CZelModuleImage module;
     // The signals the module delivers, as its own block counts them.
     const auto moduleCount = [](const CZelConfigBlock& block) -> uint32_t { return block.SignalCount(); };
-    if (session.ReadImage(module, moduleCount, CCcpZelCan::ImageParts::WithTaskList) < 1)
-        return FailWith(session, {});
+    if (ZelResult read = session.ReadImage(module, moduleCount, CCcpZelCan::ImageParts::WithTaskList); !read.Ok())
+        return read;
     differences = CompareConfiguration(*this, module);
-    return 1;
+    return ZelResult::Success();
 }
 
 CZelWriteImage CZelDevice::WriteImage()
@@ -194,12 +199,12 @@ void CZelDevice::TakeOver(const CZelModuleImage& image)
     }
 }
 
-int CZelDevice::CloseChannel()
+ZelResult CZelDevice::CloseChannel()
 {
     if (m_channel == nullptr) {
-        ClearError();
-        Append("CAN Channel <" + CanChannel() + "> Is Not Available\n\nPlease Check <CAN Interface List>");
-        return ZEL_REPORT(-1, "Close channel: device has no CAN channel");
+        ZEL_REPORT(-1, "Close channel: device has no CAN channel");
+        return Refused(ZelOutcome::NotConnected,
+                       "CAN Channel <" + CanChannel() + "> Is Not Available\n\nPlease Check <CAN Interface List>");
     }
     // The session's DISCONNECT still needs the channel on the bus. A session that another device
     // connected since is that device's to end.
@@ -207,20 +212,20 @@ int CZelDevice::CloseChannel()
         m_session->Release();
     m_session = nullptr;
     if (m_channel->Stop() < 1) {
-        Append(m_channel->Take());
-        return ZEL_REPORT(-1, "Close channel: stop failed");
+        ZEL_REPORT(-1, "Close channel: stop failed");
+        return FailureFrom(*m_channel, "CAN channel <" + CanChannel() + "> cannot be stopped");
     }
     m_channel = nullptr;
-    return 1;
+    return ZelResult::Success();
 }
 
-int CZelDevice::ReadAndCompareModuleChecksum(CCcpZelCan& session)
+ZelResult CZelDevice::ReadAndCompareModuleChecksum(CCcpZelCan& session)
 {
     uint16_t checksum = 0;
-    if (session.ReadModuleChecksum(&checksum) < 1)
-        return FailWith(session, {});
-    CompareWithModuleChecksum(checksum);
-    return 1;
+    ZelResult read = session.ReadModuleChecksum(&checksum);
+    if (read.Ok())
+        CompareWithModuleChecksum(checksum);
+    return read;
 }
 
 void CZelDevice::CompareWithModuleChecksum(uint16_t checksum)

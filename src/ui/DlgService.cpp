@@ -222,9 +222,8 @@ void CDlgService::WriteEprom()
     m_block.Set<uint32_t>(B::ProgrammingDate, uint32_t(today.year) << 16 | uint32_t(today.month) << 8 | today.day);
 
     CCcpZelCan& session = CcpSession();
-    session.ClearError();
-    int result = 0;
-    const auto write = [this, &session, &result] { result = session.WriteServiceBlock(m_block); };
+    ZelResult written;
+    const auto write = [this, &session, &written] { written = session.WriteServiceBlock(m_block); };
     if (m_runTransfer) {
         m_runTransfer(write);
     } else {
@@ -232,13 +231,11 @@ void CDlgService::WriteEprom()
         write();
         QApplication::restoreOverrideCursor();
     }
-    // The session carries on after a refused command word and only its error text tells;
-    // a technician must not take a failed EEPROM write for a good one.
-    const bool failed = result < 0 || session.HasError();
-    if (failed)
+    // A technician must not take a failed EEPROM write, or a refused store command after it, for a good one.
+    if (!written.Ok())
         m_block.Set<uint32_t>(B::ProgrammingDate, previousDate);
     ShowDate();
     m_write->setEnabled(ModuleConnected());
-    if (failed)
-        Platform().prompt->Show("Error Writing Eprom!\n" + session.Take(), PromptButtons::Ok, PromptIcon::Error);
+    if (!written.Ok())
+        Platform().prompt->Show("Error Writing Eprom!\n" + written.cause, PromptButtons::Ok, PromptIcon::Error);
 }

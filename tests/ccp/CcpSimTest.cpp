@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include "ResultAssertions.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(bus.Failure(), "");
-        ASSERT_EQ(BindSession(session, bus), 1);
+        ASSERT_TRUE(BindSession(session, bus));
         bus.World().ClearFrameLog();
     }
 
@@ -111,10 +112,10 @@ protected:
 
 TEST_P(CcpSimTest, ConnectsIdentifiesAndReadsTheModuleChecksum)
 {
-    EXPECT_EQ(session.Connect(), 1);
+    EXPECT_TRUE(Done(session.Connect()));
     EXPECT_TRUE(session.IsConnected());
     uint16_t checksum = 0;
-    EXPECT_EQ(session.ReadModuleChecksum(&checksum), 1);
+    EXPECT_TRUE(Done(session.ReadModuleChecksum(&checksum)));
     EXPECT_EQ(checksum, bus.Module().Checksum());
     EXPECT_FALSE(session.IsConnected());
     EXPECT_FALSE(bus.Module().InSession());
@@ -125,7 +126,7 @@ TEST_P(CcpSimTest, ReadTakesExactlyTheDevicesSignalsAndTheWholeBlock)
     const ZelSimModuleMemory content = ModuleContent(8);
     bus.Module().Preload(content);
     FillDevice(device, 5, 5);
-    EXPECT_EQ(ReadDevice(session, device), 1);
+    EXPECT_TRUE(Done(ReadDevice(session, device)));
 
     const auto frames = Frames();
     for (uint8_t k = 1; k <= 5; ++k)
@@ -142,7 +143,7 @@ TEST_P(CcpSimTest, WrittenConfigurationReadsBackWithTheModulesChecksum)
 {
     FillDevice(device, 6, 3);
     device.SetDesc("Written");
-    ASSERT_EQ(WriteDevice(session, device), 1);
+    ASSERT_TRUE(Done(WriteDevice(session, device)));
     EXPECT_EQ(Bytes(bus.Module().Stored().block), Bytes(device.ConfigBlock()));
     EXPECT_EQ(bus.Module().Stored().signalCount, 6);
     EXPECT_EQ(bus.Module().Stored().taskCount, 6);
@@ -150,9 +151,9 @@ TEST_P(CcpSimTest, WrittenConfigurationReadsBackWithTheModulesChecksum)
 
     CZelDevice readBack(2, CZelDevice::kUserKind);
     FillDevice(readBack, 6, 3);
-    ASSERT_EQ(ReadDevice(session, readBack), 1);
+    ASSERT_TRUE(Done(ReadDevice(session, readBack)));
     uint16_t moduleChecksum = 0;
-    ASSERT_EQ(session.ReadModuleChecksum(&moduleChecksum), 1);
+    ASSERT_TRUE(Done(session.ReadModuleChecksum(&moduleChecksum)));
     EXPECT_EQ(readBack.ComputeConfigurationChecksum(), moduleChecksum);
     EXPECT_EQ(device.ComputeConfigurationChecksum(), moduleChecksum);
     EXPECT_EQ(readBack.Desc(), "Written");
@@ -164,7 +165,7 @@ TEST_P(CcpSimTest, ClearedBytesGoAsZeroAndReservedBytesComeBackUnchanged)
     FillReserved(device.ConfigBlock(), 0xA5);
     for (std::size_t i : {13, 14, 15, 16, 17, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33})
         device.ConfigBlock().Set<uint8_t>(i, 0xEE);
-    ASSERT_EQ(WriteDevice(session, device), 1);
+    ASSERT_TRUE(Done(WriteDevice(session, device)));
 
     const std::vector<uint8_t> sent = Downloaded(Frames(), 4, 0);
     ASSERT_EQ(sent.size(), 83u);
@@ -176,7 +177,7 @@ TEST_P(CcpSimTest, ClearedBytesGoAsZeroAndReservedBytesComeBackUnchanged)
 
     CZelDevice readBack(2, CZelDevice::kUserKind);
     FillDevice(readBack, 2, 1);
-    ASSERT_EQ(ReadDevice(session, readBack), 1);
+    ASSERT_TRUE(Done(ReadDevice(session, readBack)));
     EXPECT_EQ(Bytes(readBack.ConfigBlock()), sent);
     EXPECT_EQ(readBack.ConfigBlock().Get<uint8_t>(50), 0xA5);
 }
@@ -186,7 +187,7 @@ TEST_P(CcpSimTest, ThirtyThreeSignalsSendNoRecord)
     const auto blockBefore = Bytes(bus.Module().Working().block);
     FillDevice(device, 33, 10);
     ASSERT_EQ(device.ConfigBlock().SignalCount(), 33);
-    EXPECT_EQ(WriteDevice(session, device), -10);
+    EXPECT_EQ(WriteDevice(session, device).code, -10);
     EXPECT_EQ(Bytes(bus.Module().Working().block), blockBefore);
     const auto frames = Frames();
     EXPECT_EQ(CountFrames(frames, SetMtaHex(4, 0)), 0);
@@ -201,7 +202,7 @@ TEST_P(CcpSimTest, TenFramesAreWrittenAndElevenRefused)
 {
     FillDevice(device, 32, 10);
     ASSERT_EQ(device.ConfigBlock().FrameCount(), 10);
-    ASSERT_EQ(WriteDevice(session, device), 1);
+    ASSERT_TRUE(Done(WriteDevice(session, device)));
     const ZelSimModuleMemory& stored = bus.Module().Stored();
     EXPECT_EQ(stored.frameCount, 10);
     EXPECT_EQ(stored.taskCount, 32);
@@ -212,14 +213,14 @@ TEST_P(CcpSimTest, TenFramesAreWrittenAndElevenRefused)
 
     device.ConfigBlock().SetCounts(32, 32, 11);
     bus.World().ClearFrameLog();
-    EXPECT_EQ(WriteDevice(session, device), -10);
+    EXPECT_EQ(WriteDevice(session, device).code, -10);
     EXPECT_EQ(CountFrames(Frames(), SetMtaHex(9, 4)), 0);
     EXPECT_EQ(CountFrames(Frames(), SetMtaHex(2, 1)), 0);
 }
 
 TEST_P(CcpSimTest, CommandWordZeroSendsNothing)
 {
-    EXPECT_EQ(session.WriteCommand(0), -1);
+    EXPECT_EQ(session.WriteCommand(0).code, -1);
     EXPECT_TRUE(Frames().empty());
 }
 
@@ -228,7 +229,7 @@ TEST_P(CcpSimTest, ServiceBlockIsFollowedByCommandWord3InASecondConnection)
     ServiceParameterBlock& block = settings.ServiceBlock();
     block.Set<uint32_t>(ServiceParameterBlock::SerialNumber, 4711);
     block.SetText(ServiceParameterBlock::DeviceType, 20, "K3P", 19);
-    ASSERT_EQ(session.WriteServiceBlock(settings.ServiceBlock()), 0);
+    ASSERT_TRUE(Done(session.WriteServiceBlock(settings.ServiceBlock())));
     EXPECT_EQ(Bytes(bus.Module().ServiceBlock()), Bytes(block));
     EXPECT_EQ(bus.Module().CommandWord(), 3);
 
@@ -244,7 +245,7 @@ TEST_P(CcpSimTest, ServiceBlockIsFollowedByCommandWord3InASecondConnection)
                                                   "01 -- 64 00 00 00 00 00", SetMtaHex(6, 1), kDisconnect}));
 
     settings.ServiceBlock().Clear();
-    ASSERT_EQ(session.ReadServiceBlock(settings.ServiceBlock()), 0);
+    ASSERT_TRUE(Done(session.ReadServiceBlock(settings.ServiceBlock())));
     EXPECT_EQ(settings.ServiceBlock().Get<uint32_t>(ServiceParameterBlock::SerialNumber), 4711u);
 }
 
@@ -255,7 +256,7 @@ TEST_P(CcpSimTest, RefusedLoadIsOneRequestOneWaitOneReread)
     bus.Module().SetFaults(faults);
     FillDevice(device, 2, 1);
     const auto before = Bytes(device.ConfigBlock());
-    EXPECT_EQ(ReadDevice(session, device), -7);
+    EXPECT_EQ(ReadDevice(session, device).code, -7);
     const auto frames = Frames();
     EXPECT_EQ(CountFrames(frames, SetMtaHex(1, 2)), 2);
     EXPECT_EQ(CountCommands(frames, 0x03), 1);
@@ -272,7 +273,7 @@ TEST_P(CcpSimTest, RefusedStoreGives44)
     faults.refuseStore = true;
     bus.Module().SetFaults(faults);
     FillDevice(device, 2, 1);
-    EXPECT_EQ(WriteDevice(session, device), -44);
+    EXPECT_EQ(WriteDevice(session, device).code, -44);
     EXPECT_EQ(platform.clock.Sleeps(), std::vector<uint32_t>{250});
     EXPECT_EQ(platform.notices.Shown(),
               (std::vector<std::string>{"Modul doesnt accept Write", "Error Writing Modul: -44\n\nModul doesnt accept Write"}));
@@ -284,8 +285,8 @@ TEST_P(CcpSimTest, AnotherIdTextConnectsWithZeroAndReadsNothing)
     ZelSimFaults faults;
     faults.idText = "ZEL_CAN2";
     bus.Module().SetFaults(faults);
-    EXPECT_EQ(session.Connect(), 0);
-    EXPECT_EQ(ReadDevice(session, device), -2);
+    EXPECT_EQ(session.Connect().code, 0);
+    EXPECT_EQ(ReadDevice(session, device).code, -2);
     EXPECT_EQ(platform.notices.Shown(), std::vector<std::string>{"Error Reading Modul Config: -2\n\nanother module answered: ID "
                                                                 "text ZEL_CAN2\nReadConfig: connect failed"});
     EXPECT_EQ(CountFrames(Frames(), SetMtaHex(1, 2)), 0);
@@ -296,10 +297,11 @@ TEST_P(CcpSimTest, SilentModuleGivesTheTimeoutTexts)
     ZelSimFaults faults;
     faults.noReplies = true;
     bus.Module().SetFaults(faults);
-    EXPECT_EQ(session.Connect(), -1);
-    EXPECT_EQ(session.Take(), "Error CCP Connect - Timeout Reading from Device\n\n");
+    const ZelResult connected = session.Connect();
+    EXPECT_EQ(connected.code, -1);
+    EXPECT_EQ(connected.cause, "Error CCP Connect - Timeout Reading from Device\n\n");
     uint16_t checksum = 0;
-    EXPECT_EQ(session.ReadModuleChecksum(&checksum), -2);
+    EXPECT_EQ(session.ReadModuleChecksum(&checksum).code, -2);
     EXPECT_EQ(platform.notices.Shown(), std::vector<std::string>{"Error Reading Modul Checksum: -2\n\nError CCP Connect - Timeout Reading from Device\nReadModuleChecksum: connect failed"});
 }
 
@@ -310,7 +312,7 @@ TEST_P(CcpSimTest, AfterAConnectWithoutReplyTheChannelPassesMeasurementFrames)
     ZelSimFaults faults;
     faults.noReplies = true;
     bus.Module().SetFaults(faults);
-    EXPECT_EQ(session.Connect(), -1);
+    EXPECT_EQ(session.Connect().code, -1);
     ZelSimFrame measurement;
     measurement.id = 0x123;
     measurement.dlc = 2;
@@ -343,7 +345,7 @@ TEST_P(CcpSimTest, ChecksumMismatchStopsAtThatRecordAndTakesNothingOver)
     const auto firstBefore = Bytes(device.Signals().GetAt(1)->Record());
     const auto thirdBefore = Bytes(device.Signals().GetAt(3)->Record());
 
-    EXPECT_EQ(ReadDevice(session, device), -22);
+    EXPECT_EQ(ReadDevice(session, device).code, -22);
     EXPECT_EQ(Bytes(device.ConfigBlock()), blockBefore);
     EXPECT_EQ(Bytes(device.Signals().GetAt(1)->Record()), firstBefore);
     EXPECT_EQ(Bytes(device.Signals().GetAt(3)->Record()), thirdBefore);
@@ -357,7 +359,7 @@ TEST_P(CcpSimTest, WrongModuleChecksumStopsTheWriteAtTheFirstRecord)
     faults.wrongChecksum = true;
     bus.Module().SetFaults(faults);
     FillDevice(device, 2, 1);
-    EXPECT_EQ(WriteDevice(session, device), -25);
+    EXPECT_EQ(WriteDevice(session, device).code, -25);
     const auto frames = Frames();
     EXPECT_EQ(CountFrames(frames, SetMtaHex(2, 1)), 2);
     EXPECT_EQ(CountFrames(frames, SetMtaHex(4, 0)), 0);
@@ -387,17 +389,15 @@ TEST_P(CcpSimTest, ReturnCodesEndOrHoldTheTransferByTheirClass)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "return code " << int(c.code));
         FillDevice(device, 3, 1);
-        session.ClearError();
         ZelSimFaults faults;
         faults.returnCode = c.code;
         faults.returnCodeFrom = 20; // inside the block's upload
         faults.returnCodeCount = c.replies;
         bus.Module().SetFaults(faults);
 
-        const int result = ReadDevice(session, device);
-        EXPECT_EQ(result == 1, c.succeeds) << result;
-        EXPECT_EQ(session.Text().find(c.named) != std::string::npos, !c.named.empty() || c.succeeds)
-            << session.Text();
+        const ZelResult result = ReadDevice(session, device);
+        EXPECT_EQ(result.Ok(), c.succeeds) << result.code;
+        EXPECT_EQ(result.cause.find(c.named) != std::string::npos, !c.named.empty() || c.succeeds) << result.cause;
         if (c.succeeds) {
             EXPECT_EQ(Bytes(device.Signals().GetAt(3)->Record()), Bytes(content.signals[2]));
         }
@@ -413,15 +413,16 @@ TEST_P(CcpSimTest, RefusedWriteNamesTheCode)
     faults.returnCodeFrom = 12;
     faults.returnCodeCount = 1;
     bus.Module().SetFaults(faults);
-    EXPECT_LT(WriteDevice(session, device), 0);
-    EXPECT_NE(session.Text().find(" - 0x35 access locked"), std::string::npos) << session.Text();
+    const ZelResult failed = WriteDevice(session, device);
+    EXPECT_FALSE(failed.Ok());
+    EXPECT_NE(failed.cause.find(" - 0x35 access locked"), std::string::npos) << failed.cause;
 }
 
 TEST_P(CcpSimTest, FramesOnTheWireFollowTheMastersChunking)
 {
     FillDevice(device, 3, 1);
     session.SetStationAddress(CSimBus::kStation);
-    ASSERT_EQ(WriteDevice(session, device), 1);
+    ASSERT_TRUE(Done(WriteDevice(session, device)));
     const auto frames = Frames();
 
     auto block = std::find_if(frames.begin(), frames.end(),
@@ -464,18 +465,20 @@ TEST_P(CcpSimBusOffTest, TheCauseFollowsTheFailedStep)
     ASSERT_EQ(bus.Failure(), "");
     CCcpZelCan session;
     CZelDevice device{1, CZelDevice::kUserKind};
-    ASSERT_EQ(BindSession(session, bus), 1);
-    ASSERT_EQ(session.Connect(), 1);
+    ASSERT_TRUE(BindSession(session, bus));
+    ASSERT_TRUE(Done(session.Connect()));
     bus.World().SetBusOff(CSimBus::kChannel, true);
 
     uint16_t checksum = 0;
-    EXPECT_EQ(session.ReadModuleChecksum(&checksum, CCcpZelCan::FailureBox::Quiet), -2);
+    const ZelResult read = session.ReadModuleChecksum(&checksum, CCcpZelCan::FailureBox::Quiet);
+    EXPECT_EQ(read.code, -2);
     const std::string cause = c.cause;
-    EXPECT_EQ(session.Take(), std::string(c.connectStep) + " - " + cause +
-                                  "\n\nReadModuleChecksum: connect failed - " + cause + "\n");
+    EXPECT_EQ(read.cause, std::string(c.connectStep) + " - " + cause + "\n\nReadModuleChecksum: connect failed - " +
+                              cause + "\n");
+    EXPECT_EQ(read.step, c.connectStep);
 
     bus.World().SetBusOff(CSimBus::kChannel, false);
-    EXPECT_EQ(session.Connect(), 1);
+    EXPECT_TRUE(Done(session.Connect()));
     EXPECT_EQ(bus.Channel()->FaultCause(), "") << "back on the bus";
 }
 

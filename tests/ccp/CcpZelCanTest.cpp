@@ -6,6 +6,7 @@
 #include "ZelDevice.h"
 
 #include <gtest/gtest.h>
+#include "ResultAssertions.h"
 
 namespace {
 
@@ -23,9 +24,9 @@ protected:
         session.SetConnectTimeout(100);
     }
 
-    int Bind()
+    ZelResult Bind()
     {
-        const int created = session.Create(&channel);
+        ZelResult created = session.Create(&channel);
         channel.written.clear();
         return created;
     }
@@ -54,21 +55,21 @@ TEST(CcpZelCanSetters, StationAddressIsKeptIn1To2048AndNameIn31Characters)
 
 TEST_F(CcpZelCanTest, CreateUsesTheIdentifiersHeldAtThatMoment)
 {
-    EXPECT_EQ(session.Create(nullptr), -2);
-    EXPECT_EQ(session.StatusLine(), "Invalid Pointer\n");
+    const ZelResult refused = session.Create(nullptr);
+    EXPECT_EQ(refused.code, -2);
+    EXPECT_EQ(refused.cause, "Invalid Pointer\n");
     EXPECT_NE(platform.report.Line().find("(-2) - Datei: CcpZelCan"), std::string::npos);
 
-    EXPECT_EQ(session.Create(&channel), 1);
-    EXPECT_EQ(session.StatusLine(), "CCPMaster - DTO=2017 CRO=1639\n");
+    EXPECT_TRUE(Done(session.Create(&channel)));
     CcpScript::Identify(channel);
-    ASSERT_EQ(session.Connect(), 1);
+    ASSERT_TRUE(Done(session.Connect()));
     session.SetDtoId(0x10);
     session.SetCroId(0x20);
     EXPECT_EQ(session.Master()->DtoId(), 2017u);
     EXPECT_EQ(session.Master()->CroId(), 1639u);
 
     channel.written.clear();
-    EXPECT_EQ(session.Create(&channel), 1);
+    EXPECT_TRUE(Done(session.Create(&channel)));
     EXPECT_EQ(channel.Sent(0), kDisconnect) << "the previous master ends its session";
     EXPECT_EQ(channel.written[0].id, 1639u);
     EXPECT_EQ(session.Master()->DtoId(), 0x10u);
@@ -76,20 +77,22 @@ TEST_F(CcpZelCanTest, CreateUsesTheIdentifiersHeldAtThatMoment)
 
     // A module out of session would not answer: its master goes without a DISCONNECT.
     channel.written.clear();
-    EXPECT_EQ(session.Create(&channel), 1);
+    EXPECT_TRUE(Done(session.Create(&channel)));
     EXPECT_TRUE(channel.written.empty());
 }
 
 TEST_F(CcpZelCanTest, ConnectNeedsAMasterAndANameBeforeAnyFrame)
 {
-    EXPECT_EQ(session.Connect(), -1);
-    EXPECT_EQ(session.FirstText(), "Error: Invalid Pointer");
+    const ZelResult withoutMaster = session.Connect();
+    EXPECT_EQ(withoutMaster.code, -1);
+    EXPECT_EQ(withoutMaster.cause, "Error: Invalid Pointer\n");
     EXPECT_FALSE(session.IsConnected());
 
     Bind();
     session.SetCcpName("");
-    EXPECT_EQ(session.Connect(), -2);
-    EXPECT_EQ(session.Take(), "Error: Invalid Pointer\nError: CCP Name not defined\n");
+    const ZelResult withoutName = session.Connect();
+    EXPECT_EQ(withoutName.code, -2);
+    EXPECT_EQ(withoutName.cause, "Error: CCP Name not defined\n");
     EXPECT_TRUE(channel.written.empty());
 }
 
@@ -97,33 +100,35 @@ TEST_F(CcpZelCanTest, ConnectIdentifiesTheModuleWithTheConnectTimeout)
 {
     Bind();
     CcpScript::Identify(channel);
-    EXPECT_EQ(session.Connect(), 1);
+    EXPECT_TRUE(Done(session.Connect()));
     EXPECT_TRUE(session.IsConnected());
     EXPECT_EQ(channel.Sent(0), "01 -- 64 00 00 00 00 00");
     EXPECT_EQ(channel.timeouts.front(), 100u);
-    EXPECT_EQ(session.StatusLine(), "CCP Connect - DudaZiv - Timeout=100 Result=1\n");
 }
 
 TEST_F(CcpZelCanTest, ConnectToAnotherModuleOrASilentOneFails)
 {
     Bind();
     CcpScript::Identify(channel, "ZEL_CA");
-    EXPECT_EQ(session.Connect(), 0);
-    EXPECT_EQ(session.Take(), "another module answered: ID text ZEL_CA\n");
+    const ZelResult another = session.Connect();
+    EXPECT_EQ(another.code, 0);
+    EXPECT_EQ(another.outcome, ZelOutcome::Failed);
+    EXPECT_EQ(another.cause, "another module answered: ID text ZEL_CA\n");
 
     // A lost CONNECT reply is asked once more before the connect fails.
     channel.QueueTimeout();
     channel.QueueTimeout();
-    EXPECT_EQ(session.Connect(), -1);
+    const ZelResult silent = session.Connect();
+    EXPECT_EQ(silent.code, -1);
+    EXPECT_TRUE(silent.replyLost);
     EXPECT_EQ(CcpScript::SentFrom(channel, 0).size(), kIdentifyFrames + 2);
-    EXPECT_EQ(session.Take(), "Error CCP Connect - Timeout Reading from Device\n\n");
-    EXPECT_EQ(session.StatusLine(), "CCP Connect - DudaZiv - Timeout=100 Result=-1\n");
+    EXPECT_EQ(silent.cause, "Error CCP Connect - Timeout Reading from Device\n\n");
 }
 
 TEST_F(CcpZelCanTest, WriteCommandZeroSendsNothing)
 {
     Bind();
-    EXPECT_EQ(session.WriteCommand(0), -1);
+    EXPECT_EQ(session.WriteCommand(0).code, -1);
     EXPECT_TRUE(channel.written.empty());
 }
 
@@ -131,7 +136,7 @@ TEST_F(CcpZelCanTest, WriteCommandSendsTheWordAndEndsTheSession)
 {
     Bind();
     CcpScript::Identify(channel);
-    EXPECT_EQ(session.WriteCommand(0x1234), 0);
+    EXPECT_TRUE(Done(session.WriteCommand(0x1234)));
     EXPECT_EQ(CcpScript::SentFrom(channel, kIdentifyFrames),
               (std::vector<std::string>{"02 -- 00 06 01 00 00 00", "03 -- 02 34 12 00 00 00", kDisconnect}));
     EXPECT_EQ(session.CommandWord(), 0x1234);
@@ -143,7 +148,7 @@ TEST_F(CcpZelCanTest, AFailedCommandWordIsNotAskedAgainAndEndsTheSession)
     CcpScript::Identify(channel);
     channel.QueueAcks(1);
     channel.QueueTimeout();
-    EXPECT_EQ(session.WriteCommand(3), -3);
+    EXPECT_EQ(session.WriteCommand(3).code, -3);
     EXPECT_EQ(CcpScript::SentFrom(channel, kIdentifyFrames),
               (std::vector<std::string>{"02 -- 00 06 01 00 00 00", "03 -- 02 03 00 00 00 00", kDisconnect}));
 }
@@ -157,7 +162,7 @@ TEST_F(CcpZelCanTest, ALostReplyAsksAgainFromTheSetMtaOn)
     channel.QueueAcks(1);
     channel.QueueReply("FF 00 00 34 12 00 00 00");
     uint16_t checksum = 0;
-    EXPECT_EQ(session.ReadModuleChecksum(&checksum), 1);
+    EXPECT_TRUE(Done(session.ReadModuleChecksum(&checksum)));
     EXPECT_EQ(checksum, 0x1234);
     EXPECT_EQ(CcpScript::SentFrom(channel, kIdentifyFrames),
               (std::vector<std::string>{"02 -- 00 09 01 00 00 00", "04 -- 02 00 00 00 00 00", "02 -- 00 09 01 00 00 00",
@@ -171,7 +176,7 @@ TEST_F(CcpZelCanTest, RefusedLoadIsOneRequestOneWaitOneReread)
     CcpScript::Identify(channel);
     channel.QueueAcks(3);
     channel.QueueReply("FF 00 00 01 00 00 00 00");
-    EXPECT_EQ(ReadDevice(session, device), -7);
+    EXPECT_EQ(ReadDevice(session, device).code, -7);
     EXPECT_EQ(CcpScript::SentFrom(channel, kIdentifyFrames),
               (std::vector<std::string>{"02 -- 00 01 02 00 00 00", "03 -- 02 01 00 00 00 00",
                                         "02 -- 00 01 02 00 00 00", "04 -- 02 00 00 00 00 00", kDisconnect}));
@@ -183,15 +188,15 @@ TEST_F(CcpZelCanTest, RefusedLoadIsOneRequestOneWaitOneReread)
 TEST_F(CcpZelCanTest, ReadModuleChecksumIsLittleEndianAndEndsTheSession)
 {
     uint16_t checksum = 0;
-    EXPECT_EQ(session.ReadModuleChecksum(nullptr), -1);
-    EXPECT_EQ(session.ReadModuleChecksum(&checksum), -1);
+    EXPECT_EQ(session.ReadModuleChecksum(nullptr).code, -1);
+    EXPECT_EQ(session.ReadModuleChecksum(&checksum).code, -1);
     EXPECT_EQ(platform.notices.Shown(), std::vector<std::string>{"Error Reading Modul Checksum: -1\n\nReadModuleChecksum: no CCP master"});
 
     Bind();
     CcpScript::Identify(channel);
     channel.QueueAcks(1);
     channel.QueueReply("FF 00 00 34 12 00 00 00");
-    EXPECT_EQ(session.ReadModuleChecksum(&checksum), 1);
+    EXPECT_TRUE(Done(session.ReadModuleChecksum(&checksum)));
     EXPECT_EQ(checksum, 0x1234);
     EXPECT_EQ(CcpScript::SentFrom(channel, kIdentifyFrames),
               (std::vector<std::string>{"02 -- 00 09 01 00 00 00", "04 -- 02 00 00 00 00 00", kDisconnect}));
@@ -203,7 +208,7 @@ TEST_F(CcpZelCanTest, ReadModuleChecksumOfASilentModuleShowsTheCode)
     channel.QueueTimeout();
     channel.QueueTimeout();
     uint16_t checksum = 7;
-    EXPECT_EQ(session.ReadModuleChecksum(&checksum), -2);
+    EXPECT_EQ(session.ReadModuleChecksum(&checksum).code, -2);
     EXPECT_EQ(checksum, 7);
     EXPECT_EQ(platform.notices.Shown(), std::vector<std::string>{"Error Reading Modul Checksum: -2\n\nError CCP Connect - Timeout Reading from Device\nReadModuleChecksum: connect failed"});
 }
@@ -233,7 +238,7 @@ TEST_F(CcpZelCanTest, ABlockWhoseCrcIsZeroFailsEvenAgainstChecksumZero)
     CcpScript::UploadData(channel, std::vector<uint8_t>(fromModule.Data(), fromModule.Data() + 83));
     channel.QueueAcks(1);
     CcpScript::Checksum(channel, 0);
-    EXPECT_EQ(ReadDevice(session, device), -16);
+    EXPECT_EQ(ReadDevice(session, device).code, -16);
     EXPECT_EQ(device.ConfigBlock(), before);
     EXPECT_EQ(channel.Sent(channel.written.size() - 1), kDisconnect);
 }
@@ -244,7 +249,7 @@ TEST_F(CcpZelCanTest, WriteWith33SignalsSendsNoRecord)
     device.ConfigBlock().SetCounts(33, 0, 0);
     Bind();
     CcpScript::Identify(channel);
-    EXPECT_EQ(WriteDevice(session, device), -10);
+    EXPECT_EQ(WriteDevice(session, device).code, -10);
     const auto sent = CcpScript::SentFrom(channel, kIdentifyFrames);
     EXPECT_EQ(sent, std::vector<std::string>{kDisconnect});
     EXPECT_EQ(platform.notices.Shown(), std::vector<std::string>{"Error Writing Modul: -10\n\nCount above limit (Ext=9 Adr=2)"});
@@ -253,8 +258,8 @@ TEST_F(CcpZelCanTest, WriteWith33SignalsSendsNoRecord)
 TEST_F(CcpZelCanTest, ServiceBlockNeedsAMasterAndAFailedReadKeepsTheCopy)
 {
     ServiceParameterBlock copy = settings.ServiceBlock();
-    EXPECT_EQ(session.ReadServiceBlock(copy), -3);
-    EXPECT_EQ(session.WriteServiceBlock(copy), -3);
+    EXPECT_EQ(session.ReadServiceBlock(copy).code, -3);
+    EXPECT_EQ(session.WriteServiceBlock(copy).code, -3);
     EXPECT_TRUE(channel.written.empty());
 
     Bind();
@@ -263,7 +268,7 @@ TEST_F(CcpZelCanTest, ServiceBlockNeedsAMasterAndAFailedReadKeepsTheCopy)
     channel.QueueAcks(1);
     CcpScript::UploadData(channel, std::vector<uint8_t>(20, 0x55));
     channel.QueueReply("FF 32 00");
-    EXPECT_EQ(session.ReadServiceBlock(copy), -1);
+    EXPECT_EQ(session.ReadServiceBlock(copy).code, -1);
     EXPECT_EQ(copy, before);
     EXPECT_EQ(channel.Sent(channel.written.size() - 1), kDisconnect);
 }
@@ -274,7 +279,7 @@ TEST_F(CcpZelCanTest, FailedServiceBlockDownloadEndsTheSessionAndSendsNoCommandW
     CcpScript::Identify(channel);
     channel.QueueAcks(2);
     channel.QueueReply("FF 32 00");
-    EXPECT_EQ(session.WriteServiceBlock(settings.ServiceBlock()), -1);
+    EXPECT_EQ(session.WriteServiceBlock(settings.ServiceBlock()).code, -1);
     const auto sent = CcpScript::SentFrom(channel, kIdentifyFrames);
     ASSERT_EQ(sent.size(), 4u);
     EXPECT_EQ(sent[0], "02 -- 00 0D 00 00 00 00");

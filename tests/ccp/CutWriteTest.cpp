@@ -5,6 +5,7 @@
 
 #include <string>
 #include <vector>
+#include "ResultAssertions.h"
 
 namespace {
 
@@ -14,14 +15,14 @@ protected:
     void SetUp() override
     {
         SimDeviceTest::SetUp();
-        ASSERT_EQ(device.Connect(link), 1) << device.Text();
+        ASSERT_TRUE(Done(device.Connect(link)));
         original = bus.Module().Stored();
     }
 
     std::vector<ZelDifference> Compare()
     {
         std::vector<ZelDifference> differences;
-        EXPECT_EQ(device.CompareWithModule(differences), 1) << device.Text();
+        EXPECT_TRUE(Done(device.CompareWithModule(differences)));
         return differences;
     }
 
@@ -37,7 +38,7 @@ protected:
         });
         bus.World().ClearFrameLog();
         bus.Module().SetFaults({});
-        EXPECT_EQ(device.WriteModule(), 1) << device.Text();
+        EXPECT_TRUE(Done(device.WriteModule()));
         session.SetRecordProgress({});
         bus.Module().Preload(original);
         return ends;
@@ -58,7 +59,7 @@ TEST_F(CutWriteTest, AWriteCutAtAnyRecordNeverComparesEqual)
         ZelSimFaults cut;
         cut.silentFrom = ends[record - 1] + 1;
         bus.Module().SetFaults(cut);
-        EXPECT_EQ(device.WriteModule(), -1) << "record " << record + 1;
+        EXPECT_FALSE(Done(device.WriteModule())) << "record " << record + 1;
         bus.Module().SetFaults({});
         EXPECT_FALSE(Compare().empty()) << "cut before record " << record + 1;
     }
@@ -68,7 +69,7 @@ TEST_F(CutWriteTest, AWriteCutAtAnyRecordNeverComparesEqual)
 // covers what it received: block and signals complete, three of six task entries.
 TEST_F(CutWriteTest, ATaskListCutShortDiffersThoughTheChecksumsAgree)
 {
-    ASSERT_EQ(device.WriteModule(), 1) << device.Text();
+    ASSERT_TRUE(Done(device.WriteModule()));
     ZelSimModuleMemory torn = bus.Module().Stored();
     for (std::size_t k = 3; k < ZelSimModuleMemory::kMaxTasks; ++k)
         torn.tasks[k].fill(0);
@@ -76,7 +77,7 @@ TEST_F(CutWriteTest, ATaskListCutShortDiffersThoughTheChecksumsAgree)
     bus.Module().Preload(torn);
 
     uint16_t checksum = 0;
-    ASSERT_EQ(session.ReadModuleChecksum(&checksum), 1);
+    ASSERT_TRUE(Done(session.ReadModuleChecksum(&checksum)));
     EXPECT_EQ(checksum, device.ComputeConfigurationChecksum());
     const std::vector<ZelDifference> differences = Compare();
     std::vector<std::string> places;
@@ -86,7 +87,7 @@ TEST_F(CutWriteTest, ATaskListCutShortDiffersThoughTheChecksumsAgree)
                                                 "Task list | Task entry 5", "Task list | Task entry 6"}));
     EXPECT_EQ(DifferenceSummary(differences), "4 differences in the task list");
 
-    ASSERT_EQ(device.WriteModule(), 1) << device.Text();
+    ASSERT_TRUE(Done(device.WriteModule()));
     EXPECT_TRUE(Compare().empty());
 }
 
@@ -96,13 +97,14 @@ TEST_F(CutWriteTest, AStopRequestEndsTheWriteAtARecordBoundaryWithoutTheStore)
     uint32_t records = 0;
     session.SetRecordProgress([&](uint32_t done, uint32_t) { records = done; });
     session.SetStopRequest([&] { return records >= 5; });
-    EXPECT_EQ(WriteDevice(session, device), CCcpZelCan::kStoppedCode);
+    const ZelResult stopped = WriteDevice(session, device);
     session.SetStopRequest({});
     session.SetRecordProgress({});
-    EXPECT_TRUE(session.Cancelled());
+    EXPECT_EQ(stopped.code, CCcpZelCan::kStoppedCode);
+    EXPECT_TRUE(stopped.Cancelled());
     EXPECT_EQ(records, 5u);
-    EXPECT_NE(session.Text().find("the module holds a partial configuration; write it again"), std::string::npos)
-        << session.Text();
+    EXPECT_NE(stopped.cause.find("the module holds a partial configuration; write it again"), std::string::npos)
+        << stopped.cause;
     EXPECT_TRUE(platform.notices.Shown().empty());
     EXPECT_EQ(bus.Module().Header()[ZelMemoryMap::kStoreRequestFlag], 0) << "no store was asked";
     EXPECT_FALSE(Compare().empty());

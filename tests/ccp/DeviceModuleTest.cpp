@@ -2,6 +2,7 @@
 #include "SimDeviceTest.h"
 #include "TempFolder.h"
 #include "ZelDevices.h"
+#include "ResultAssertions.h"
 
 namespace {
 
@@ -16,19 +17,19 @@ protected:
 
 TEST_F(DeviceModuleTest, WriteThenReadLeavesTheParametersEqualAndCloseReleasesTheSession)
 {
-    ASSERT_EQ(device.Connect(link), 1) << device.Text();
+    ASSERT_TRUE(Done(device.Connect(link)));
     EXPECT_NE(session.Master(), nullptr);
     EXPECT_EQ(session.CcpName(), "ZEL_CAN");
     EXPECT_EQ(session.ConnectTimeout(), 100u);
     EXPECT_FALSE(device.ParametersEqual());
 
-    ASSERT_EQ(device.WriteModule(), 1) << device.Text();
-    ASSERT_EQ(device.ReadModule(), 1) << device.Text();
+    ASSERT_TRUE(Done(device.WriteModule()));
+    ASSERT_TRUE(Done(device.ReadModule()));
     EXPECT_TRUE(device.ParametersEqual());
     EXPECT_EQ(device.ModuleChecksum(), bus.Module().Checksum());
     EXPECT_EQ(device.ModuleChecksum(), device.ConfigurationChecksum());
 
-    EXPECT_EQ(device.CloseChannel(), 1);
+    EXPECT_TRUE(Done(device.CloseChannel()));
     EXPECT_EQ(device.Channel(), nullptr);
     EXPECT_EQ(session.Master(), nullptr);
     EXPECT_FALSE(bus.Channel()->IsStarted());
@@ -36,7 +37,7 @@ TEST_F(DeviceModuleTest, WriteThenReadLeavesTheParametersEqualAndCloseReleasesTh
 
 TEST_F(DeviceModuleTest, ConnectTakesTheServiceBlockIntoTheCcpSettings)
 {
-    ASSERT_EQ(device.Connect(link), 1) << device.Text();
+    ASSERT_TRUE(Done(device.Connect(link)));
     const ZelSimServiceBlock& module = bus.Module().ServiceBlock();
     EXPECT_TRUE(std::equal(module.begin(), module.end(), settings.ServiceBlock().Data()));
 }
@@ -44,8 +45,9 @@ TEST_F(DeviceModuleTest, ConnectTakesTheServiceBlockIntoTheCcpSettings)
 TEST_F(DeviceModuleTest, AnUnknownChannelFailsBeforeAnythingIsSent)
 {
     device.SetCanChannel("Kvaser_Leaf_1_1");
-    EXPECT_EQ(device.Connect(link), -1);
-    EXPECT_NE(device.Text().find("CAN Channel <Kvaser_Leaf_1_1> Is Not Available"), std::string::npos);
+    const ZelResult failed = device.Connect(link);
+    EXPECT_FALSE(failed.Ok());
+    EXPECT_NE(failed.cause.find("CAN Channel <Kvaser_Leaf_1_1> Is Not Available"), std::string::npos);
     EXPECT_TRUE(bus.ToolFrames().empty());
 }
 
@@ -67,20 +69,22 @@ TEST_F(DeviceModuleTest, AFailedConnectNamesItsCause)
     };
     for (const auto& test : cases) {
         bus.Module().SetFaults(test.faults);
-        EXPECT_EQ(device.Connect(link), -1);
-        EXPECT_EQ(device.Text().rfind(test.cause, 0), 0u) << device.Text();
+        const ZelResult failed = device.Connect(link);
+        EXPECT_FALSE(failed.Ok());
+        EXPECT_EQ(failed.cause.rfind(test.cause, 0), 0u) << failed.cause;
     }
 }
 
 // A module that falls silent in the middle of a write is named so after the step it failed at.
 TEST_F(DeviceModuleTest, AModuleSilentMidWriteIsSaidToHaveStoppedAnswering)
 {
-    ASSERT_EQ(device.Connect(link), 1) << device.Text();
+    ASSERT_TRUE(Done(device.Connect(link)));
     ZelSimFaults pulled;
     pulled.silentFrom = 30;
     bus.Module().SetFaults(pulled);
-    EXPECT_EQ(device.WriteModule(), -1);
-    EXPECT_NE(device.Text().find(" - the module stopped answering"), std::string::npos) << device.Text();
+    const ZelResult failed = device.WriteModule();
+    EXPECT_FALSE(failed.Ok());
+    EXPECT_NE(failed.cause.find(" - the module stopped answering"), std::string::npos) << failed.cause;
 }
 
 TEST_F(DeviceModuleTest, ASilentModuleLeavesTheTimeOutText)
@@ -88,19 +92,20 @@ TEST_F(DeviceModuleTest, ASilentModuleLeavesTheTimeOutText)
     ZelSimFaults faults;
     faults.noReplies = true;
     bus.Module().SetFaults(faults);
-    EXPECT_EQ(device.Connect(link), -1);
-    EXPECT_NE(device.Text().find("Error CCP Connect - Timeout Reading from Device"), std::string::npos)
-        << device.Text();
+    const ZelResult failed = device.Connect(link);
+    EXPECT_FALSE(failed.Ok());
+    EXPECT_NE(failed.cause.find("Error CCP Connect - Timeout Reading from Device"), std::string::npos)
+        << failed.cause;
 }
 
 TEST_F(DeviceModuleTest, ChangedIdentifiersTakeEffectOnTheNextConnect)
 {
-    ASSERT_EQ(device.Connect(link), 1) << device.Text();
+    ASSERT_TRUE(Done(device.Connect(link)));
     settings.SetCroId(1640);
-    EXPECT_EQ(device.Connect(link), -1) << "the module does not listen on 1640";
+    EXPECT_FALSE(Done(device.Connect(link))) << "the module does not listen on 1640";
     EXPECT_EQ(session.Master()->CroId(), 1640u);
     settings.SetCroId(1639);
-    EXPECT_EQ(device.Connect(link), 1) << device.Text();
+    EXPECT_TRUE(Done(device.Connect(link)));
 }
 
 // A module listening on other identifiers, named by the configuration file: the first connect
@@ -126,7 +131,7 @@ TEST_F(DeviceModuleTest, TheFilesIdentifiersReachTheModuleOnTheFirstConnect)
     CZelDevices opened;
     ASSERT_EQ(opened.Load(path, CZelDevice::kUserKind, true), 0) << opened.Text();
     opened.GetAt(1)->SetCanChannel(bus.Channel()->Name());
-    EXPECT_EQ(opened.GetAt(1)->Connect({bus.List(), session, opened.Ccp()}), 1) << opened.GetAt(1)->Text();
+    EXPECT_TRUE(Done(opened.GetAt(1)->Connect({bus.List(), session, opened.Ccp()})));
     EXPECT_EQ(session.Master()->CroId(), 1536u);
     EXPECT_EQ(session.Master()->DtoId(), 1537u);
     opened.GetAt(1)->CloseChannel();
@@ -160,12 +165,12 @@ TEST_F(DeviceModuleTest, AWriteTheUserMayNotWantNamesItsQuestionForTheCallerToAs
         SCOPED_TRACE(c.what);
         FillDevice(device, 32, 8);
         c.prepare(device);
-        ASSERT_EQ(device.Connect(link), 1) << device.Text();
+        ASSERT_TRUE(Done(device.Connect(link)));
         bus.World().ClearFrameLog();
         EXPECT_EQ(device.WriteQuestions(), std::vector<std::string>{c.question});
         EXPECT_TRUE(platform.prompt.Shown().empty()) << "the core asks nothing";
 
-        EXPECT_EQ(device.WriteModule(), 1) << device.Text();
+        EXPECT_TRUE(Done(device.WriteModule()));
         EXPECT_FALSE(bus.ToolFrames().empty());
         device.CloseChannel();
     }
@@ -175,21 +180,22 @@ TEST_F(DeviceModuleTest, ASignalListBeyondTheCountByteIsRefusedNotWrapped)
 {
     FillDevice(device, 256, 8);
     EXPECT_EQ(device.ConfigBlock().SignalCount(), 255);
-    ASSERT_EQ(device.Connect(link), 1) << device.Text();
+    ASSERT_TRUE(Done(device.Connect(link)));
     const uint8_t storedBefore = bus.Module().Stored().signalCount;
-    EXPECT_EQ(device.WriteModule(), -1);
+    EXPECT_FALSE(Done(device.WriteModule()));
     EXPECT_EQ(bus.Module().Stored().signalCount, storedBefore);
 }
 
 TEST_F(DeviceModuleTest, ATaskListThatCannotBeBuiltIsNotWritten)
 {
     device.Signals().GetAt(2)->SetDataLength(12);
-    ASSERT_EQ(device.Connect(link), 1) << device.Text();
+    ASSERT_TRUE(Done(device.Connect(link)));
     bus.World().ClearFrameLog();
 
-    EXPECT_EQ(device.WriteModule(), -1);
+    const ZelResult failed = device.WriteModule();
+    EXPECT_EQ(failed.outcome, ZelOutcome::Refused);
     EXPECT_TRUE(bus.ToolFrames().empty());
-    EXPECT_EQ(device.Text(), "Datalength invalid\nTask list cannot be built (Error -5) - nothing written to the module\n");
+    EXPECT_EQ(failed.cause, "Datalength invalid\nTask list cannot be built (Error -5) - nothing written to the module\n");
 }
 
 // A stopped channel sends nothing, so a DISCONNECT on the wire was sent before the stop.
@@ -208,7 +214,7 @@ TEST_F(DeviceModuleTest, CloseEndsASessionStillOpenBeforeTheChannelStops)
         bus.World().ClearFrameLog();
         const uint32_t reported = platform.report.EntryCount();
 
-        EXPECT_EQ(device.CloseChannel(), 1) << test.idText;
+        EXPECT_TRUE(Done(device.CloseChannel())) << test.idText;
         const std::vector<ZelSimFrame> sent = bus.ToolFrames();
         ASSERT_EQ(sent.size(), test.framesAtClose) << test.idText;
         if (!sent.empty()) {
@@ -225,41 +231,45 @@ TEST_F(DeviceModuleTest, AChannelThatCannotStartTellsWhy)
 {
     bus.Channel()->Stop();
     bus.World().SetTransceiverType(CSimBus::kChannel, 0);
-    EXPECT_EQ(device.Connect(link), -1);
-    EXPECT_EQ(device.Text(), "Kvaser CAN Channel: Kvaser_Virtual_1_1 - Error canBusOn Return=-15 "
-                             "Err=A hardware error was detected\n\n");
+    const ZelResult failed = device.Connect(link);
+    EXPECT_FALSE(failed.Ok());
+    EXPECT_EQ(failed.cause, "Kvaser CAN Channel: Kvaser_Virtual_1_1 - Error canBusOn Return=-15 "
+                             "Err=A hardware error was detected\n");
 
     // The opened channel comes back to the bus parameters; the interface has vanished meanwhile.
     bus.World().Reset();
-    EXPECT_EQ(device.Connect(link), -1);
-    EXPECT_EQ(device.Text(), "Kvaser CAN Channel: Kvaser_Virtual_1_1 - Error canSetBusParams Return=-10 "
-                             "Err=Handle is invalid\n\n");
+    const ZelResult vanished = device.Connect(link);
+    EXPECT_FALSE(vanished.Ok());
+    EXPECT_EQ(vanished.cause, "Kvaser CAN Channel: Kvaser_Virtual_1_1 - Error canSetBusParams Return=-10 "
+                             "Err=Handle is invalid\n");
     EXPECT_TRUE(bus.ToolFrames().empty());
 }
 
 TEST_F(DeviceModuleTest, ClosingTheChannelOfADeviceThatNeverConnectedFails)
 {
-    EXPECT_EQ(device.CloseChannel(), -1);
-    EXPECT_NE(device.Text().find("Is Not Available"), std::string::npos);
+    const ZelResult refused = device.CloseChannel();
+    EXPECT_EQ(refused.outcome, ZelOutcome::NotConnected);
+    EXPECT_NE(refused.cause.find("Is Not Available"), std::string::npos);
 }
 
 TEST_F(DeviceModuleTest, OnlyTheDeviceTheSessionWasConnectedForTransfers)
 {
     CZelDevice other{2, CZelDevice::kUserKind};
     FillDevice(other, 2, 1);
-    EXPECT_EQ(device.ReadModule(), -1); // never connected
-    EXPECT_NE(device.Text().find("is not connected"), std::string::npos) << device.Text();
+    const ZelResult failed = device.ReadModule();
+    EXPECT_EQ(failed.outcome, ZelOutcome::NotConnected);
+    EXPECT_NE(failed.cause.find("is not connected"), std::string::npos) << failed.cause;
 
-    ASSERT_EQ(device.Connect(link), 1) << device.Text();
+    ASSERT_TRUE(Done(device.Connect(link)));
     bus.World().ClearFrameLog();
-    EXPECT_EQ(other.ReadModule(), -1);
-    EXPECT_EQ(other.WriteModule(), -1);
+    EXPECT_EQ(other.ReadModule().outcome, ZelOutcome::NotConnected);
+    EXPECT_EQ(other.WriteModule().outcome, ZelOutcome::NotConnected);
     EXPECT_TRUE(bus.ToolFrames().empty());
     EXPECT_EQ(device.Signals().Count(), 6u);
 
-    ASSERT_EQ(device.CloseChannel(), 1);
+    ASSERT_TRUE(Done(device.CloseChannel()));
     EXPECT_EQ(session.Master(), nullptr);
-    EXPECT_EQ(device.WriteModule(), -1);
+    EXPECT_EQ(device.WriteModule().outcome, ZelOutcome::NotConnected);
 }
 
 TEST_F(DeviceModuleTest, ClearingACollectionClosesTheChannelOfAConnectedDevice)
@@ -267,7 +277,7 @@ TEST_F(DeviceModuleTest, ClearingACollectionClosesTheChannelOfAConnectedDevice)
     CZelDevices devices;
     devices.Add(&device, CZelDevice::kUserKind);
     devices.GetAt(1)->SetCanChannel(bus.Channel()->Name());
-    ASSERT_EQ(devices.GetAt(1)->Connect(link), 1) << devices.GetAt(1)->Text();
+    ASSERT_TRUE(Done(devices.GetAt(1)->Connect(link)));
     devices.Clear();
     EXPECT_EQ(session.Master(), nullptr);
     EXPECT_FALSE(bus.Channel()->IsStarted());

@@ -5,17 +5,17 @@
 #include "ZelDevice.h"
 #include "ZelModuleImage.h"
 
-inline int WriteDevice(CCcpZelCan& session, CZelDevice& device)
+inline ZelResult WriteDevice(CCcpZelCan& session, CZelDevice& device)
 {
     return session.WriteConfig(device.WriteImage());
 }
 
 // As many signals as the device has; the device takes the image over only when the read succeeded.
-inline int ReadDevice(CCcpZelCan& session, CZelDevice& device)
+inline ZelResult ReadDevice(CCcpZelCan& session, CZelDevice& device)
 {
     CZelModuleImage image;
-    const int result = session.ReadImage(image, [&device](const CZelConfigBlock&) { return device.Signals().Count(); });
-    if (result == 1)
+    ZelResult result = session.ReadImage(image, [&device](const CZelConfigBlock&) { return device.Signals().Count(); });
+    if (result.Ok())
         device.TakeOver(image);
     return result;
 }

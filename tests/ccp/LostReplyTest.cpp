@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include "ResultAssertions.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ protected:
     {
         SimDeviceTest::SetUp();
         FillDevice(device, 1, 1);
-        ASSERT_EQ(device.Connect(link), 1) << device.Text();
+        ASSERT_TRUE(Done(device.Connect(link)));
         session.SetConnectTimeout(kShortTimeoutMs);
     }
 
@@ -42,27 +43,26 @@ protected:
     // must then still succeed with the right data, a lost CONNECT answer included.
     void EveryReplyOfAWriteAndARead(const std::function<void(ZelSimFaults&, uint32_t reply)>& fault)
     {
-        const uint32_t writeReplies = RepliesOf([this] { ASSERT_EQ(WriteDevice(session, device), 1); });
+        const uint32_t writeReplies = RepliesOf([this] { ASSERT_TRUE(Done(WriteDevice(session, device))); });
         for (uint32_t n = 1; n <= writeReplies; ++n) {
             device.SetDesc("write " + std::to_string(n));
             ZelSimFaults faults;
             fault(faults, n);
             bus.Module().SetFaults(faults);
-            const int written = WriteDevice(session, device);
-            EXPECT_EQ(written, 1) << "reply " << n << ": " << session.Text();
+            EXPECT_TRUE(Done(WriteDevice(session, device))) << "reply " << n;
             EXPECT_TRUE(ModuleHoldsTheDevice()) << "reply " << n;
         }
         bus.Module().SetFaults({});
-        ASSERT_EQ(WriteDevice(session, device), 1);
+        ASSERT_TRUE(Done(WriteDevice(session, device)));
         const uint16_t moduleChecksum = bus.Module().Checksum();
-        const uint32_t readReplies = RepliesOf([this] { ASSERT_EQ(ReadDevice(session, device), 1); });
+        const uint32_t readReplies = RepliesOf([this] { ASSERT_TRUE(Done(ReadDevice(session, device))); });
         for (uint32_t n = 1; n <= readReplies; ++n) {
             device.SetDesc("changed");
             device.Signals().GetAt(1)->SetName("changed");
             ZelSimFaults faults;
             fault(faults, n);
             bus.Module().SetFaults(faults);
-            EXPECT_EQ(ReadDevice(session, device), 1) << "reply " << n << ": " << session.Text();
+            EXPECT_TRUE(Done(ReadDevice(session, device))) << "reply " << n;
             EXPECT_EQ(device.ComputeConfigurationChecksum(), moduleChecksum) << "reply " << n;
         }
     }
@@ -83,10 +83,10 @@ constexpr uint32_t kFirstStepReply = 6; // CONNECT, EXCHANGE_ID, two UPLOADs of 
 
 TEST_F(LostReplyTest, EveryFailedPathEndsTheSessionAndTheModuleSendsItsFramesAgain)
 {
-    ASSERT_EQ(WriteDevice(session, device), 1);
+    ASSERT_TRUE(Done(WriteDevice(session, device)));
     const struct {
         const char* what;
-        std::function<int()> operation;
+        std::function<ZelResult()> operation;
     } cases[] = {
         {"service block read", [this] {
              ServiceParameterBlock block;
@@ -101,7 +101,9 @@ TEST_F(LostReplyTest, EveryFailedPathEndsTheSessionAndTheModuleSendsItsFramesAga
         faults.returnCodeFrom = kFirstStepReply;
         faults.returnCodeCount = 1;
         bus.Module().SetFaults(faults);
-        EXPECT_LT(c.operation(), 0) << c.what;
+        const ZelResult failed = c.operation();
+        EXPECT_LT(failed.code, 0) << c.what;
+        EXPECT_FALSE(failed.replyLost) << c.what << ": the module answered, with a refusal";
         EXPECT_FALSE(bus.Module().InSession()) << c.what;
         EXPECT_FALSE(session.IsConnected()) << c.what;
 
@@ -118,16 +120,16 @@ TEST_F(LostReplyTest, EveryFailedPathEndsTheSessionAndTheModuleSendsItsFramesAga
 
 TEST_F(LostReplyTest, AStoreWhoseAcknowledgementStaysLostIsDecidedByTheModuleChecksum)
 {
-    const uint32_t writeReplies = RepliesOf([this] { ASSERT_EQ(WriteDevice(session, device), 1); });
+    const uint32_t writeReplies = RepliesOf([this] { ASSERT_TRUE(Done(WriteDevice(session, device))); });
     // The store request's DNLOAD is the fourth reply from the end: SET_MTA, UPLOAD and DISCONNECT follow.
     ZelSimFaults faults;
     faults.dropReply = writeReplies - 3;
     faults.dropCount = 1 + CCcpMaster::kLostReplyRepeats;
     device.SetDesc("stored all the same");
     bus.Module().SetFaults(faults);
-    EXPECT_EQ(WriteDevice(session, device), 1) << session.Text();
-    EXPECT_EQ(session.WriteNote(),
-              "The module's acknowledgement of the store was lost; its checksum shows the configuration");
+    const ZelResult written = WriteDevice(session, device);
+    EXPECT_TRUE(Done(written));
+    EXPECT_EQ(written.note, "The module's acknowledgement of the store was lost; its checksum shows the configuration");
     EXPECT_TRUE(ModuleHoldsTheDevice());
     EXPECT_TRUE(platform.notices.Shown().empty());
 
@@ -135,8 +137,10 @@ TEST_F(LostReplyTest, AStoreWhoseAcknowledgementStaysLostIsDecidedByTheModuleChe
     faults.refuseStore = true;
     device.SetDesc("never stored");
     bus.Module().SetFaults(faults);
-    EXPECT_EQ(WriteDevice(session, device), -40);
-    EXPECT_EQ(session.WriteNote(), "");
+    const ZelResult refused = WriteDevice(session, device);
+    EXPECT_EQ(refused.code, -40);
+    EXPECT_TRUE(refused.replyLost);
+    EXPECT_EQ(refused.note, "");
     ASSERT_EQ(platform.notices.Shown().size(), 1u);
     EXPECT_NE(platform.notices.Shown()[0].find("its checksum shows another configuration"), std::string::npos)
         << platform.notices.Shown()[0];

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <random>
+#include "ResultAssertions.h"
 
 namespace {
 
@@ -29,21 +30,21 @@ protected:
     void SetUp() override
     {
         SimDeviceTest::SetUp();
-        ASSERT_EQ(device.Connect(link), 1) << device.Text();
-        ASSERT_EQ(device.WriteModule(), 1) << device.Text();
+        ASSERT_TRUE(Done(device.Connect(link)));
+        ASSERT_TRUE(Done(device.WriteModule()));
     }
 
     std::vector<ZelDifference> Compare()
     {
         std::vector<ZelDifference> differences;
-        EXPECT_EQ(device.CompareWithModule(differences), 1) << device.Text();
+        EXPECT_TRUE(Done(device.CompareWithModule(differences)));
         return differences;
     }
 
     uint32_t ChecksumReplies()
     {
         uint16_t checksum = 0;
-        return RepliesOf([&] { EXPECT_EQ(session.ReadModuleChecksum(&checksum), 1); });
+        return RepliesOf([&] { EXPECT_TRUE(Done(session.ReadModuleChecksum(&checksum))); });
     }
 
     void SetFaults(const ZelSimFaults& faults) { bus.Module().SetFaults(faults); }
@@ -84,7 +85,7 @@ TEST_F(ModuleCompareTest, OneEditedFieldGivesExactlyOneEntry)
         test.edit(device);
         const std::vector<ZelDifference> differences = Compare();
         EXPECT_EQ(Rows(differences), std::vector<std::string>{test.row});
-        ASSERT_EQ(device.ReadModule(), 1) << device.Text();
+        ASSERT_TRUE(Done(device.ReadModule()));
         EXPECT_TRUE(Compare().empty()) << test.row;
     }
 }
@@ -158,8 +159,9 @@ TEST_F(ModuleCompareTest, ACompareLeavesTheDeviceAndItsModifiedStateAsTheyWere)
     faults.silentFrom = RepliesOf([this] { Compare(); }) / 2;
     SetFaults(faults);
     std::vector<ZelDifference> differences;
-    EXPECT_EQ(device.CompareWithModule(differences), -1);
-    EXPECT_NE(device.Text().find("Ext=5"), std::string::npos) << device.Text();
+    const ZelResult failed = device.CompareWithModule(differences);
+    EXPECT_FALSE(failed.Ok());
+    EXPECT_NE(failed.cause.find("Ext=5"), std::string::npos) << failed.cause;
     EXPECT_EQ(platform.notices.Shown().back().rfind("Error Reading Modul Config: ", 0), 0u);
     EXPECT_EQ(StateOf(device), before);
 }
@@ -168,7 +170,7 @@ TEST_F(ModuleCompareTest, ACompareLeavesTheDeviceAndItsModifiedStateAsTheyWere)
 TEST_F(ModuleCompareTest, AFailedReadLeavesTheDeviceByteForByteAsItWas)
 {
     const uint32_t checksumReplies = ChecksumReplies();
-    const uint32_t imageReplies = RepliesOf([this] { EXPECT_EQ(device.ReadModule(), 1); }) - checksumReplies;
+    const uint32_t imageReplies = RepliesOf([this] { EXPECT_TRUE(Done(device.ReadModule())); }) - checksumReplies;
     device.Signals().GetAt(6)->SetComment("only here");
     device.SetFrameSize(48);
     const DeviceState before = StateOf(device);
@@ -179,11 +181,11 @@ TEST_F(ModuleCompareTest, AFailedReadLeavesTheDeviceByteForByteAsItWas)
         ZelSimFaults faults;
         faults.silentFrom = drop;
         SetFaults(faults);
-        EXPECT_EQ(device.ReadModule(), -1) << "reply " << drop;
+        EXPECT_FALSE(Done(device.ReadModule())) << "reply " << drop;
         EXPECT_EQ(StateOf(device), before) << "reply " << drop;
     }
     SetFaults({});
-    ASSERT_EQ(device.ReadModule(), 1) << device.Text();
+    ASSERT_TRUE(Done(device.ReadModule()));
     EXPECT_TRUE(device.ParametersEqual());
     EXPECT_EQ(device.Signals().GetAt(6)->Comment(), "");
 }
@@ -196,7 +198,7 @@ TEST_F(ModuleCompareTest, AModuleWithItsOwnTransferFieldsIsReadAndShowsThem)
     memory.block[14] = 0x11;
     memory.block[30] = 0x22;
     bus.Module().Preload(memory);
-    ASSERT_EQ(device.ReadModule(), 1) << device.Text();
+    ASSERT_TRUE(Done(device.ReadModule()));
     EXPECT_EQ(device.ConfigBlock().Get<uint8_t>(14), 0);
     EXPECT_FALSE(device.ParametersEqual());
     EXPECT_EQ(Rows(Compare()),
@@ -206,7 +208,7 @@ TEST_F(ModuleCompareTest, AModuleWithItsOwnTransferFieldsIsReadAndShowsThem)
 TEST_F(ModuleCompareTest, AfterAFailedWriteTheModuleStillTellsTheParameterState)
 {
     device.Signals().GetAt(1)->SetComment("first");
-    const uint32_t writeReplies = RepliesOf([this] { ASSERT_EQ(device.WriteModule(), 1); });
+    const uint32_t writeReplies = RepliesOf([this] { ASSERT_TRUE(Done(device.WriteModule())); });
     device.Signals().GetAt(1)->SetComment("second");
     const std::size_t shownBefore = platform.notices.Shown().size();
 
@@ -217,8 +219,9 @@ TEST_F(ModuleCompareTest, AfterAFailedWriteTheModuleStillTellsTheParameterState)
     faults.dropReply = writeReplies - ChecksumReplies() - 1;
     faults.dropCount = 1 + CCcpMaster::kLostReplyRepeats;
     SetFaults(faults);
-    EXPECT_EQ(device.WriteModule(), 1) << device.Text();
-    EXPECT_NE(session.WriteNote().find("acknowledgement of the store was lost"), std::string::npos);
+    const ZelResult written = device.WriteModule();
+    EXPECT_TRUE(Done(written));
+    EXPECT_NE(written.note.find("acknowledgement of the store was lost"), std::string::npos);
     EXPECT_EQ(bus.Module().Checksum(), device.ConfigurationChecksum());
     EXPECT_TRUE(device.ParametersEqual());
     EXPECT_EQ(platform.notices.Shown().size(), shownBefore);
@@ -228,11 +231,12 @@ TEST_F(ModuleCompareTest, AfterAFailedWriteTheModuleStillTellsTheParameterState)
     faults.silentFrom = 12;
     SetFaults(faults);
     device.Signals().GetAt(1)->SetComment("third");
-    EXPECT_EQ(device.WriteModule(), -1);
+    const ZelResult failed = device.WriteModule();
+    EXPECT_FALSE(failed.Ok());
     EXPECT_FALSE(device.ParametersEqual());
     ASSERT_EQ(platform.notices.Shown().size(), shownBefore + 1);
     EXPECT_EQ(platform.notices.Shown().back().rfind("Error Writing Modul: ", 0), 0u);
-    EXPECT_EQ(device.Text().find("Checksum"), std::string::npos) << device.Text();
+    EXPECT_EQ(failed.cause.find("Checksum"), std::string::npos) << failed.cause;
 }
 
 // The compare and the checksums agree over random edits, some of which undo earlier ones.
@@ -261,7 +265,7 @@ TEST_F(ModuleCompareTest, TheListIsEmptyExactlyWhenTheChecksumsAgree)
         else
             signalEdits[pick(std::size(signalEdits))](*device.Signals().GetAt(1 + pick(6)), value);
         if (pick(10) == 0) {
-            ASSERT_EQ(device.WriteModule(), 1) << device.Text();
+            ASSERT_TRUE(Done(device.WriteModule()));
         }
         const bool checksumsEqual = device.ComputeConfigurationChecksum() == bus.Module().Checksum();
         const std::vector<ZelDifference> differences = Compare();

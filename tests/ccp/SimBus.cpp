@@ -143,9 +143,9 @@ void FillDevice(CZelDevice& device, uint32_t signalCount, uint32_t frameCount)
     device.Recalculate();
 }
 
-int BindSession(CCcpZelCan& session, CSimBus& bus)
+bool BindSession(CCcpZelCan& session, CSimBus& bus)
 {
-    const int created = session.Create(bus.Channel());
+    const bool created = session.Create(bus.Channel()).Ok();
     session.SetCcpName("ZEL_CAN");
     session.SetStationAddress(CSimBus::kStation);
     session.SetConnectTimeout(100);

@@ -62,4 +62,4 @@ const char* VendorName(SimVendor vendor);
 void FillDevice(CZelDevice& device, uint32_t signalCount, uint32_t frameCount);
 
 // Makes the session talk to the demo module on the bus; the result of Create.
-int BindSession(CCcpZelCan& session, CSimBus& bus);
+bool BindSession(CCcpZelCan& session, CSimBus& bus);

@@ -3,6 +3,7 @@
 // their transfers interleaved.
 #include "CcpSettings.h"
 #include "DeviceTransfer.h"
+#include "ResultAssertions.h"
 #include "SimBus.h"
 #include "TestPlatform.h"
 
@@ -48,28 +49,28 @@ TEST(TwoStationsTest, TwoDevicesOnTwoChannelsWorkAtOnceEachThroughItsOwnSession)
     Station left(bus.List(), bus.Channel()->Name(), bus.Module(), 6, "left");
     Station right(bus.List(), secondChannel, *second, 4, "right");
 
-    ASSERT_EQ(left.device.Connect(left.link), 1) << left.device.Text();
-    ASSERT_EQ(right.device.Connect(right.link), 1) << right.device.Text();
+    ASSERT_TRUE(Done(left.device.Connect(left.link)));
+    ASSERT_TRUE(Done(right.device.Connect(right.link)));
     // The second connect leaves the first device's session as it was.
-    ASSERT_EQ(left.device.WriteModule(), 1) << left.device.Text();
-    ASSERT_EQ(right.device.WriteModule(), 1) << right.device.Text();
+    ASSERT_TRUE(Done(left.device.WriteModule()));
+    ASSERT_TRUE(Done(right.device.WriteModule()));
     EXPECT_TRUE(left.ModuleHoldsTheDevice());
     EXPECT_TRUE(right.ModuleHoldsTheDevice());
     EXPECT_EQ(left.module.Stored().signalCount, 6);
     EXPECT_EQ(right.module.Stored().signalCount, 4);
 
     left.device.SetDesc("changed");
-    ASSERT_EQ(left.device.ReadModule(), 1) << left.device.Text();
+    ASSERT_TRUE(Done(left.device.ReadModule()));
     EXPECT_EQ(left.device.Desc(), "left");
     EXPECT_TRUE(left.device.ParametersEqual());
     EXPECT_TRUE(right.device.ParametersEqual());
 
     // Closing one station ends its own session only.
-    ASSERT_EQ(left.device.CloseChannel(), 1);
+    ASSERT_TRUE(Done(left.device.CloseChannel()));
     EXPECT_EQ(left.session.Master(), nullptr);
     EXPECT_NE(right.session.Master(), nullptr);
     right.device.SetDesc("changed");
-    ASSERT_EQ(right.device.ReadModule(), 1) << right.device.Text();
+    ASSERT_TRUE(Done(right.device.ReadModule()));
     EXPECT_EQ(right.device.Desc(), "right");
 }
 

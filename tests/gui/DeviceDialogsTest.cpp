@@ -32,7 +32,7 @@ public:
         OpenCanDrivers();
     }
 
-    bool Connect() { return device->Connect(ProgramModuleLink()) == 1; }
+    bool Connect() { return device->Connect(ProgramModuleLink()).Ok(); }
     ZelSimModule& Module() { return *CAppFixture::World().FindModule(kModuleChannel, 100); }
 
     CZelDevices configuration;

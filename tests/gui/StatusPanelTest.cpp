@@ -10,16 +10,25 @@
 
 namespace {
 
+// 0 no result, 1 done, a negative code a failure of that code.
+std::optional<ZelResult> ResultFor(int state)
+{
+    if (state == 0)
+        return std::nullopt;
+    if (state == 1)
+        return ZelResult::Success();
+    return ZelResult::Failure(ZelOutcome::Failed, state, "module silent");
+}
+
 void SetStatus(CStatusPanel& panel, const CZelDevice* device, int connection, int data, bool write = false,
                bool equal = true)
 {
     ModuleStatus& status = panel.Status();
     status.device = device;
-    status.connectionState = connection;
-    status.dataState = data;
+    status.connection = ResultFor(connection);
+    status.transfer = ResultFor(data);
     status.lastWasWrite = write;
     status.parametersEqual = equal;
-    status.lastErrorText = "module silent";
     panel.Update();
 }
 
@@ -36,23 +45,27 @@ private Q_SLOTS:
         QTest::addColumn<bool>("write");
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<bool>("connected");
-        QTest::addColumn<int>("errorsShown");
+        QTest::addColumn<QStringList>("statusBar");
+        const QString connectionFailure = QStringLiteral("Connection Failure: \n\nmodule silent");
         QTest::newRow("never connected") << 0 << true << 0 << false << QStringList{"No Conection", "--", ""}
-                                         << false << 0;
+                                         << false << QStringList{};
         QTest::newRow("connected, equal")
-            << 1 << true << 0 << false << QStringList{"Connection OK", "Parameter OK", ""} << true << 0;
+            << 1 << true << 0 << false << QStringList{"Connection OK", "Parameter OK", ""} << true << QStringList{};
         QTest::newRow("connected, different, written")
             << 1 << false << 1 << true << QStringList{"Connection OK", "Parameters are Different", "Daten Writing OK"}
-            << true << 0;
+            << true << QStringList{};
         QTest::newRow("read") << 1 << true << 1 << false
-                              << QStringList{"Connection OK", "Parameter OK", "Data Reading OK"} << true << 0;
+                              << QStringList{"Connection OK", "Parameter OK", "Data Reading OK"} << true
+                              << QStringList{};
         QTest::newRow("connection failed") << -3 << true << 0 << false
-                                           << QStringList{"CCP Connection Error", "--", ""} << false << 1;
+                                           << QStringList{"CCP Connection Error", "--", ""} << false
+                                           << QStringList{connectionFailure};
         QTest::newRow("write failed") << 1 << true << -2 << true
-                                      << QStringList{"Connection OK", "Parameter OK", "Error! Data Write -2"} << true
-                                      << 1;
+                                      << QStringList{"Connection OK", "Parameter OK", "Error! Data Write -1"} << true
+                                      << QStringList{"module silent"};
         QTest::newRow("both failed") << -1 << false << -5 << false
-                                     << QStringList{"CCP Connection Error", "--", "Error! Data Read -5"} << false << 2;
+                                     << QStringList{"CCP Connection Error", "--", "Error! Data Read -1"} << false
+                                     << QStringList{connectionFailure, "module silent"};
     }
 
     void LinesFollowTheStatus()
@@ -63,18 +76,19 @@ private Q_SLOTS:
         QFETCH(bool, write);
         QFETCH(QStringList, lines);
         QFETCH(bool, connected);
-        QFETCH(int, errorsShown);
+        QFETCH(QStringList, statusBar);
         CStatusPanel panel(nullptr);
-        QSignalSpy statusBar(&panel, &CStatusPanel::StatusText);
+        QSignalSpy shown(&panel, &CStatusPanel::StatusText);
         SetStatus(panel, nullptr, connection, data, write, equal);
         QCOMPARE((QStringList{panel.ConnectionText(), panel.ParameterText(), panel.DataText()}), lines);
         QCOMPARE(panel.ModuleText(), QStringLiteral("--"));
         for (const QPushButton* button : {panel.ReadButton(), panel.WriteButton(), panel.CompareButton()})
             QCOMPARE(button->isEnabled(), connected);
         QCOMPARE(panel.CompareAction()->isEnabled(), connected);
-        QCOMPARE(statusBar.count(), errorsShown);
-        for (const QList<QVariant>& shown : statusBar)
-            QCOMPARE(shown.at(0).toString(), QStringLiteral("module silent"));
+        QStringList shownTexts;
+        for (const QList<QVariant>& text : shown)
+            shownTexts.append(text.at(0).toString());
+        QCOMPARE(shownTexts, statusBar);
     }
 
     // The lines speak of one device: another device, or a connected one whose channel is gone,

@@ -69,18 +69,20 @@ TEST(DeviceCloseChannel, Results)
     CModelTestEnvironment environment;
     CZelDevice device(1, CZelDevice::kUserKind);
     device.SetCanChannel("Kvaser_Leaf_1_1");
-    EXPECT_EQ(-1, device.CloseChannel());
-    EXPECT_EQ("CAN Channel <Kvaser_Leaf_1_1> Is Not Available\n\nPlease Check <CAN Interface List>",
-              device.FirstText());
+    const ZelResult withoutChannel = device.CloseChannel();
+    EXPECT_EQ(ZelOutcome::NotConnected, withoutChannel.outcome);
+    EXPECT_EQ("CAN Channel <Kvaser_Leaf_1_1> Is Not Available\n\nPlease Check <CAN Interface List>\n",
+              withoutChannel.cause);
     CFakeChannel channel;
     channel.stopResult = -1;
     channel.Append("canBusOff failed");
     device.SetChannel(&channel);
-    EXPECT_EQ(-1, device.CloseChannel());
-    EXPECT_NE(std::string::npos, device.Text().find("canBusOff failed"));
+    const ZelResult notStopped = device.CloseChannel();
+    EXPECT_EQ(ZelOutcome::Failed, notStopped.outcome);
+    EXPECT_NE(std::string::npos, notStopped.cause.find("canBusOff failed"));
     EXPECT_EQ(&channel, device.Channel());
     channel.stopResult = 1;
-    EXPECT_EQ(1, device.CloseChannel());
+    EXPECT_TRUE(device.CloseChannel().Ok());
     EXPECT_EQ(nullptr, device.Channel());
 }
 

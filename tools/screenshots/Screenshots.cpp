@@ -154,14 +154,14 @@ bool SaveCompareDialog(QWidget& frame, const QString& output)
     device.Signals().GetAt(3)->SetTo(250.0);
     device.Signals().GetAt(5)->SetOn(0);
     std::vector<ZelDifference> differences;
-    if (device.CompareWithModule(differences) != 1)
+    if (!device.CompareWithModule(differences).Ok())
         return false;
     CDlgCompare dialog(std::move(differences), &frame);
     dialog.show();
     Wait(200);
     const bool saved = Save(dialog, output, "compare-dialog.png");
     dialog.reject();
-    return saved && device.ReadModule() == 1;
+    return saved && device.ReadModule().Ok();
 }
 
 // The simulated module sends values within each signal's range, so a plotted sample outside it
