@@ -103,6 +103,7 @@ int CCcpMaster::Fail(int code, std::string text)
 int CCcpMaster::SendReceive()
 {
     m_refusal.clear();
+    m_returnCode = 0;
     m_replyLost = false;
     for (int repeat = 0;; ++repeat) {
         if (m_exchangeCheck && !m_exchangeCheck()) {
@@ -112,8 +113,11 @@ int CCcpMaster::SendReceive()
         if (const int result = Exchange(); result != 1)
             return result;
         const int taken = TakeReturnCode();
-        if (taken == 1)
-            m_refusal.clear(); // a slave that was busy before
+        if (taken == 1) {
+            // a slave that was busy before
+            m_refusal.clear();
+            m_returnCode = 0;
+        }
         if (taken != 0)
             return taken;
         if (repeat == kBusyRepeats)
@@ -182,6 +186,7 @@ int CCcpMaster::TakeReturnCode()
     const uint8_t code = m_receive.data[kDtoReturnCode];
     if (code == kAcknowledge || code == kDaqOverload)
         return 1;
+    m_returnCode = code;
     m_refusal = Format("0x%02X %s", code, CcpReturnCodeMeaning(code));
     if (m_refusal.back() == ' ')
         m_refusal += "unknown return code";

@@ -71,6 +71,8 @@ public:
     // Why the last command failed when the slave refused it or the check stopped it
     // ("0x33 access denied", "cancelled"); empty otherwise.
     const std::string& Refusal() const { return m_refusal; }
+    // The return code the slave refused the last command with; 0 when it did not refuse.
+    uint8_t ReturnCode() const { return m_returnCode; }
     bool Cancelled() const { return m_refusal == kCancelledText; }
     // Whether the last command failed because no reply came: the slave may have carried it out.
     bool ReplyLost() const { return m_replyLost; }
@@ -103,6 +105,7 @@ private:
     std::string m_messageText;
     std::string m_idText;
     std::string m_refusal;
+    uint8_t m_returnCode = 0;
     ExchangeCheck m_exchangeCheck;
 };
 

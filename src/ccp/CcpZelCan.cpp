@@ -76,6 +76,7 @@ void CCcpZelCan::RecordFailedStep(const std::string& step)
         return;
     m_failedStep = step;
     m_failedReplyLost = m_master != nullptr && m_master->ReplyLost();
+    m_failedReturnCode = m_master != nullptr ? m_master->ReturnCode() : 0;
 }
 
 void CCcpZelCan::Begin()
@@ -83,6 +84,7 @@ void CCcpZelCan::Begin()
     m_errors.ClearError();
     m_failedStep.clear();
     m_failedReplyLost = false;
+    m_failedReturnCode = 0;
     m_cancelled = false;
     m_note.clear();
 }
@@ -95,6 +97,7 @@ ZelResult CCcpZelCan::ResultOf(int code, int success) const
         ZelResult::Failure(m_cancelled ? ZelOutcome::Cancelled : ZelOutcome::Failed, code, m_errors.Text());
     result.step = m_failedStep;
     result.replyLost = m_failedReplyLost;
+    result.ccpCode = m_failedReturnCode;
     return result;
 }
 

@@ -217,9 +217,11 @@ private:
     uint32_t m_dtoId = kDefaultDtoId;
     uint32_t m_croId = kDefaultCroId;
     CErrorText m_errors;
-    // The first failed step of the running operation and whether its reply was lost.
+    // The first failed step of the running operation, whether its reply was lost and the return
+    // code the module refused it with.
     std::string m_failedStep;
     bool m_failedReplyLost = false;
+    uint8_t m_failedReturnCode = 0;
     RecordProgress m_recordProgress;
     CCcpMaster::ExchangeCheck m_exchangeCheck;
     StopRequest m_stopRequest;

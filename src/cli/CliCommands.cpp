@@ -329,7 +329,7 @@ QJsonObject CCliCommands::WriteJson(uint16_t before, const ZelResult& written, d
     const bool matched = m_runDevice->ParametersEqual();
     json["module_checksum_after"] = matched ? QJsonValue(m_runDevice->ModuleChecksum()) : QJsonValue();
     json["result"] = written.Ok() ? "written" : written.outcome == ZelOutcome::Declined ? "declined" : "failed";
-    json["error"] = CliJson::Text(CliJson::OneLine(written.cause));
+    CliJson::AddOutcome(json, written);
     json["seconds"] = seconds;
     return json;
 }

@@ -83,6 +83,14 @@ std::string OneLine(const std::string& text)
     return line;
 }
 
+void AddOutcome(QJsonObject& object, const ZelResult& result)
+{
+    object["error"] = Text(OneLine(result.cause));
+    object["failed_step"] = Text(result.step);
+    object["ccp_return_code"] = result.ccpCode != 0 ? QJsonValue(result.ccpCode) : QJsonValue();
+    object["reply_lost"] = result.replyLost;
+}
+
 std::string Line(const QJsonObject& object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ZelResult.h"
+
 #include <QJsonObject>
 
 #include <cstdint>
@@ -26,6 +28,9 @@ QJsonObject Place(const CliArguments& args, const CZelDevice& device);
 QJsonObject Connected(const CliArguments& args, const CZelDevice& device, const ServiceParameterBlock& identity);
 // An error text on one line: its lines joined with " - ", blank ones dropped.
 std::string OneLine(const std::string& text);
+// How an operation ended: "error", the cause on one line (empty when done), and for a failure
+// "failed_step", "ccp_return_code" (null unless the module refused) and "reply_lost".
+void AddOutcome(QJsonObject& object, const ZelResult& result);
 // One line, no line end.
 std::string Line(const QJsonObject& object);
 // An indented document with a line end.

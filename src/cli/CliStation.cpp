@@ -111,7 +111,8 @@ enum class Presence { Answers, Silent, NoChannel };
 // What became of one module.
 struct StationRecord {
     std::string result;
-    std::string error;
+    // How a failed module failed; done otherwise.
+    ZelResult failure;
     bool identified = false;
     uint16_t before = 0;
     uint16_t after = 0;
@@ -335,9 +336,9 @@ private:
     static StationRecord& Failed(StationRecord& record, const ZelResult& result)
     {
         record.result = "failed";
-        record.error = CliJson::OneLine(result.cause);
-        if (record.error.empty())
-            record.error = "unknown failure";
+        record.failure = result;
+        if (CliJson::OneLine(result.cause).empty())
+            record.failure.cause = "unknown failure";
         return record;
     }
 
@@ -360,7 +361,7 @@ private:
         entry["module_checksum_before"] = record.identified ? QJsonValue(record.before) : QJsonValue();
         entry["module_checksum_after"] = record.afterKnown ? QJsonValue(record.after) : QJsonValue();
         entry["result"] = CliJson::Text(record.result);
-        entry["error"] = CliJson::Text(record.error);
+        CliJson::AddOutcome(entry, record.failure);
         entry["seconds"] = record.seconds;
         if (record.identified)
             CliJson::AddModuleIdentity(entry, m_link.ccp.ServiceBlock());
@@ -377,7 +378,7 @@ private:
         const std::string serial = record.identified ? std::to_string(block.Get<uint32_t>(B::SerialNumber)) : "?";
         const std::string type = record.identified ? block.GetText(B::DeviceType, B::kDeviceTypeWidth) : "?";
         if (record.result == "failed")
-            return serial + "  " + type + "  FAILED: " + record.error;
+            return serial + "  " + type + "  FAILED: " + CliJson::OneLine(record.failure.cause);
         return serial + "  " + type + "  " + record.result + "  OK  " + Format("%.1f s", record.seconds);
     }
 

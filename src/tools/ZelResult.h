@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // How an operation on a module ended.
@@ -18,6 +19,8 @@ struct ZelResult {
     ZelOutcome outcome = ZelOutcome::Done;
     // The failing step's code (negative, or 0 for another module answering); 1 when done.
     int code = 1;
+    // The CCP return code the module refused the failing step with; 0 when it did not refuse.
+    uint8_t ccpCode = 0;
     // The failing step as the session names it, e.g. "UPLOAD failed (Ext=5 Adr=2)".
     std::string step;
     // Why, for the user: every text the failed steps gathered, one per line.
@@ -32,9 +35,18 @@ struct ZelResult {
     // The number the status lines and the command line show: 1 done, 0 declined, -1 otherwise.
     int State() const { return Ok() ? 1 : outcome == ZelOutcome::Declined ? 0 : -1; }
 
-    static ZelResult Success(std::string note = {}) { return {ZelOutcome::Done, 1, {}, {}, false, std::move(note)}; }
+    static ZelResult Success(std::string note = {})
+    {
+        ZelResult result;
+        result.note = std::move(note);
+        return result;
+    }
     static ZelResult Failure(ZelOutcome outcome, int code, std::string cause)
     {
-        return {outcome, code, {}, std::move(cause), false, {}};
+        ZelResult result;
+        result.outcome = outcome;
+        result.code = code;
+        result.cause = std::move(cause);
+        return result;
     }
 };

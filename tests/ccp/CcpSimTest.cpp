@@ -414,7 +414,9 @@ TEST_P(CcpSimTest, RefusedWriteNamesTheCode)
     faults.returnCodeCount = 1;
     bus.Module().SetFaults(faults);
     const ZelResult failed = WriteDevice(session, device);
-    EXPECT_FALSE(failed.Ok());
+    EXPECT_EQ(failed.outcome, ZelOutcome::Failed);
+    EXPECT_EQ(failed.ccpCode, 0x35);
+    EXPECT_FALSE(failed.replyLost);
     EXPECT_NE(failed.cause.find(" - 0x35 access locked"), std::string::npos) << failed.cause;
 }
 

@@ -104,6 +104,7 @@ TEST_F(LostReplyTest, EveryFailedPathEndsTheSessionAndTheModuleSendsItsFramesAga
         const ZelResult failed = c.operation();
         EXPECT_LT(failed.code, 0) << c.what;
         EXPECT_FALSE(failed.replyLost) << c.what << ": the module answered, with a refusal";
+        EXPECT_EQ(failed.ccpCode, 0x32) << c.what;
         EXPECT_FALSE(bus.Module().InSession()) << c.what;
         EXPECT_FALSE(session.IsConnected()) << c.what;
 

@@ -45,6 +45,9 @@ TEST_F(CliJsonTest, IdentifyWriteAndReadTellTheModuleWithTheStationLogsNames)
     const QJsonObject written = JsonOf(write);
     EXPECT_EQ(written.value("result").toString(), "written") << write.out;
     EXPECT_EQ(written.value("error").toString(), "");
+    EXPECT_EQ(written.value("failed_step").toString(), "");
+    EXPECT_EQ(written.value("ccp_return_code"), QJsonValue());
+    EXPECT_EQ(written.value("reply_lost"), QJsonValue(false));
     EXPECT_EQ(written.value("module_checksum_before"), identified.value("module_checksum"));
     EXPECT_EQ(written.value("module_checksum_after"), identified.value("configuration_checksum"));
     EXPECT_GT(written.value("seconds").toDouble(), 0.0);

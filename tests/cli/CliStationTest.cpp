@@ -12,9 +12,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Python's json module on every module's line of the station log: per line "serial result before
-// after error", or "BAD <line>" for a line it cannot read; the lines that start a run are left out.
-std::string PythonLogLines(const std::string& path)
+// Python's json module on every module's line of the station log: per line the fields ("serial
+// result before after error" unless named), or "BAD <line>" for a line it cannot read; the lines
+// that start a run are left out.
+std::string PythonLogLines(const std::string& path,
+                           const std::string& fields = "e['serial'], e['result'], e['module_checksum_before'],"
+                                                       " e['module_checksum_after'], e['error']")
 {
     const std::string command = "/usr/bin/python3 -c \"import json,sys\n"
                                 "for line in open(sys.argv[1], encoding='utf-8'):\n"
@@ -23,8 +26,7 @@ std::string PythonLogLines(const std::string& path)
                                 "    except ValueError:\n"
                                 "        print('BAD', line.strip()); continue\n"
                                 "    if e['result'] == 'station started': continue\n"
-                                "    print(e['serial'], e['result'], e['module_checksum_before'],"
-                                " e['module_checksum_after'], e['error'])\" '" + path + "'";
+                                "    print(" + fields + ")\" '" + path + "'";
     return CommandOutput(command);
 }
 
@@ -250,6 +252,13 @@ TEST_F(StationTest, LogsFailedModulesWithTheirCauseAndGoesOnWithTheNext)
               std::string::npos)
         << lines;
     EXPECT_NE(lines.find("\n4715 written "), std::string::npos) << lines;
+    // A refusal is told apart from a module that stopped answering.
+    const std::string steps = PythonLogLines(log, "e['serial'], e['failed_step'], e['reply_lost'], e['ccp_return_code']");
+    EXPECT_EQ(steps.rfind("4713 Modul doesnt accept Write False None\nNone CONNECT False None\n4716 ", 0), 0u) << steps;
+    const std::size_t pulledSteps = steps.find("\n4716 ");
+    EXPECT_NE(steps.substr(pulledSteps, steps.find('\n', pulledSteps + 1) - pulledSteps).find(" True None"),
+              std::string::npos)
+        << steps;
     // Between the modules the station may tell again that it waits.
     EXPECT_EQ(result.out.rfind("4713  K3P  FAILED: Modul doesnt accept Write\n", 0), 0u) << result.out;
     EXPECT_NE(result.out.find("\n?  ?  FAILED: another module answered: ID text OTHER\n"), std::string::npos)
