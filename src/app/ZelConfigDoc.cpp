@@ -78,7 +78,7 @@ void LoadHardwareModels()
 } // namespace
 
 CZelConfigDoc::CZelConfigDoc(CProfileStore& profile, std::string lastDocument, QObject* parent)
-    : QObject(parent), m_profile(profile), m_lastDocument(std::move(lastDocument))
+    : QObject(parent), m_profile(profile), m_lastDocument(std::move(lastDocument)), m_undo(UserConfiguration())
 {
 }
 

@@ -56,13 +56,13 @@ QString Text(const std::string& text)
 } // namespace
 
 CZelConfigView::CZelConfigView(QWidget* parent)
-    : QWidget(parent), m_treePanel(new CDeviceTreePanel(this)), m_statusPanel(new CStatusPanel(this)),
+    : QWidget(parent), m_treePanel(new CDeviceTreePanel(UserConfiguration(), HardwareModels(), this)), m_statusPanel(new CStatusPanel(this)),
       m_commands(new CModuleCommands(*m_statusPanel, this)), m_timer(new QTimer(this))
 {
     BuildForm();
     AddHelpTexts();
     WirePanels();
-    m_liveFeed = std::make_unique<CLiveFeed>(*m_signalsGrid);
+    m_liveFeed = std::make_unique<CLiveFeed>(*m_signalsGrid, UserConfiguration());
     m_timer->setInterval(kTimerMs);
     connect(m_timer, &QTimer::timeout, this, &CZelConfigView::OnTimer);
 }
@@ -123,7 +123,7 @@ void CZelConfigView::BuildForm()
 
 void CZelConfigView::BuildDeviceGrid()
 {
-    m_deviceGrid = new CZelGridDevice(this);
+    m_deviceGrid = new CZelGridDevice(UserConfiguration(), this);
     m_deviceGridView = new CGridView(this);
     m_deviceGridView->setModel(m_deviceGrid);
     m_deviceGridView->SetRowHeadingWidth(CZelGridDevice::kHeadingWidth);
@@ -140,7 +140,7 @@ void CZelConfigView::BuildDeviceGrid()
 QWidget* CZelConfigView::BuildSignalsGroup()
 {
     auto* signals = new QGroupBox(QStringLiteral("Signals"), this);
-    m_signalsGrid = new CZelGridSignals(&m_signalsSetup, this);
+    m_signalsGrid = new CZelGridSignals(UserConfiguration(), &m_signalsSetup, this);
     m_signalsGridView = new CGridView(signals);
     m_signalsGridView->setModel(m_signalsGrid);
     connect(m_signalsGrid, &CGridModel::Notify, this, &CZelConfigView::PostNotification);
@@ -523,13 +523,13 @@ void CZelConfigView::OnDeviceService()
         ShowMessage("No Active Configuration Found!");
         return;
     }
-    CDlgService(this, [this](const std::function<void()>& transfer) { m_commands->RunInTransfer(transfer); }).exec();
+    CDlgService(CcpSettings().ServiceBlock(), CcpSession(), this, [this](const std::function<void()>& transfer) { m_commands->RunInTransfer(transfer); }).exec();
     UpdateViews(kAll);
 }
 
 void CZelConfigView::OnSendCanMessage()
 {
-    CDlgCanMessage(this).exec();
+    CDlgCanMessage(CcpSession(), this).exec();
 }
 
 void CZelConfigView::OnWriteDbcFile()

@@ -331,14 +331,14 @@ private Q_SLOTS:
         CAppFixture fixture;
         fixture.UseUserFolder();
         QVERIFY(fixture.Start());
-        CDlgCanMessage send(fixture.app->MainFrame());
+        CDlgCanMessage send(CcpSession(), fixture.app->MainFrame());
         send.show();
         QVERIFY(QTest::qWaitForWindowExposed(&send));
         // Compact: no wider than its fields need, the CAN-ID field narrower than a default edit.
         QCOMPARE(send.size(), send.sizeHint());
         QVERIFY(send.findChild<QLineEdit*>(QStringLiteral("canId"))->width() < QLineEdit().sizeHint().width());
 
-        CDlgService service(fixture.app->MainFrame());
+        CDlgService service(CcpSettings().ServiceBlock(), CcpSession(), fixture.app->MainFrame());
         const QLineEdit& firmware = *service.findChild<QLineEdit*>(QStringLiteral("firmwareVersion"));
         const QLineEdit& deviceType = *service.findChild<QLineEdit*>(QStringLiteral("deviceType"));
         QVERIFY(firmware.isReadOnly());

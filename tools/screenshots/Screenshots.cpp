@@ -271,14 +271,14 @@ int main(int argc, char* argv[])
     saved &= Save(taskList, output, "task-list.png");
     taskList.reject();
     {
-        CDlgCanMessage send(&frame);
+        CDlgCanMessage send(CcpSession(), &frame);
         send.show();
         Wait(200);
         saved &= Save(send, output, "send-can-message.png");
     }
     {
         // The service parameters as the connected module holds them.
-        CDlgService service(&frame);
+        CDlgService service(CcpSettings().ServiceBlock(), CcpSession(), &frame);
         service.show();
         Wait(200);
         saved &= Save(service, output, "service-dialog.png");
