@@ -1,5 +1,6 @@
 #include "ModuleCommands.h"
 
+#include "CanList.h"
 #include "CcpZelCan.h"
 #include "DlgCompare.h"
 #include "PlotWindow.h"
@@ -8,7 +9,6 @@
 #include "WriteAgreement.h"
 #include "ZelConfigDoc.h"
 #include "ZelDevices.h"
-#include "ProgramData.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -88,13 +88,13 @@ public:
         m_commands.m_cancelRequested = false;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         qApp->installEventFilter(&m_blocker);
-        CcpSession().SetRecordProgress([&commands](uint32_t done, uint32_t total) {
+        commands.m_session.SetRecordProgress([&commands](uint32_t done, uint32_t total) {
             Q_EMIT commands.TransferProgress(done, total);
             QCoreApplication::processEvents();
         });
         // A slow module takes tens of milliseconds per reply: the window repaints between them.
         m_sinceRepaint.start();
-        CcpSession().SetExchangeCheck([this] {
+        commands.m_session.SetExchangeCheck([this] {
             if (m_sinceRepaint.elapsed() >= kRepaintMs) {
                 QCoreApplication::processEvents();
                 m_sinceRepaint.restart();
@@ -114,8 +114,8 @@ public:
             if (plot != nullptr)
                 plot->ResumeTicks();
         }
-        CcpSession().SetRecordProgress({});
-        CcpSession().SetExchangeCheck({});
+        m_commands.m_session.SetRecordProgress({});
+        m_commands.m_session.SetExchangeCheck({});
         qApp->removeEventFilter(&m_blocker);
         QApplication::restoreOverrideCursor();
         m_commands.m_transferRunning = false;
@@ -131,14 +131,25 @@ private:
     QList<QPointer<CPlotWindow>> m_heldPlots;
 };
 
-CModuleCommands::CModuleCommands(CStatusPanel& status, QWidget* dialogParent)
-    : QObject(dialogParent), m_status(status), m_dialogParent(dialogParent)
+CModuleCommands::CModuleCommands(CZelConfigDoc& document, CCcpZelCan& session, CStatusPanel& status,
+                                 QWidget* dialogParent)
+    : QObject(dialogParent), m_document(document), m_session(session), m_status(status), m_dialogParent(dialogParent)
 {
+}
+
+CZelDevices& CModuleCommands::Configuration()
+{
+    return m_document.Configuration();
+}
+
+ZelModuleLink CModuleCommands::Link()
+{
+    return {CanList(), m_session, Configuration().Ccp()};
 }
 
 void CModuleCommands::Connect()
 {
-    CZelDevice* device = UserConfiguration().Selected();
+    CZelDevice* device = Configuration().Selected();
     if (device == nullptr)
         return;
     ModuleStatus& status = m_status.Status();
@@ -147,7 +158,7 @@ void CModuleCommands::Connect()
     Q_EMIT StatusText(QStringLiteral("Connecting..."));
     {
         CTransferScope transfer(*this);
-        status.connectionState = device->Connect(ProgramModuleLink());
+        status.connectionState = device->Connect(Link());
     }
     const bool connected = status.connectionState >= 0;
     if (connected) {
@@ -168,13 +179,13 @@ void CModuleCommands::Connect()
 
 void CModuleCommands::Read()
 {
-    CZelDevices& configuration = UserConfiguration();
+    CZelDevices& configuration = Configuration();
     if (configuration.ConfigurationChanged() != 0) {
         const PromptAnswer answer = Platform().prompt->Show("Configuration was changed! Save ?",
                                                             PromptButtons::YesNoCancel, PromptIcon::Question);
         if (answer == PromptAnswer::Cancel)
             return;
-        if (answer == PromptAnswer::Yes && m_document != nullptr && !m_document->SaveForQuestion())
+        if (answer == PromptAnswer::Yes && !m_document.SaveForQuestion())
             return;
     }
     if (CZelDevice* device = configuration.Selected())
@@ -183,7 +194,7 @@ void CModuleCommands::Read()
 
 void CModuleCommands::Write()
 {
-    if (CZelDevice* device = UserConfiguration().Selected())
+    if (CZelDevice* device = Configuration().Selected())
         TransferData(*device, true);
 }
 
@@ -206,7 +217,7 @@ void CModuleCommands::TransferData(CZelDevice& device, bool write)
             status.dataState = device.WriteModule();
         } else {
             // A read replaces the configuration: undo brings back what was there before it.
-            m_document->Undo().Edit([&status, &device] {
+            m_document.Undo().Edit([&status, &device] {
                 status.dataState = device.ReadModule();
                 return QStringLiteral("Read from Module");
             });
@@ -216,13 +227,13 @@ void CModuleCommands::TransferData(CZelDevice& device, bool write)
         status.lastErrorText = device.Text();
     // Both read the module's checksum again afterwards, a failed Write too where the module still answers.
     status.parametersEqual = device.ParametersEqual();
-    if (status.dataState < 0 && CcpSession().Cancelled())
+    if (status.dataState < 0 && m_session.Cancelled())
         TellCancelled(write);
-    UserConfiguration().Renumber();
+    Configuration().Renumber();
     m_status.Update();
     // A write that only the module's checksum confirmed says so.
-    if (write && status.dataState >= 0 && !CcpSession().WriteNote().empty())
-        Q_EMIT StatusText(QString::fromStdString(CcpSession().WriteNote()));
+    if (write && status.dataState >= 0 && !m_session.WriteNote().empty())
+        Q_EMIT StatusText(QString::fromStdString(m_session.WriteNote()));
     Q_EMIT ViewsOutdated(true);
     m_pollingEnabled = true;
 }
@@ -235,7 +246,7 @@ void CModuleCommands::RunInTransfer(const std::function<void()>& transfer)
 
 void CModuleCommands::Compare()
 {
-    CZelDevice* device = UserConfiguration().Selected();
+    CZelDevice* device = Configuration().Selected();
     if (device == nullptr)
         return;
     std::vector<ZelDifference> differences;
@@ -303,7 +314,7 @@ void CModuleCommands::CheckParametersEveryTenSeconds(bool statusTick)
 {
     if (!statusTick)
         return;
-    CZelDevice* device = UserConfiguration().Selected();
+    CZelDevice* device = Configuration().Selected();
     if (device->IsModified()) {
         device->ComputeConfigurationChecksum();
         device->CompareChecksums();
