@@ -14,7 +14,6 @@
 #include "ZelDevice.h"
 #include "ZelModuleCompare.h"
 #include "ZelStartup.h"
-#include "ProgramData.h"
 
 #include <algorithm>
 #include <chrono>
@@ -314,7 +313,7 @@ private:
     // The module checksum read once more after the write decides.
     StationRecord& Verify(StationRecord& record)
     {
-        CCcpZelCan& session = CcpSession();
+        CCcpZelCan& session = m_link.session;
         if (session.ReadModuleChecksum(&record.after, CCcpZelCan::FailureBox::Quiet) < 1)
             return Failed(record, "module checksum cannot be read after the write: " + session.Take());
         record.afterKnown = true;
