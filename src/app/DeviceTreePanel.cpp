@@ -39,7 +39,11 @@ public:
 };
 
 CDeviceTreePanel::CDeviceTreePanel(CZelDevices& configuration, const CZelDevices& models, QWidget* parent)
-    : QObject(parent), m_configuration(configuration), m_models(models), m_tree(new QTreeWidget(parent)), m_sink(std::make_unique<CTreeSink>())
+    : QObject(parent),
+      m_configuration(configuration),
+      m_models(models),
+      m_tree(new QTreeWidget(parent)),
+      m_sink(std::make_unique<CTreeSink>())
 {
     m_tree->setHeaderHidden(true);
     m_tree->setRootIsDecorated(true);

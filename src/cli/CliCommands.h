@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CliArguments.h"
 #include "CcpZelCan.h"
+#include "CliArguments.h"
 #include "CliExitCode.h"
 #include "ZelDevices.h"
 

@@ -52,7 +52,9 @@ std::string StartIdRefusal(int startId, uint32_t channels)
 } // namespace
 
 CZelGridSignals::CZelGridSignals(CZelDevices& configuration, CGridColumnSetup* setup, QObject* parent)
-    : CSetupGridModel(setup, kSourceModule, parent), m_configuration(configuration), m_askStartId([] { return CDlgCanEnum::Ask(QApplication::activeWindow()); })
+    : CSetupGridModel(setup, kSourceModule, parent),
+      m_configuration(configuration),
+      m_askStartId([] { return CDlgCanEnum::Ask(QApplication::activeWindow()); })
 {
 }
 

@@ -127,7 +127,8 @@ QStringList ColumnTexts(CZelConfigView& view, uint32_t id, int rows)
 CZelDevice& AddedDevice(CProgramRun& run)
 {
     CZelDevices& configuration = run.Fixture().Configuration();
-    CZelDevice& device = *configuration.GetAt(configuration.Add(run.Fixture().Models().GetAt(1), CZelDevice::kUserKind));
+    const uint32_t number = configuration.Add(run.Fixture().Models().GetAt(1), CZelDevice::kUserKind);
+    CZelDevice& device = *configuration.GetAt(number);
     run.View().UpdateViews(CZelConfigView::kAll);
     return device;
 }
