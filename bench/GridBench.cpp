@@ -3,9 +3,7 @@
 // worst time in milliseconds, for the model alone and with the grid's repaint on screen.
 #include "BenchDevice.h"
 #include "CanChannel.h"
-#include "CcpSettings.h"
 #include "GridTools.h"
-#include "ProgramData.h"
 #include "ZelDevices.h"
 #include "ZelGridBase.h"
 #include "ZelGridSignals.h"
@@ -77,13 +75,10 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    CCcpSettings settings;
-    ProgramWide<CCcpSettings>::Scope settingsScope(settings);
-    CZelDeviceCollections collections;
-    ProgramWide<CZelDeviceCollections>::Scope collectionsScope(collections);
-    UserConfiguration().Add(nullptr, CZelDevice::kUserKind);
-    UserConfiguration().Select(1);
-    CZelDevice& device = *UserConfiguration().GetAt(1);
+    CZelDevices configuration;
+    configuration.Add(nullptr, CZelDevice::kUserKind);
+    configuration.Select(1);
+    CZelDevice& device = *configuration.GetAt(1);
     AddBenchSignals(device, kSignals, kFirstId);
     device.Recalculate();
     CBusyChannel channel;
@@ -91,7 +86,7 @@ int main(int argc, char** argv)
 
     CGridColumnSetup setup;
     DefineSignalsSetup(setup);
-    CZelGridSignals grid(&setup);
+    CZelGridSignals grid(configuration, &setup);
     grid.ApplyColumnSetup();
     CGridView view;
     view.setModel(&grid);

@@ -1,6 +1,5 @@
 // Saves and loads a configuration of 100 devices with 32 signals each through the device
 // collection and prints the times in milliseconds (best of several runs).
-#include "CcpSettings.h"
 #include "ZelDevices.h"
 
 #include <algorithm>
@@ -51,8 +50,6 @@ void FillConfiguration(CZelDevices& devices)
 
 int main()
 {
-    CCcpSettings settings;
-    ProgramWide<CCcpSettings>::Scope settingsScope(settings);
     const std::string path =
         (std::filesystem::temp_directory_path() / ("zel_model_bench_" + std::to_string(::getpid()) + ".cfg")).string();
 

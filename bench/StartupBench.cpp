@@ -2,7 +2,7 @@
 // a configuration of 10 devices loaded, on the stand-in CAN libraries; prints the time in ms.
 #include "MainFrm.h"
 #include "Platform.h"
-#include "ProgramData.h"
+#include "ZelConfigDoc.h"
 #include "ZelConfig.h"
 #include "ZelDevices.h"
 
@@ -67,7 +67,7 @@ int main(int argc, char* argv[])
         return 1;
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
     std::printf("cold start to the shown main window (%u devices, %u hardware models): %.1f ms\n",
-                UserConfiguration().Count() , HardwareModels().Count(), ms);
+                application.Document()->Configuration().Count(), application.HardwareModels().Count(), ms);
     std::printf("of which writing the configuration beforehand: %.1f ms (not counted)\n",
                 std::chrono::duration<double, std::milli>(started - start).count());
     application.ExitInstance();

@@ -3,7 +3,6 @@
 #include "CanList.h"
 #include "CcpSettings.h"
 #include "CcpZelCan.h"
-#include "ProgramData.h"
 #include "ZelDevices.h"
 #include "ZelGridBase.h"
 
@@ -39,8 +38,12 @@ public:
     uint32_t Data(TreeItem item) const override { return TagOfItem(reinterpret_cast<QTreeWidgetItem*>(item)); }
 };
 
-CDeviceTreePanel::CDeviceTreePanel(QWidget* parent)
-    : QObject(parent), m_tree(new QTreeWidget(parent)), m_sink(std::make_unique<CTreeSink>())
+CDeviceTreePanel::CDeviceTreePanel(CZelDevices& configuration, const CZelDevices& models, QWidget* parent)
+    : QObject(parent),
+      m_configuration(configuration),
+      m_models(models),
+      m_tree(new QTreeWidget(parent)),
+      m_sink(std::make_unique<CTreeSink>())
 {
     m_tree->setHeaderHidden(true);
     m_tree->setRootIsDecorated(true);
@@ -111,12 +114,12 @@ void CDeviceTreePanel::Refresh()
     for (QTreeWidgetItem* root : m_roots)
         qDeleteAll(root->takeChildren());
     const auto handle = [](TreeKind kind, QTreeWidgetItem* const* roots) { return CTreeSink::Handle(roots[kind - 1]); };
-    UserConfiguration().FillSummary(m_sink.get(), handle(kUserConfigurations, m_roots));
-    HardwareModels().FillSummary(m_sink.get(), handle(kModels, m_roots));
+    m_configuration.FillSummary(m_sink.get(), handle(kUserConfigurations, m_roots));
+    m_models.FillSummary(m_sink.get(), handle(kModels, m_roots));
     CanList().FillInterfaceList(m_sink.get(), handle(kInterfaces, m_roots));
-    FillInfoLines(m_roots[kHardwareInfo - 1], HardwareInfoLines(CcpSettings().ServiceBlock()));
-    if (UserConfiguration().Selected() != nullptr)
-        FillInfoLines(m_roots[kConnectInfo - 1], ConnectInfoLines(CcpSettings()));
+    FillInfoLines(m_roots[kHardwareInfo - 1], HardwareInfoLines(m_configuration.Ccp().ServiceBlock()));
+    if (m_configuration.Selected() != nullptr)
+        FillInfoLines(m_roots[kConnectInfo - 1], ConnectInfoLines(m_configuration.Ccp()));
     m_roots[kUserConfigurations - 1]->setExpanded(true);
     m_roots[kConnectInfo - 1]->setExpanded(true);
     ExpandBranches(expanded);
@@ -161,7 +164,7 @@ void CDeviceTreePanel::SelectItemOfActiveDevice()
     // The active device keeps its item selected; without one the first device becomes active.
     QTreeWidgetItem* users = m_roots[kUserConfigurations - 1];
     QTreeWidgetItem* item = users->childCount() > 0 ? users->child(0) : users;
-    const uint32_t selected = UserConfiguration().SelectedNumber();
+    const uint32_t selected = m_configuration.SelectedNumber();
     for (int n = 0; n < users->childCount(); ++n) {
         if (TreeTag::Number(TagOfItem(users->child(n))) == selected)
             item = users->child(n);
@@ -176,6 +179,6 @@ void CDeviceTreePanel::OnSelectionChanged()
     const uint32_t tag = TagOfItem(m_tree->currentItem());
     if (TreeTag::Branch(tag) != kUserConfigurations || TreeTag::Item(tag) != TreeTag::kEntry)
         return;
-    UserConfiguration().Select(TreeTag::Number(tag));
+    m_configuration.Select(TreeTag::Number(tag));
     Q_EMIT DeviceSelected();
 }

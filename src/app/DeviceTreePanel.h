@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class CZelDevices;
 class QMenu;
 class QPoint;
 class QTreeWidget;
@@ -22,7 +23,8 @@ class QWidget;
 class CDeviceTreePanel : public QObject {
     Q_OBJECT
 public:
-    explicit CDeviceTreePanel(QWidget* parent);
+    // The tree lists the configuration and the hardware models, and selects in the configuration.
+    CDeviceTreePanel(CZelDevices& configuration, const CZelDevices& models, QWidget* parent);
     ~CDeviceTreePanel() override;
 
     QTreeWidget* Tree() const { return m_tree; }
@@ -53,6 +55,8 @@ private:
     QSet<QStringList> ExpandedBranches() const;
     void ExpandBranches(const QSet<QStringList>& expanded);
 
+    CZelDevices& m_configuration;
+    const CZelDevices& m_models;
     QTreeWidget* m_tree = nullptr;
     std::unique_ptr<CTreeSink> m_sink;
     QMenu* m_menu = nullptr;

@@ -64,16 +64,16 @@ public:
 
 } // namespace
 
-CMainFrame::CMainFrame(CZelConfigDoc& document, CProfileStore& profile, QWidget* parent)
+CMainFrame::CMainFrame(CZelConfigDoc& document, CProfileStore& profile, const CZelDevices& models,
+                       CCcpZelCan& session, QWidget* parent)
     : QMainWindow(parent),
       m_document(document),
       m_profile(profile),
-      m_view(new CZelConfigView(this)),
+      m_view(new CZelConfigView(document, models, session, this)),
       m_menuFocus(new CMenuFocus(*this))
 {
     setCentralWidget(m_view);
     setWindowIcon(DrawnIconOf(DrawnIcon::Program));
-    m_view->SetDocument(&document);
     document.SetView(m_view);
     document.SetDialogParent(this);
     BuildFileMenu();

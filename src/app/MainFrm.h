@@ -2,21 +2,25 @@
 
 #include <QMainWindow>
 
+class CCcpZelCan;
 class CEditActions;
 class CMenuFocus;
 class CProfileStore;
 class CZelConfigDoc;
 class CZelConfigView;
+class CZelDevices;
 class QAction;
 class QMenu;
 class QProgressBar;
 class QPushButton;
 
-// The main window: menus, toolbar and status bar around the main view.
+// The main window: menus, toolbar and status bar around the main view, which it hands the
+// document, the hardware models and the CCP session.
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
-    CMainFrame(CZelConfigDoc& document, CProfileStore& profile, QWidget* parent = nullptr);
+    CMainFrame(CZelConfigDoc& document, CProfileStore& profile, const CZelDevices& models, CCcpZelCan& session,
+               QWidget* parent = nullptr);
 
     CZelConfigView* View() const { return m_view; }
     // Where and how large the last run left the window; maximized at the first start.

@@ -1,5 +1,6 @@
 #include "ModuleCommands.h"
 
+#include "CanList.h"
 #include "CcpZelCan.h"
 #include "DlgCompare.h"
 #include "PlotWindow.h"
@@ -8,7 +9,6 @@
 #include "WriteAgreement.h"
 #include "ZelConfigDoc.h"
 #include "ZelDevices.h"
-#include "ProgramData.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -88,13 +88,13 @@ public:
         m_commands.m_cancelRequested = false;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         qApp->installEventFilter(&m_blocker);
-        CcpSession().SetRecordProgress([&commands](uint32_t done, uint32_t total) {
+        commands.m_session.SetRecordProgress([&commands](uint32_t done, uint32_t total) {
             Q_EMIT commands.TransferProgress(done, total);
             QCoreApplication::processEvents();
         });
         // A slow module takes tens of milliseconds per reply: the window repaints between them.
         m_sinceRepaint.start();
-        CcpSession().SetExchangeCheck([this] {
+        commands.m_session.SetExchangeCheck([this] {
             if (m_sinceRepaint.elapsed() >= kRepaintMs) {
                 QCoreApplication::processEvents();
                 m_sinceRepaint.restart();
@@ -114,8 +114,8 @@ public:
             if (plot != nullptr)
                 plot->ResumeTicks();
         }
-        CcpSession().SetRecordProgress({});
-        CcpSession().SetExchangeCheck({});
+        m_commands.m_session.SetRecordProgress({});
+        m_commands.m_session.SetExchangeCheck({});
         qApp->removeEventFilter(&m_blocker);
         QApplication::restoreOverrideCursor();
         m_commands.m_transferRunning = false;
@@ -131,14 +131,25 @@ private:
     QList<QPointer<CPlotWindow>> m_heldPlots;
 };
 
-CModuleCommands::CModuleCommands(CStatusPanel& status, QWidget* dialogParent)
-    : QObject(dialogParent), m_status(status), m_dialogParent(dialogParent)
+CModuleCommands::CModuleCommands(CZelConfigDoc& document, CCcpZelCan& session, CStatusPanel& status,
+                                 QWidget* dialogParent)
+    : QObject(dialogParent), m_document(document), m_session(session), m_status(status), m_dialogParent(dialogParent)
 {
+}
+
+CZelDevices& CModuleCommands::Configuration()
+{
+    return m_document.Configuration();
+}
+
+ZelModuleLink CModuleCommands::Link()
+{
+    return {CanList(), m_session, Configuration().Ccp()};
 }
 
 void CModuleCommands::Connect()
 {
-    CZelDevice* device = UserConfiguration().Selected();
+    CZelDevice* device = Configuration().Selected();
     if (device == nullptr)
         return;
     ModuleStatus& status = m_status.Status();
@@ -147,7 +158,7 @@ void CModuleCommands::Connect()
     Q_EMIT StatusText(QStringLiteral("Connecting..."));
     {
         CTransferScope transfer(*this);
-        status.connection = device->Connect(ProgramModuleLink());
+        status.connection = device->Connect(Link());
     }
     const bool connected = status.Connected();
     if (connected) {
@@ -167,13 +178,13 @@ void CModuleCommands::Connect()
 
 void CModuleCommands::Read()
 {
-    CZelDevices& configuration = UserConfiguration();
+    CZelDevices& configuration = Configuration();
     if (configuration.ConfigurationChanged() != 0) {
         const PromptAnswer answer = Platform().prompt->Show("Configuration was changed! Save ?",
                                                             PromptButtons::YesNoCancel, PromptIcon::Question);
         if (answer == PromptAnswer::Cancel)
             return;
-        if (answer == PromptAnswer::Yes && m_document != nullptr && !m_document->SaveForQuestion())
+        if (answer == PromptAnswer::Yes && !m_document.SaveForQuestion())
             return;
     }
     if (CZelDevice* device = configuration.Selected())
@@ -182,7 +193,7 @@ void CModuleCommands::Read()
 
 void CModuleCommands::Write()
 {
-    if (CZelDevice* device = UserConfiguration().Selected())
+    if (CZelDevice* device = Configuration().Selected())
         TransferData(*device, true);
 }
 
@@ -203,7 +214,7 @@ void CModuleCommands::TransferData(CZelDevice& device, bool write)
             status.transfer = device.WriteModule();
         } else {
             // A read replaces the configuration: undo brings back what was there before it.
-            m_document->Undo().Edit([&status, &device] {
+            m_document.Undo().Edit([&status, &device] {
                 status.transfer = device.ReadModule();
                 return QStringLiteral("Read from Module");
             });
@@ -214,7 +225,7 @@ void CModuleCommands::TransferData(CZelDevice& device, bool write)
     status.parametersEqual = device.ParametersEqual();
     if (result.Cancelled())
         TellCancelled(write);
-    UserConfiguration().Renumber();
+    Configuration().Renumber();
     m_status.Update();
     // A write that only the module's checksum confirmed says so.
     if (result.Ok() && !result.note.empty())
@@ -231,7 +242,7 @@ void CModuleCommands::RunInTransfer(const std::function<void()>& transfer)
 
 void CModuleCommands::Compare()
 {
-    CZelDevice* device = UserConfiguration().Selected();
+    CZelDevice* device = Configuration().Selected();
     if (device == nullptr)
         return;
     std::vector<ZelDifference> differences;
@@ -299,7 +310,7 @@ void CModuleCommands::CheckParametersEveryTenSeconds(bool statusTick)
 {
     if (!statusTick)
         return;
-    CZelDevice* device = UserConfiguration().Selected();
+    CZelDevice* device = Configuration().Selected();
     if (device->IsModified()) {
         device->ComputeConfigurationChecksum();
         device->CompareChecksums();

@@ -6,14 +6,18 @@
 #include <cstdint>
 #include <functional>
 
+class CCcpZelCan;
 class CStatusPanel;
 class CZelConfigDoc;
 class CZelDevice;
+class CZelDevices;
+struct ZelModuleLink;
 class QWidget;
 
-// Connect, Read, Write and Compare on the active device, each a blocking transfer, with the
-// autostart sequence and the ten-second parameter check that the view's tick drives. The results
-// go to the status panel; the tree and the grids are refreshed by whoever listens to ViewsOutdated.
+// Connect, Read, Write and Compare on the active device of the document's configuration through
+// the session, each a blocking transfer, with the autostart sequence and the ten-second parameter
+// check that the view's tick drives. The results go to the status panel; the tree and the grids
+// are refreshed by whoever listens to ViewsOutdated.
 class CModuleCommands : public QObject {
     Q_OBJECT
 public:
@@ -22,9 +26,7 @@ public:
     static constexpr int kRepaintMs = 50;
 
     // The dialogs open over the window of dialogParent.
-    CModuleCommands(CStatusPanel& status, QWidget* dialogParent);
-
-    void SetDocument(CZelConfigDoc* document) { m_document = document; }
+    CModuleCommands(CZelConfigDoc& document, CCcpZelCan& session, CStatusPanel& status, QWidget* dialogParent);
 
     void Connect();
     void Read();
@@ -64,13 +66,17 @@ Q_SIGNALS:
 private:
     class CTransferScope;
 
+    CZelDevices& Configuration();
+    // The channel list, the session and the configuration's CCP settings.
+    ZelModuleLink Link();
     // Read or Write of the active device with everything the status lines and the tree need after it.
     void TransferData(CZelDevice& device, bool write);
     void TellCancelled(bool write);
 
+    CZelConfigDoc& m_document;
+    CCcpZelCan& m_session;
     CStatusPanel& m_status;
     QWidget* m_dialogParent;
-    CZelConfigDoc* m_document = nullptr;
     bool m_transferRunning = false;
     bool m_cancelRequested = false;
     bool m_autostartActive = false;

@@ -7,7 +7,6 @@
 #include "MainFrm.h"
 #include "Platform.h"
 #include "ProgIniFile.h"
-#include "ProgramData.h"
 #include "ZelConfigDoc.h"
 #include "ZelConfigView.h"
 #include "ZelDevices.h"
@@ -21,6 +20,7 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -32,12 +32,55 @@ namespace {
 
 constexpr const char* kMutexName = "ZelConfig-{6E29D4A0-XCC7-3914-R28B-AF57062D914E}";
 
+// A message lists no more broken hardware models than this.
+constexpr std::size_t kMaxToldModels = 10;
+
 std::vector<std::string> ArgumentsAfterProgram(const QStringList& arguments)
 {
     std::vector<std::string> result;
     for (qsizetype n = 1; n < arguments.size(); ++n)
         result.push_back(arguments[n].toStdString());
     return result;
+}
+
+void Tell(const std::string& text)
+{
+    Platform().prompt->Show(text, PromptButtons::Ok, PromptIcon::Warning);
+}
+
+// The first lines of a text, and how many more there are.
+std::string FirstLines(const std::string& text, std::size_t count)
+{
+    std::string shown;
+    std::size_t lines = 0;
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        const std::size_t end = std::min(text.find('\n', begin), text.size());
+        if (lines++ < count)
+            shown += (shown.empty() ? "" : "\n") + text.substr(begin, end - begin);
+        begin = end + 1;
+    }
+    if (lines > count)
+        shown += Format("\n... and %zu more", lines - count);
+    return shown;
+}
+
+// Loads the hardware models; what keeps any of them from being offered is told in one message.
+void LoadHardwareModels(CZelDevices& models)
+{
+    const std::string& path = ProgOptions().GetDeviceFilePath();
+    if (path.empty() || !FileExists(path)) {
+        Tell(Format("ZEL Devicefile <%s> Not Found!", path.c_str()));
+        return;
+    }
+    if (models.LoadModels(path) == 0)
+        return;
+    const std::string problems = FirstLines(models.Take(), kMaxToldModels);
+    Tell(models.Count() == 0
+             ? Format("ZEL Devicefile <%s> cannot be used: %s\nNo hardware models are offered.", path.c_str(),
+                      problems.c_str())
+             : Format("ZEL Devicefile <%s>: these hardware models are broken and not offered:\n%s", path.c_str(),
+                      problems.c_str()));
 }
 
 } // namespace
@@ -108,10 +151,11 @@ bool CZelConfigApp::InitInstance()
     EstablishPaths(m_programDirectory, m_profile.UserFolder());
 
     m_document = std::make_unique<CZelConfigDoc>(m_profile, m_lastDocument);
-    m_frame = std::make_unique<CMainFrame>(*m_document, m_profile);
+    m_frame = std::make_unique<CMainFrame>(*m_document, m_profile, m_models, m_session);
     qApp->installEventFilter(new CScreenFit(m_frame.get()));
     qApp->installEventFilter(new CDialogFocusFrame(m_frame.get()));
     m_frame->View()->SetManualPath(m_pdfManualPath);
+    StartWork();
     const std::string configuration = ConfigurationArgument();
     const bool opened = configuration.empty() ? m_document->FileNew() : m_document->OpenAtStart(configuration);
     if (!opened)
@@ -129,14 +173,23 @@ std::string CZelConfigApp::ConfigurationArgument() const
     return {};
 }
 
+void CZelConfigApp::StartWork()
+{
+    if (ProgOptions().GetUserFolder().empty())
+        m_frame->View()->PostNotification(CZelConfigView::kCommand, CZelConfigView::kSelectUserFolderCommand);
+    OpenCanDrivers();
+    WriteStartLine();
+    LoadHardwareModels(m_models);
+}
+
 void CZelConfigApp::ExitInstance()
 {
-    CZelDevices& configuration = UserConfiguration();
+    CZelDevices& configuration = m_document->Configuration();
     for (uint32_t n = 1; n <= configuration.Count(); ++n) {
         if (CZelDevice* device = configuration.GetAt(n); device->Channel() != nullptr)
             device->CloseChannel();
     }
-    CcpSession().Release();
+    m_session.Release();
     CloseCanDrivers();
     CProgIniFile& options = ProgOptions();
     options.WriteOptions(options.GetOptionsFilePath());

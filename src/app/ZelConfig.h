@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CcpZelCan.h"
+#include "ZelDevices.h"
 #include "ZelStartup.h"
 
 #include <QLockFile>
@@ -34,8 +36,8 @@ private:
     bool m_heldElsewhere = false;
 };
 
-// The application: single instance, paths and switches, the options, the document and the
-// main window; writes the options at exit.
+// The application: single instance, paths and switches, the options, the hardware models, the
+// CCP session, the document and the main window; writes the options at exit.
 class CZelConfigApp {
 public:
     // The program's arguments, its own path first.
@@ -51,6 +53,10 @@ public:
 
     CMainFrame* MainFrame() const { return m_frame.get(); }
     CZelConfigDoc* Document() const { return m_document.get(); }
+    // The catalogue that devices are added from, loaded once at the start.
+    const CZelDevices& HardwareModels() const { return m_models; }
+    // The program's one conversation with a module, used by the device the user connects.
+    CCcpZelCan& Session() { return m_session; }
     const std::string& LastDocument() const { return m_lastDocument; }
     const std::string& PdfManualPath() const { return m_pdfManualPath; }
     const std::string& ProgramDirectory() const { return m_programDirectory; }
@@ -58,6 +64,9 @@ public:
 private:
     // The configuration file named among the arguments (the first that is no switch), if any.
     std::string ConfigurationArgument() const;
+    // Once before the first document: the CAN drivers, the report log's start line and the
+    // hardware models, and the question for a user folder when there is none yet.
+    void StartWork();
 
     QStringList m_arguments;
     CInstanceGuard m_guard;
@@ -65,6 +74,9 @@ private:
     std::string m_lastDocument;
     std::string m_programDirectory;
     std::string m_pdfManualPath;
+    CZelDevices m_models;
     std::unique_ptr<CZelConfigDoc> m_document;
+    // Ends before the document's devices whose channel it may still use.
+    CCcpZelCan m_session;
     std::unique_ptr<CMainFrame> m_frame;
 };

@@ -1,13 +1,11 @@
 #include "ZelConfigDoc.h"
 
-#include "CanDrivers.h"
 #include "CanList.h"
 #include "CcpSettings.h"
 #include "FileTools.h"
 #include "Platform.h"
 #include "PlatformDialogs.h"
 #include "ProgIniFile.h"
-#include "ProgramData.h"
 #include "ReportFile.h"
 #include "TextFormat.h"
 #include "ZelConfigView.h"
@@ -19,9 +17,6 @@
 #include <algorithm>
 
 namespace {
-
-// A message lists no more broken hardware models than this.
-constexpr std::size_t kMaxToldModels = 10;
 
 PromptAnswer Ask(const char* question, PromptButtons buttons)
 {
@@ -36,43 +31,6 @@ void Tell(const std::string& text, PromptIcon icon)
 void TellNotFound(const std::string& path)
 {
     Tell(Format("Configuration file <%s> Not Found!", path.c_str()), PromptIcon::Warning);
-}
-
-// The first lines of a text, and how many more there are.
-std::string FirstLines(const std::string& text, std::size_t count)
-{
-    std::string shown;
-    std::size_t lines = 0;
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        const std::size_t end = std::min(text.find('\n', begin), text.size());
-        if (lines++ < count)
-            shown += (shown.empty() ? "" : "\n") + text.substr(begin, end - begin);
-        begin = end + 1;
-    }
-    if (lines > count)
-        shown += Format("\n... and %zu more", lines - count);
-    return shown;
-}
-
-// Loads the hardware models; what keeps any of them from being offered is told in one message.
-void LoadHardwareModels()
-{
-    const std::string& path = ProgOptions().GetDeviceFilePath();
-    if (path.empty() || !FileExists(path)) {
-        Tell(Format("ZEL Devicefile <%s> Not Found!", path.c_str()), PromptIcon::Warning);
-        return;
-    }
-    CZelDevices& models = HardwareModels();
-    if (models.LoadModels(path) == 0)
-        return;
-    const std::string problems = FirstLines(models.Take(), kMaxToldModels);
-    Tell(models.Count() == 0
-             ? Format("ZEL Devicefile <%s> cannot be used: %s\nNo hardware models are offered.", path.c_str(),
-                      problems.c_str())
-             : Format("ZEL Devicefile <%s>: these hardware models are broken and not offered:\n%s", path.c_str(),
-                      problems.c_str()),
-         PromptIcon::Warning);
 }
 
 } // namespace
@@ -106,10 +64,9 @@ void CZelConfigDoc::InitialUpdate()
 
 int CZelConfigDoc::SaveConfiguration(const std::string& path)
 {
-    CZelDevices& configuration = UserConfiguration();
-    const int result = configuration.Save(path, true, CZelDevices::OtherKeys::Drop);
+    const int result = m_configuration.Save(path, true, CZelDevices::OtherKeys::Drop);
     if (result < 0) {
-        const std::string reason = configuration.Take();
+        const std::string reason = m_configuration.Take();
         Platform().prompt->Show(Format("Error at saving the configuration file <%s> - Error: %s", path.c_str(),
                                        reason.c_str()),
                                 PromptButtons::Ok, PromptIcon::Error);
@@ -119,7 +76,7 @@ int CZelConfigDoc::SaveConfiguration(const std::string& path)
 
 bool CZelConfigDoc::SaveModified(const char* question)
 {
-    if (UserConfiguration().ConfigurationChanged() == 0)
+    if (m_configuration.ConfigurationChanged() == 0)
         return true;
     const PromptAnswer answer = Ask(question, PromptButtons::YesNoCancel);
     if (answer == PromptAnswer::Cancel)
@@ -157,7 +114,7 @@ bool CZelConfigDoc::OnNewDocument()
     ProgOptions().SetConfigurationPath({});
     SetPathName({});
     if (m_firstNew) {
-        FirstNewWork();
+        m_firstNew = false;
         if (!m_lastDocument.empty() && FileExists(m_lastDocument) && OnOpenDocument(m_lastDocument))
             SetPathName(ProgOptions().GetConfigurationPath());
     }
@@ -167,20 +124,9 @@ bool CZelConfigDoc::OnNewDocument()
 void CZelConfigDoc::StartEmpty()
 {
     // An empty configuration holds nothing of the user's: leaving it asks nothing.
-    CZelDevices& configuration = UserConfiguration();
-    configuration.Clear();
-    configuration.StoreAll();
-    CcpSettings().StoreChecksum();
-}
-
-void CZelConfigDoc::FirstNewWork()
-{
-    m_firstNew = false;
-    if (ProgOptions().GetUserFolder().empty() && m_view != nullptr)
-        m_view->PostNotification(CZelConfigView::kCommand, CZelConfigView::kSelectUserFolderCommand);
-    OpenCanDrivers();
-    WriteStartLine();
-    LoadHardwareModels();
+    m_configuration.Clear();
+    m_configuration.StoreAll();
+    m_configuration.Ccp().StoreChecksum();
 }
 
 bool CZelConfigDoc::FileOpen()
@@ -212,9 +158,9 @@ bool CZelConfigDoc::OpenDocumentFile(const std::string& path)
 bool CZelConfigDoc::OpenAtStart(const std::string& path)
 {
     m_lastDocument.clear();
+    m_firstNew = false;
     if (m_view != nullptr)
         m_view->LockGrids();
-    FirstNewWork();
     // One that is missing or fails to load is told; the program starts empty and untitled, so
     // that another file can be opened.
     if (!FileExists(path))
@@ -229,9 +175,8 @@ bool CZelConfigDoc::OnOpenDocument(const std::string& path)
 {
     if (m_view != nullptr)
         m_view->LockGrids();
-    CZelDevices& configuration = UserConfiguration();
-    if (configuration.Load(path, CZelDevice::kUserKind, true) != 0) {
-        Tell(LoadFailureMessage(path, configuration.FirstText()), PromptIcon::Error);
+    if (m_configuration.Load(path, CZelDevice::kUserKind, true) != 0) {
+        Tell(LoadFailureMessage(path, m_configuration.FirstText()), PromptIcon::Error);
         if (m_view != nullptr)
             m_view->UpdateViews(CZelConfigView::kAll);
         return false;
@@ -242,13 +187,12 @@ bool CZelConfigDoc::OnOpenDocument(const std::string& path)
     return true;
 }
 
-void CZelConfigDoc::TellAbsentLibraries()
+void CZelConfigDoc::TellAbsentLibraries() const
 {
     // Only now, with a channel of the vendor named, is a library that is not installed a problem.
     std::vector<const CanAbsentLibrary*> told;
-    const CZelDevices& configuration = UserConfiguration();
-    for (uint32_t n = 1; n <= configuration.Count(); ++n) {
-        const CanAbsentLibrary* absent = CanList().AbsentLibraryFor(configuration.GetAt(n)->CanChannel());
+    for (uint32_t n = 1; n <= m_configuration.Count(); ++n) {
+        const CanAbsentLibrary* absent = CanList().AbsentLibraryFor(m_configuration.GetAt(n)->CanChannel());
         if (absent == nullptr || std::ranges::find(told, absent) != told.end())
             continue;
         told.push_back(absent);
@@ -288,7 +232,7 @@ bool CZelConfigDoc::CanCloseFrame()
 {
     if (Ask("You are sure to exit the program ?", PromptButtons::YesNo) != PromptAnswer::Yes)
         return false;
-    if (UserConfiguration().ConfigurationChanged() != 0) {
+    if (m_configuration.ConfigurationChanged() != 0) {
         const PromptAnswer answer = Ask("Configuration is Changed! Save in File ?", PromptButtons::YesNoCancel);
         if (answer == PromptAnswer::Cancel)
             return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConfigUndo.h"
+#include "ZelDevices.h"
 
 #include <QObject>
 
@@ -11,9 +12,9 @@ class CProfileStore;
 class CZelConfigView;
 class QWidget;
 
-// The open configuration file: its content is the program's user configuration. Decides when
-// that collection is emptied, loaded and saved, asks about unsaved changes, and does the
-// one-time work of the first new document.
+// The open configuration file: holds its content, the user configuration with its CCP settings,
+// for as long as the program runs. Decides when that collection is emptied, loaded and saved,
+// asks about unsaved changes, and opens the last document at the first new one.
 class CZelConfigDoc : public QObject {
     Q_OBJECT
 public:
@@ -24,6 +25,8 @@ public:
     void SetView(CZelConfigView* view) { m_view = view; }
     void SetDialogParent(QWidget* parent) { m_dialogParent = parent; }
     CProfileStore& Profile() { return m_profile; }
+    CZelDevices& Configuration() { return m_configuration; }
+    const CZelDevices& Configuration() const { return m_configuration; }
 
     // The File commands.
     bool FileNew();
@@ -61,11 +64,10 @@ Q_SIGNALS:
 private:
     // Asks before the configuration is replaced: false when the user cancels.
     bool SaveModified(const char* question);
-    void FirstNewWork();
     // Empties the configuration; it counts as unchanged until the user adds to it.
     void StartEmpty();
     // A box for each vendor library that the opened configuration's channels need and that is absent.
-    static void TellAbsentLibraries();
+    void TellAbsentLibraries() const;
     void SetPathName(const std::string& path);
     void InitialUpdate();
     // Saves the user configuration with the CCP keys as the whole file; a failure is shown with its reason.
@@ -78,5 +80,6 @@ private:
     QWidget* m_dialogParent = nullptr;
     std::string m_pathName;
     bool m_firstNew = true;
-    CConfigUndo m_undo;
+    CZelDevices m_configuration;
+    CConfigUndo m_undo{m_configuration};
 };

@@ -15,7 +15,6 @@
 #include "PlatformDialogs.h"
 #include "PlotWindow.h"
 #include "ProgIniFile.h"
-#include "ProgramData.h"
 #include "ReportFile.h"
 #include "TextFormat.h"
 #include "ViewPrompts.h"
@@ -55,14 +54,23 @@ QString Text(const std::string& text)
 
 } // namespace
 
-CZelConfigView::CZelConfigView(QWidget* parent)
-    : QWidget(parent), m_treePanel(new CDeviceTreePanel(this)), m_statusPanel(new CStatusPanel(this)),
-      m_commands(new CModuleCommands(*m_statusPanel, this)), m_timer(new QTimer(this))
+CZelConfigView::CZelConfigView(CZelConfigDoc& document, const CZelDevices& models, CCcpZelCan& session,
+                               QWidget* parent)
+    : QWidget(parent),
+      m_document(document),
+      m_configuration(document.Configuration()),
+      m_models(models),
+      m_session(session),
+      m_treePanel(new CDeviceTreePanel(m_configuration, models, this)),
+      m_statusPanel(new CStatusPanel(this)),
+      m_commands(new CModuleCommands(document, session, *m_statusPanel, this)),
+      m_timer(new QTimer(this))
 {
     BuildForm();
     AddHelpTexts();
     WirePanels();
-    m_liveFeed = std::make_unique<CLiveFeed>(*m_signalsGrid);
+    WireDocument();
+    m_liveFeed = std::make_unique<CLiveFeed>(*m_signalsGrid, m_configuration);
     m_timer->setInterval(kTimerMs);
     connect(m_timer, &QTimer::timeout, this, &CZelConfigView::OnTimer);
 }
@@ -75,11 +83,9 @@ CZelConfigView::~CZelConfigView()
         ProgOptions().SetGridSetups(nullptr, nullptr, nullptr);
 }
 
-void CZelConfigView::SetDocument(CZelConfigDoc* document)
+void CZelConfigView::WireDocument()
 {
-    m_document = document;
-    m_commands->SetDocument(document);
-    CConfigUndo& undo = document->Undo();
+    CConfigUndo& undo = m_document.Undo();
     m_deviceGrid->SetUndo(&undo);
     m_signalsGrid->SetUndo(&undo);
     connect(&undo, &CConfigUndo::DevicesAboutToChange, this, &CZelConfigView::LockGrids);
@@ -123,7 +129,7 @@ void CZelConfigView::BuildForm()
 
 void CZelConfigView::BuildDeviceGrid()
 {
-    m_deviceGrid = new CZelGridDevice(this);
+    m_deviceGrid = new CZelGridDevice(m_configuration, this);
     m_deviceGridView = new CGridView(this);
     m_deviceGridView->setModel(m_deviceGrid);
     m_deviceGridView->SetRowHeadingWidth(CZelGridDevice::kHeadingWidth);
@@ -140,7 +146,7 @@ void CZelConfigView::BuildDeviceGrid()
 QWidget* CZelConfigView::BuildSignalsGroup()
 {
     auto* signals = new QGroupBox(QStringLiteral("Signals"), this);
-    m_signalsGrid = new CZelGridSignals(&m_signalsSetup, this);
+    m_signalsGrid = new CZelGridSignals(m_configuration, &m_signalsSetup, this);
     m_signalsGridView = new CGridView(signals);
     m_signalsGridView->setModel(m_signalsGrid);
     connect(m_signalsGrid, &CGridModel::Notify, this, &CZelConfigView::PostNotification);
@@ -164,7 +170,7 @@ QLabel* CZelConfigView::NewOverlapStatus(QWidget* parent)
     status->setWordWrap(true);
     status->setVisible(false);
     const auto show = [this, status] {
-        const CZelDevice* device = UserConfiguration().Selected();
+        const CZelDevice* device = m_configuration.Selected();
         const QString text = device != nullptr ? QString::fromStdString(OverlapText(device->Signals())) : QString();
         status->setText(text);
         status->setVisible(!text.isEmpty());
@@ -250,7 +256,7 @@ CLiveSignals& CZelConfigView::LiveSignals()
 
 void CZelConfigView::OnDeviceSelected()
 {
-    m_statusPanel->ForgetOtherDevice(UserConfiguration().Selected());
+    m_statusPanel->ForgetOtherDevice(m_configuration.Selected());
     RefreshGrids();
 }
 
@@ -300,11 +306,11 @@ void CZelConfigView::OnTimer()
     if (m_busy || m_commands->TransferRunning())
         return;
     m_busy = true;
-    m_statusPanel->ForgetOtherDevice(UserConfiguration().Selected());
+    m_statusPanel->ForgetOtherDevice(m_configuration.Selected());
     m_commands->RunAutostartStep();
     const bool statusTick = m_commands->CountTick();
-    CZelDevice* device = UserConfiguration().Selected();
-    if (m_commands->PollingOn() && !CcpSession().IsConnected() && device != nullptr) {
+    CZelDevice* device = m_configuration.Selected();
+    if (m_commands->PollingOn() && !m_session.IsConnected() && device != nullptr) {
         m_liveFeed->Tick(*device);
         m_statusPanel->ForgetLostConnection(*device);
         m_commands->CheckParametersEveryTenSeconds(statusTick);
@@ -346,7 +352,7 @@ void CZelConfigView::OnNotification(int code, int argument)
         update();
         break;
     case kRenumber:
-        UserConfiguration().Renumber();
+        m_configuration.Renumber();
         break;
     case kCommand:
         if (argument == kSelectUserFolderCommand)
@@ -373,13 +379,13 @@ void CZelConfigView::contextMenuEvent(QContextMenuEvent* event)
 
 void CZelConfigView::OnAddHardwareDevice()
 {
-    const CHardwareChoice choice = CDlgNewHardware::Choose(HardwareModels(), this);
+    const CHardwareChoice choice = CDlgNewHardware::Choose(m_models, this);
     if (!choice.confirmed || choice.modelNumber == 0)
         return;
-    if (const CZelDevice* model = HardwareModels().GetAt(choice.modelNumber)) {
-        m_document->Undo().AddDevice(*model);
+    if (const CZelDevice* model = m_models.GetAt(choice.modelNumber)) {
+        m_document.Undo().AddDevice(*model);
         // The new device is the one the user goes on with.
-        UserConfiguration().Select(UserConfiguration().Count());
+        m_configuration.Select(m_configuration.Count());
         ZEL_REPORT(0, "New User Configuration was added: " + model->Name());
     }
     UpdateViews(kAll);
@@ -387,15 +393,15 @@ void CZelConfigView::OnAddHardwareDevice()
 
 void CZelConfigView::OnDeleteCurrentConfiguration()
 {
-    CZelDevices& configuration = UserConfiguration();
-    CZelDevice* device = configuration.Selected();
+    CZelDevice* device = m_configuration.Selected();
     if (device == nullptr) {
         ShowMessage("No Active Configuration Found!");
         return;
     }
     if (AskYesNo(Format("User Configuration: <%s> will be deleted. Sure ? ", device->Name().c_str()))) {
         const std::string name = device->Name();
-        m_document->Undo().RemoveDevices({configuration.SelectedNumber()}, QStringLiteral("Delete User Configuration"));
+        m_document.Undo().RemoveDevices({m_configuration.SelectedNumber()},
+                                        QStringLiteral("Delete User Configuration"));
         ZEL_REPORT(0, "User Configuration: <" + name + "> was deleted");
     }
     UpdateViews(kAll);
@@ -404,9 +410,9 @@ void CZelConfigView::OnDeleteCurrentConfiguration()
 void CZelConfigView::OnDeleteAllConfigurations()
 {
     if (AskYesNo("All Configurations will be deleted. Sure ? ")) {
-        std::vector<uint32_t> all(UserConfiguration().Count());
+        std::vector<uint32_t> all(m_configuration.Count());
         std::iota(all.begin(), all.end(), 1U);
-        m_document->Undo().RemoveDevices(all, QStringLiteral("Delete All User Configurations"));
+        m_document.Undo().RemoveDevices(all, QStringLiteral("Delete All User Configurations"));
         ZEL_REPORT(0, "All User Configurations were deleted");
     }
     UpdateViews(kAll);
@@ -427,12 +433,12 @@ void CZelConfigView::OnSelectUserFolder()
     options.BuildPaths();
     if (firstLog)
         WriteStartLine();
-    m_document->Profile().SetUserFolder(*folder);
+    m_document.Profile().SetUserFolder(*folder);
 }
 
 void CZelConfigView::OnResetMinMaxChannels()
 {
-    CZelDevice* device = UserConfiguration().Selected();
+    CZelDevice* device = m_configuration.Selected();
     if (device == nullptr) {
         ShowMessage("No Active Configuration Found!");
         return;
@@ -461,7 +467,7 @@ void CZelConfigView::OnSetupTaskList()
 
 void CZelConfigView::OnTaskList()
 {
-    CZelDevice* device = UserConfiguration().Selected();
+    CZelDevice* device = m_configuration.Selected();
     if (device == nullptr)
         return;
     CDlgTaskList dialog(device, &m_canIdSetup, &m_taskListSetup, this);
@@ -470,7 +476,7 @@ void CZelConfigView::OnTaskList()
 
 void CZelConfigView::OnLivePlot()
 {
-    CZelDevice* device = UserConfiguration().Selected();
+    CZelDevice* device = m_configuration.Selected();
     if (device == nullptr)
         return;
     std::vector<uint32_t> numbers;
@@ -483,7 +489,7 @@ void CZelConfigView::OnLivePlot()
 
 CPlotWindow* CZelConfigView::OpenLivePlot(const std::vector<uint32_t>& signalNumbers)
 {
-    CZelDevice* device = UserConfiguration().Selected();
+    CZelDevice* device = m_configuration.Selected();
     std::vector<PlotSignal> plotted;
     for (uint32_t number : signalNumbers) {
         const CZelSignal* signal = device != nullptr ? device->Signals().GetAt(number) : nullptr;
@@ -504,7 +510,7 @@ CPlotWindow* CZelConfigView::OpenLivePlot(const std::vector<uint32_t>& signalNum
 void CZelConfigView::OnAutoNumerateCanIds()
 {
     // The menu's promise ("Opens a dialog to enumerate the CAN-IDs"): the grid's numbering of all channels.
-    if (UserConfiguration().Selected() == nullptr) {
+    if (m_configuration.Selected() == nullptr) {
         ShowMessage("No Active Configuration Found!");
         return;
     }
@@ -519,22 +525,23 @@ void CZelConfigView::OnProgramOptions()
 
 void CZelConfigView::OnDeviceService()
 {
-    if (UserConfiguration().Selected() == nullptr) {
+    if (m_configuration.Selected() == nullptr) {
         ShowMessage("No Active Configuration Found!");
         return;
     }
-    CDlgService(this, [this](const std::function<void()>& transfer) { m_commands->RunInTransfer(transfer); }).exec();
+    const auto runTransfer = [this](const std::function<void()>& transfer) { m_commands->RunInTransfer(transfer); };
+    CDlgService(m_configuration.Ccp().ServiceBlock(), m_session, this, runTransfer).exec();
     UpdateViews(kAll);
 }
 
 void CZelConfigView::OnSendCanMessage()
 {
-    CDlgCanMessage(this).exec();
+    CDlgCanMessage(m_session, this).exec();
 }
 
 void CZelConfigView::OnWriteDbcFile()
 {
-    CZelDevice* device = UserConfiguration().Selected();
+    CZelDevice* device = m_configuration.Selected();
     if (device == nullptr) {
         ShowMessage("No Active Configuration Found!");
         return;
@@ -544,7 +551,7 @@ void CZelConfigView::OnWriteDbcFile()
     if (!path)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const int written = device->ExportDbc(*path, CcpSettings().ModuleStationAddress());
+    const int written = device->ExportDbc(*path, m_configuration.Ccp().ModuleStationAddress());
     QApplication::restoreOverrideCursor();
     // A file that was not written must not look written.
     if (written != 0)
@@ -568,7 +575,7 @@ void CZelConfigView::OnShowPdfManual()
 
 void CZelConfigView::OnPrint()
 {
-    const CZelDevice* device = UserConfiguration().Selected();
+    const CZelDevice* device = m_configuration.Selected();
     if (device == nullptr) {
         ShowMessage("No Active Configuration Found!");
         return;

@@ -13,11 +13,13 @@
 #include <utility>
 #include <vector>
 
+class CCcpZelCan;
 class CGridView;
 class CLiveFeed;
 class CLiveSignals;
 class CPlotWindow;
 class CZelDevice;
+class CZelDevices;
 class CZelConfigDoc;
 class CZelGridDevice;
 class CZelGridSignals;
@@ -26,7 +28,8 @@ class QTimer;
 
 // The main view: it lays out the device tree, the device and signals grids and the status panel,
 // wires them to the module commands and the live feed, drives them with the 100 ms tick, and
-// opens the dialogs of the menu commands.
+// opens the dialogs of the menu commands. It shows the document's configuration, adds devices
+// from the hardware models and reaches the module through the session.
 class CZelConfigView : public QWidget {
     Q_OBJECT
 public:
@@ -48,11 +51,8 @@ public:
     static constexpr int kTimerMs = 100;
     static constexpr uint32_t kTicksPerStatusCheck = CModuleCommands::kTicksPerStatusCheck;
 
-    explicit CZelConfigView(QWidget* parent = nullptr);
+    CZelConfigView(CZelConfigDoc& document, const CZelDevices& models, CCcpZelCan& session, QWidget* parent = nullptr);
     ~CZelConfigView() override;
-
-    // Also hands the document's undo stack to the grids.
-    void SetDocument(CZelConfigDoc* document);
 
     // After every new or opened document.
     void OnInitialUpdate();
@@ -138,6 +138,8 @@ private:
     void BuildDeviceGrid();
     QWidget* BuildSignalsGroup();
     void WirePanels();
+    // Hands the document's undo stack to the grids and follows it.
+    void WireDocument();
     // The line under the signals grid that names overlapping signals; hidden while there are none.
     QLabel* NewOverlapStatus(QWidget* parent);
     // The texts "What's This" shows for the grids.
@@ -151,7 +153,10 @@ private:
     QList<PrintedGrid> PrintedGrids() const;
     void DefineGridSetups();
 
-    CZelConfigDoc* m_document = nullptr;
+    CZelConfigDoc& m_document;
+    CZelDevices& m_configuration;
+    const CZelDevices& m_models;
+    CCcpZelCan& m_session;
     std::string m_manualPath;
     CDeviceTreePanel* m_treePanel = nullptr;
     CStatusPanel* m_statusPanel = nullptr;

@@ -1,6 +1,7 @@
 #include "CliCommands.h"
 
 #include "CanDrivers.h"
+#include "CanList.h"
 #include "CcpSettings.h"
 #include "CcpZelCan.h"
 #include "CliCompareReport.h"
@@ -16,7 +17,6 @@
 #include "ProgIniFile.h"
 #include "WriteAgreement.h"
 #include "ZelStartup.h"
-#include "ProgramData.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -95,10 +95,7 @@ CCliCommands::CCliCommands(const CliArguments& args, std::ostream& out, std::ost
 {
 }
 
-CCliCommands::~CCliCommands()
-{
-    CcpSession().SetRecordProgress({});
-}
+CCliCommands::~CCliCommands() = default;
 
 CliExit CCliCommands::Run()
 {
@@ -214,7 +211,7 @@ CliExit CCliCommands::Connect()
 
 ZelModuleLink CCliCommands::Link()
 {
-    return {CanList(), CcpSession(), m_configuration.Ccp()};
+    return {CanList(), m_session, m_configuration.Ccp()};
 }
 
 ZelResult CCliCommands::ConnectDevice()
@@ -257,7 +254,7 @@ CliExit CCliCommands::Read()
 {
     CliExit result = Connect();
     if (result == CliExit::Success) {
-        m_progress->Attach(CcpSession());
+        m_progress->Attach(m_session);
         const ZelResult read = m_runDevice->ReadModule();
         m_progress->Finish();
         if (!read.Ok()) {
@@ -287,7 +284,7 @@ CliExit CCliCommands::Write()
 {
     CliExit result = Connect();
     if (result == CliExit::Success) {
-        m_progress->Attach(CcpSession());
+        m_progress->Attach(m_session);
         const uint16_t before = m_runDevice->ModuleChecksum();
         const uint32_t start = Platform().clock->Milliseconds();
         const ZelResult written = WriteUnlessInterrupted();
@@ -313,10 +310,9 @@ ZelResult CCliCommands::WriteUnlessInterrupted()
     if (!UserAgreesToWrite(*m_runDevice, *Platform().prompt))
         return ZelResult::Failure(ZelOutcome::Declined, 0, {});
     const CInterruptScope interrupt;
-    CCcpZelCan& session = CcpSession();
-    session.SetStopRequest([] { return CInterruptScope::Interrupted(); });
+    m_session.SetStopRequest([] { return CInterruptScope::Interrupted(); });
     ZelResult written = m_runDevice->WriteModule();
-    session.SetStopRequest({});
+    m_session.SetStopRequest({});
     return written;
 }
 
@@ -355,7 +351,7 @@ CliExit CCliCommands::Compare()
 {
     CliExit result = Connect();
     if (result == CliExit::Success) {
-        m_progress->Attach(CcpSession());
+        m_progress->Attach(m_session);
         std::vector<ZelDifference> differences;
         const ZelResult compared = m_runDevice->CompareWithModule(differences);
         m_progress->Finish();

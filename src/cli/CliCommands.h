@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CcpZelCan.h"
 #include "CliArguments.h"
 #include "CliExitCode.h"
 #include "ZelDevices.h"
@@ -11,8 +12,8 @@
 
 class CCliProgress;
 
-// One run of a command on the program-wide objects: the configuration it loads, the device
-// it works on and the texts it shows. Results go to out, errors to err.
+// One run of a command: the configuration it loads, the device it works on, the CCP session it
+// reaches the module through and the texts it shows. Results go to out, errors to err.
 class CCliCommands {
 public:
     CCliCommands(const CliArguments& args, std::ostream& out, std::ostream& err);
@@ -21,7 +22,7 @@ public:
     CliExit Run();
 
 private:
-    // The loaded configuration's CCP settings with the program's channel list and session.
+    // The loaded configuration's CCP settings with the program's channel list and the run's session.
     ZelModuleLink Link();
     CliExit Channels();
     CliExit Show();
@@ -56,4 +57,6 @@ private:
     CZelDevices m_runCopy;
     CZelDevice* m_runDevice = nullptr;
     std::unique_ptr<CCliProgress> m_progress;
+    // Ends before the devices whose channel it may still use and the progress it tells.
+    CCcpZelCan m_session;
 };

@@ -1,6 +1,5 @@
 #include "CliDeviceReport.h"
 
-#include "ProgramData.h"
 #include "TextFormat.h"
 #include "CcpSettings.h"
 #include "ServiceParameterBlock.h"

@@ -4,7 +4,6 @@
 #include "CliCompareReport.h"
 #include "CliJson.h"
 #include "FileTools.h"
-#include "ProgramData.h"
 #include "TextFormat.h"
 #include "ZelDevices.h"
 #include "ZelModuleImage.h"

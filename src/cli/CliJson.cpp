@@ -2,7 +2,6 @@
 
 #include "CcpSettings.h"
 #include "CliArguments.h"
-#include "ProgramData.h"
 #include "ServiceParameterBlock.h"
 #include "TextFormat.h"
 #include "ZelDevice.h"

@@ -14,7 +14,6 @@
 #include "ZelDevice.h"
 #include "ZelModuleCompare.h"
 #include "ZelStartup.h"
-#include "ProgramData.h"
 
 #include <algorithm>
 #include <chrono>

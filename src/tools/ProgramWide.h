@@ -2,7 +2,7 @@
 
 #include <memory>
 
-// Access to one of the program-wide objects (options, report log, CCP settings, ...).
+// Access to one of the program-wide objects (platform seams, options, report log, ...).
 // The program and each test install their own instance with Scope, so no test
 // sees another's leftovers; without an installed instance a default one is used.
 template <class T>

@@ -1,6 +1,5 @@
 #include "ConfigUndo.h"
 
-#include "ProgramData.h"
 #include "ZelDeviceRecords.h"
 #include "ZelDevices.h"
 
@@ -17,7 +16,7 @@ public:
 
     void redo() override
     {
-        CZelDevice* device = UserConfiguration().GetAt(m_number);
+        CZelDevice* device = Configuration().GetAt(m_number);
         if (device == nullptr) {
             setObsolete(true);
             return;
@@ -26,14 +25,14 @@ public:
             Run(*device);
             return;
         }
-        m_change->Redo(*device, CcpSettings());
+        m_change->Redo(*device, Configuration().Ccp());
         Restored();
     }
 
     void undo() override
     {
-        if (CZelDevice* device = UserConfiguration().GetAt(m_number)) {
-            m_change->Undo(*device, CcpSettings());
+        if (CZelDevice* device = Configuration().GetAt(m_number)) {
+            m_change->Undo(*device, Configuration().Ccp());
             Restored();
         }
     }
@@ -41,21 +40,23 @@ public:
 private:
     void Run(CZelDevice& device)
     {
-        const ZelDeviceRecords before = ZelDeviceRecords::Of(device, CcpSettings());
+        const ZelDeviceRecords before = ZelDeviceRecords::Of(device, Configuration().Ccp());
         ++m_owner.m_depth;
         setText(m_firstRun());
         --m_owner.m_depth;
         m_firstRun = nullptr;
-        m_change = std::make_unique<CZelDeviceChange>(before, ZelDeviceRecords::Of(device, CcpSettings()));
+        m_change = std::make_unique<CZelDeviceChange>(before, ZelDeviceRecords::Of(device, Configuration().Ccp()));
         setObsolete(m_change->IsEmpty());
     }
 
     // The device the command changed becomes the active one, so the user sees the change.
     void Restored()
     {
-        UserConfiguration().Select(m_number);
+        Configuration().Select(m_number);
         Q_EMIT m_owner.Restored();
     }
+
+    CZelDevices& Configuration() { return m_owner.m_configuration; }
 
     CConfigUndo& m_owner;
     uint32_t m_number;
@@ -69,7 +70,7 @@ class CDevicesCommand : public QUndoCommand {
 public:
     // Removes the devices with these numbers.
     CDevicesCommand(CConfigUndo& owner, std::vector<uint32_t> numbers, const QString& text)
-        : QUndoCommand(text), m_owner(owner), m_removes(true), m_selected(UserConfiguration().SelectedNumber())
+        : QUndoCommand(text), m_owner(owner), m_removes(true), m_selected(owner.m_configuration.SelectedNumber())
     {
         std::sort(numbers.begin(), numbers.end());
         for (uint32_t number : numbers)
@@ -82,14 +83,14 @@ public:
           m_owner(owner),
           m_removes(false),
           m_model(&model),
-          m_selected(UserConfiguration().SelectedNumber())
+          m_selected(owner.m_configuration.SelectedNumber())
     {
     }
 
     void redo() override
     {
         if (m_model != nullptr) {
-            const uint32_t number = UserConfiguration().Add(m_model, CZelDevice::kUserKind);
+            const uint32_t number = Configuration().Add(m_model, CZelDevice::kUserKind);
             m_held.push_back({number, nullptr});
             m_model = nullptr;
             return;
@@ -101,7 +102,7 @@ public:
     void undo() override
     {
         m_removes ? PutBack() : TakeOut();
-        UserConfiguration().Select(m_selected);
+        Configuration().Select(m_selected);
         Q_EMIT m_owner.Restored();
     }
 
@@ -116,15 +117,17 @@ private:
         Q_EMIT m_owner.DevicesAboutToChange();
         // From the back, so that the numbers of the others stay as they were.
         for (auto held = m_held.rbegin(); held != m_held.rend(); ++held)
-            held->device = UserConfiguration().Detach(held->number);
+            held->device = Configuration().Detach(held->number);
     }
 
     void PutBack()
     {
         Q_EMIT m_owner.DevicesAboutToChange();
         for (Held& held : m_held)
-            UserConfiguration().Insert(held.number, std::move(held.device));
+            Configuration().Insert(held.number, std::move(held.device));
     }
+
+    CZelDevices& Configuration() { return m_owner.m_configuration; }
 
     CConfigUndo& m_owner;
     bool m_removes;
@@ -133,12 +136,15 @@ private:
     std::vector<Held> m_held;
 };
 
-CConfigUndo::CConfigUndo(QObject* parent) : QObject(parent), m_stack(this) {}
+CConfigUndo::CConfigUndo(CZelDevices& configuration, QObject* parent)
+    : QObject(parent), m_configuration(configuration), m_stack(this)
+{
+}
 
 void CConfigUndo::Edit(const std::function<QString()>& change)
 {
-    const uint32_t number = UserConfiguration().SelectedNumber();
-    if (Editing() || UserConfiguration().GetAt(number) == nullptr) {
+    const uint32_t number = m_configuration.SelectedNumber();
+    if (Editing() || m_configuration.GetAt(number) == nullptr) {
         change();
         return;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 class CZelDevice;
+class CZelDevices;
 
 // The undo stack of the user configuration. Every change made in the program runs through it
 // as one command that calls the usual setters the first time and afterwards puts the records
@@ -15,7 +16,7 @@ class CZelDevice;
 class CConfigUndo : public QObject {
     Q_OBJECT
 public:
-    explicit CConfigUndo(QObject* parent = nullptr);
+    explicit CConfigUndo(CZelDevices& configuration, QObject* parent = nullptr);
 
     QUndoStack& Stack() { return m_stack; }
 
@@ -39,6 +40,7 @@ private:
     friend class CDeviceEditCommand;
     friend class CDevicesCommand;
 
+    CZelDevices& m_configuration;
     QUndoStack m_stack;
     int m_depth = 0;
 };

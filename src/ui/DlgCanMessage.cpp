@@ -5,7 +5,6 @@
 #include "CcpZelCan.h"
 #include "NumberEdit.h"
 #include "Platform.h"
-#include "ProgramData.h"
 #include "ZelValueRules.h"
 
 #include <QCheckBox>
@@ -33,8 +32,9 @@ void Tell(const char* text)
 
 } // namespace
 
-CDlgCanMessage::CDlgCanMessage(QWidget* parent)
+CDlgCanMessage::CDlgCanMessage(CCcpZelCan& session, QWidget* parent)
     : QDialog(parent)
+    , m_session(session)
     , m_canId(NewWholeEdit(this))
     , m_byteCount(new QComboBox(this))
     , m_timerOn(new QCheckBox("&Timer ON", this))
@@ -135,7 +135,7 @@ int CDlgCanMessage::Send()
             return -1;
         buffer[n] = static_cast<uint8_t>(*value);
     }
-    CCanChannel* channel = CcpSession().Channel();
+    CCanChannel* channel = m_session.Channel();
     if (channel == nullptr) {
         Tell("No Valid Can Channel");
         return -2;

@@ -6,20 +6,22 @@
 #include <array>
 #include <cstdint>
 
+class CCcpZelCan;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
 
 // "Send CAN Message": sends one frame with a chosen identifier and up to eight data bytes on
-// the channel of the connected device, once per "Send Message" or periodically while "Timer ON".
+// the channel of the device connected through the session, once per "Send Message" or
+// periodically while "Timer ON".
 class CDlgCanMessage : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kMinIntervalMs = 100;
     static constexpr int kMaxIntervalMs = 10000;
 
-    explicit CDlgCanMessage(QWidget* parent = nullptr);
+    explicit CDlgCanMessage(CCcpZelCan& session, QWidget* parent = nullptr);
 
     // 0 when the frame went to the channel, -1 for a refused value, -2 without a connected device.
     int Send();
@@ -35,6 +37,7 @@ private:
     void StopTimer();
     void RefuseInterval();
 
+    CCcpZelCan& m_session;
     QLineEdit* m_canId;
     QComboBox* m_byteCount;
     std::array<QLineEdit*, 8> m_bytes{};

@@ -4,7 +4,6 @@
 #include "CcpSettings.h"
 #include "CcpZelCan.h"
 #include "NumberEdit.h"
-#include "ProgramData.h"
 #include "ShownOnlyEdit.h"
 #include "Platform.h"
 #include "TextFormat.h"
@@ -32,9 +31,8 @@ constexpr std::size_t kPortA = 0;
 constexpr std::size_t kPortB = 1;
 
 // A device connected through the session: its channel is open until it is closed again.
-bool ModuleConnected()
+bool ModuleConnected(const CCcpZelCan& session)
 {
-    const CCcpZelCan& session = CcpSession();
     return session.Master() != nullptr;
 }
 
@@ -45,9 +43,10 @@ QString VersionText(uint16_t version)
 
 } // namespace
 
-CDlgService::CDlgService(QWidget* parent, TransferRunner runTransfer)
+CDlgService::CDlgService(ServiceParameterBlock& block, CCcpZelCan& session, QWidget* parent, TransferRunner runTransfer)
     : QDialog(parent)
-    , m_block(CcpSettings().ServiceBlock())
+    , m_block(block)
+    , m_session(session)
     , m_firmware(NewShownOnlyEdit(this))
     , m_hardware(NewShownOnlyEdit(this))
     , m_date(NewShownOnlyEdit(this))
@@ -86,7 +85,7 @@ CDlgService::CDlgService(QWidget* parent, TransferRunner runTransfer)
     auto* defaults = new QPushButton("&Default", this);
     m_write = new QPushButton("&Write Eprom", this);
     // Without a session the write could only fail.
-    m_write->setEnabled(ModuleConnected());
+    m_write->setEnabled(ModuleConnected(m_session));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addWidget(defaults);
@@ -221,9 +220,8 @@ void CDlgService::WriteEprom()
     const LocalTime today = Platform().clock->Now();
     m_block.Set<uint32_t>(B::ProgrammingDate, uint32_t(today.year) << 16 | uint32_t(today.month) << 8 | today.day);
 
-    CCcpZelCan& session = CcpSession();
     ZelResult written;
-    const auto write = [this, &session, &written] { written = session.WriteServiceBlock(m_block); };
+    const auto write = [this, &written] { written = m_session.WriteServiceBlock(m_block); };
     if (m_runTransfer) {
         m_runTransfer(write);
     } else {
@@ -235,7 +233,7 @@ void CDlgService::WriteEprom()
     if (!written.Ok())
         m_block.Set<uint32_t>(B::ProgrammingDate, previousDate);
     ShowDate();
-    m_write->setEnabled(ModuleConnected());
+    m_write->setEnabled(ModuleConnected(m_session));
     if (!written.Ok())
         Platform().prompt->Show("Error Writing Eprom!\n" + written.cause, PromptButtons::Ok, PromptIcon::Error);
 }

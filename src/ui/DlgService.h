@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+class CCcpZelCan;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -15,14 +16,16 @@ class ServiceParameterBlock;
 enum class ZelField : uint8_t;
 
 // "Service Functions": shows and edits the copy of the module's service parameter block held
-// with the CCP settings, and writes it into the module's EEPROM through the device session.
+// with the CCP settings, and writes it into the module's EEPROM through the session of the
+// connected device.
 class CDlgService : public QDialog {
     Q_OBJECT
 public:
     // Runs a module transfer the way the main window runs its own (wait cursor, input held, Escape stops it).
     using TransferRunner = std::function<void(const std::function<void()>& transfer)>;
 
-    explicit CDlgService(QWidget* parent = nullptr, TransferRunner runTransfer = {});
+    CDlgService(ServiceParameterBlock& block, CCcpZelCan& session, QWidget* parent = nullptr,
+                TransferRunner runTransfer = {});
 
     // Takes the fields into the block copy and closes; a field without a number keeps it open.
     void accept() override;
@@ -51,6 +54,7 @@ private:
     void WriteEprom();
 
     ServiceParameterBlock& m_block;
+    CCcpZelCan& m_session;
     QLineEdit* m_firmware;
     QLineEdit* m_hardware;
     QLineEdit* m_date;

@@ -1,9 +1,8 @@
 #include "LiveSignals.h"
 
-#include "ProgramData.h"
 #include "ZelDevices.h"
 
-CLiveSignals::CLiveSignals()
+CLiveSignals::CLiveSignals(CZelDevices& configuration) : m_configuration(configuration)
 {
     m_sinks.Add(&m_store);
 }
@@ -11,18 +10,16 @@ CLiveSignals::CLiveSignals()
 CLiveSignals::~CLiveSignals()
 {
     // Only a device that still exists is told; the one followed may have been deleted.
-    CZelDevices& devices = UserConfiguration();
-    for (uint32_t n = 1; n <= devices.Count(); ++n) {
-        if (devices.GetAt(n)->LiveSink() == &m_sinks)
-            devices.GetAt(n)->SetLiveSink(nullptr);
+    for (uint32_t n = 1; n <= m_configuration.Count(); ++n) {
+        if (m_configuration.GetAt(n)->LiveSink() == &m_sinks)
+            m_configuration.GetAt(n)->SetLiveSink(nullptr);
     }
 }
 
 CZelDevice* CLiveSignals::Device() const
 {
-    CZelDevices& devices = UserConfiguration();
-    for (uint32_t n = 1; n <= devices.Count(); ++n) {
-        if (devices.GetAt(n) == m_device)
+    for (uint32_t n = 1; n <= m_configuration.Count(); ++n) {
+        if (m_configuration.GetAt(n) == m_device)
             return m_device;
     }
     return nullptr;

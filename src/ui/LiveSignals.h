@@ -4,12 +4,14 @@
 #include "SampleStore.h"
 
 class CZelDevice;
+class CZelDevices;
 
 // The live samples of the active device, as the plot windows and recordings see them: the
 // store, and the fan-out through which the device's decoded frames reach it and any recording.
+// The device followed is one of the configuration's.
 class CLiveSignals {
 public:
-    CLiveSignals();
+    explicit CLiveSignals(CZelDevices& configuration);
     ~CLiveSignals();
     CLiveSignals(const CLiveSignals&) = delete;
     CLiveSignals& operator=(const CLiveSignals&) = delete;
@@ -24,6 +26,7 @@ public:
     CLiveFanOut& Sinks() { return m_sinks; }
 
 private:
+    CZelDevices& m_configuration;
     CSampleStore m_store;
     CLiveFanOut m_sinks;
     CZelDevice* m_device = nullptr;

@@ -2,7 +2,6 @@
 
 #include "CanList.h"
 #include "CcpSettings.h"
-#include "ProgramData.h"
 #include "ReportFile.h"
 #include "ZelDevices.h"
 
@@ -54,13 +53,17 @@ QString IdentifierHint(const char* format, unsigned value)
 
 } // namespace
 
+CZelGridDevice::CZelGridDevice(CZelDevices& configuration, QObject* parent)
+    : CGridModel(parent), m_configuration(configuration)
+{
+}
+
 void CZelGridDevice::Rebuild()
 {
     BeginRebuild();
-    CZelDevices& configuration = UserConfiguration();
     m_device = nullptr;
-    if (configuration.SelectedNumber() != 0) {
-        m_device = configuration.Selected();
+    if (m_configuration.SelectedNumber() != 0) {
+        m_device = m_configuration.Selected();
         if (m_device == nullptr)
             ZEL_REPORT(-2, "Device grid: the selected device does not exist");
     }
@@ -88,7 +91,7 @@ QString CZelGridDevice::CellText(int row, int) const
 {
     if (m_device == nullptr)
         return {};
-    const CCcpSettings& ccp = CcpSettings();
+    const CCcpSettings& ccp = m_configuration.Ccp();
     switch (row) {
     case kDescription:
         return Text(m_device->Desc());
@@ -166,7 +169,7 @@ int CZelGridDevice::MaxLength(int row, int) const
 
 QString CZelGridDevice::Hint(int row, int) const
 {
-    const CCcpSettings& ccp = CcpSettings();
+    const CCcpSettings& ccp = m_configuration.Ccp();
     switch (row) {
     case kDescription:
         return QStringLiteral("Comment");
@@ -212,7 +215,7 @@ bool CZelGridDevice::EditFinish(int row, int, const QString& text)
     const ZelChecked<int64_t> value = field ? CheckWhole(*field, text.toStdString()) : ZelChecked<int64_t>{0, "no rule"};
     if (!value.Ok())
         return false;
-    CCcpSettings& ccp = CcpSettings();
+    CCcpSettings& ccp = m_configuration.Ccp();
     if (row == kStationAddress)
         ccp.SetStationAddress(static_cast<uint16_t>(value.value));
     else if (row == kCroId)
@@ -262,7 +265,7 @@ QList<GridMenuItem> CZelGridDevice::MenuItems() const
 
 void CZelGridDevice::MenuCommand(int command, const QModelIndex&)
 {
-    CCcpSettings& ccp = CcpSettings();
+    CCcpSettings& ccp = m_configuration.Ccp();
     switch (command) {
     case kCopyFromHardware:
         RunEdit([&ccp] {

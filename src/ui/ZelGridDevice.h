@@ -3,6 +3,7 @@
 #include "ZelGridBase.h"
 
 class CZelDevice;
+class CZelDevices;
 
 // The properties of the selected device of the user configuration: one data column, ten rows.
 class CZelGridDevice : public CGridModel {
@@ -27,7 +28,7 @@ public:
     static constexpr int kHeadingWidth = 150;
     static constexpr int kDataWidth = 250;
 
-    using CGridModel::CGridModel;
+    explicit CZelGridDevice(CZelDevices& configuration, QObject* parent = nullptr);
 
     // Reads the selected device again and rebuilds every cell.
     void Rebuild();
@@ -59,6 +60,7 @@ protected:
 private:
     void BuildOptionLists();
 
+    CZelDevices& m_configuration;
     CZelDevice* m_device = nullptr;
     QString m_heading = QStringLiteral("--");
     QStringList m_channels;

@@ -4,7 +4,6 @@
 #include "GridTools.h"
 #include "Platform.h"
 #include "ProgIniFile.h"
-#include "ProgramData.h"
 #include "ReportFile.h"
 #include "TextFormat.h"
 #include "ZelDevices.h"
@@ -52,8 +51,10 @@ std::string StartIdRefusal(int startId, uint32_t channels)
 
 } // namespace
 
-CZelGridSignals::CZelGridSignals(CGridColumnSetup* setup, QObject* parent)
-    : CSetupGridModel(setup, kSourceModule, parent), m_askStartId([] { return CDlgCanEnum::Ask(QApplication::activeWindow()); })
+CZelGridSignals::CZelGridSignals(CZelDevices& configuration, CGridColumnSetup* setup, QObject* parent)
+    : CSetupGridModel(setup, kSourceModule, parent),
+      m_configuration(configuration),
+      m_askStartId([] { return CDlgCanEnum::Ask(QApplication::activeWindow()); })
 {
 }
 
@@ -61,9 +62,8 @@ void CZelGridSignals::Rebuild()
 {
     BeginRebuild();
     m_device = nullptr;
-    CZelDevices& configuration = UserConfiguration();
-    if (configuration.SelectedNumber() != 0) {
-        m_device = configuration.Selected();
+    if (m_configuration.SelectedNumber() != 0) {
+        m_device = m_configuration.Selected();
         if (m_device == nullptr)
             ReportFailure(-1, "Signals grid: the selected device does not exist");
     }

@@ -10,6 +10,7 @@
 enum class ZelField : uint8_t;
 
 class CZelDevice;
+class CZelDevices;
 class CZelSignal;
 
 // The signals of the selected device, one row per signal, with their live values; columns by
@@ -39,7 +40,8 @@ public:
     // Asks for the start identifier of a CAN-ID numbering (program-wide); false when cancelled.
     using StartIdQuestion = std::function<bool()>;
 
-    explicit CZelGridSignals(CGridColumnSetup* setup, QObject* parent = nullptr);
+    // The grid shows the selected device of the configuration.
+    CZelGridSignals(CZelDevices& configuration, CGridColumnSetup* setup, QObject* parent = nullptr);
 
     // Reads the selected device again and rebuilds every row (also "Update Grid").
     void Rebuild();
@@ -87,6 +89,7 @@ private:
     void NumberCells(const QModelIndexList& cells);
     void NumberCanIds(const QModelIndexList& cells);
 
+    CZelDevices& m_configuration;
     CZelDevice* m_device = nullptr;
     GridCopyBuffer m_copy;
     StartIdQuestion m_askStartId;

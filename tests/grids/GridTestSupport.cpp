@@ -1,12 +1,11 @@
 #include "GridTestSupport.h"
 
-#include "ProgramData.h"
 #include "ZelGridBase.h"
 
-CGridFixture::CGridFixture() : m_optionsScope(options), m_collectionsScope(collections)
+CGridFixture::CGridFixture() : m_optionsScope(options)
 {
-    UserConfiguration().Add(nullptr, CZelDevice::kUserKind);
-    UserConfiguration().Select(1);
+    configuration.Add(nullptr, CZelDevice::kUserKind);
+    configuration.Select(1);
     DefineSignalsSetup(signalsSetup);
     DefineCanIdSetup(canIdSetup);
     DefineTaskListSetup(taskListSetup);

@@ -3,7 +3,6 @@
 #include "CcpSettings.h"
 #include "GridTools.h"
 #include "ProgIniFile.h"
-#include "ProgramData.h"
 #include "TestPlatform.h"
 #include "ZelDevices.h"
 
@@ -12,13 +11,13 @@
 #include <utility>
 #include <vector>
 
-// A user configuration with one selected device, fresh program-wide objects and the three
-// default column setups, for one test.
+// A user configuration with one selected device, fresh options and the three default column
+// setups, for one test; the grids under test are made on the configuration.
 class CGridFixture {
 public:
     CGridFixture();
 
-    CZelDevice& Device() { return *UserConfiguration().GetAt(1); }
+    CZelDevice& Device() { return *configuration.GetAt(1); }
     // Appends a switched-on 16-bit signal.
     CZelSignal& AddSignal(const std::string& name, uint32_t canId = 100, uint16_t offset = 0);
     CZelSignal& SignalAt(int row) { return *Device().Signals().GetAt(static_cast<uint32_t>(row) + 1); }
@@ -28,15 +27,14 @@ public:
 
     CTestPlatform platform;
     CProgIniFile options;
-    CZelDeviceCollections collections;
-    CCcpSettings& ccp = collections.configuration.Ccp();
+    CZelDevices configuration;
+    CCcpSettings& ccp = configuration.Ccp();
     CGridColumnSetup signalsSetup;
     CGridColumnSetup canIdSetup;
     CGridColumnSetup taskListSetup;
 
 private:
     ProgramWide<CProgIniFile>::Scope m_optionsScope;
-    ProgramWide<CZelDeviceCollections>::Scope m_collectionsScope;
 };
 
 // Every view notification a grid sends.

@@ -1,6 +1,5 @@
 #include "DlgCanEnum.h"
 #include "GridTestSupport.h"
-#include "ProgramData.h"
 #include "ZelGridSignals.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +10,7 @@ using namespace SignalColumn;
 
 class SignalsGridTest : public ::testing::Test, public CGridFixture {
 protected:
-    SignalsGridTest() : grid(&signalsSetup), notifications(&grid)
+    SignalsGridTest() : grid(configuration, &signalsSetup), notifications(&grid)
     {
         grid.SetStartIdQuestion([this] {
             ++questions;
@@ -68,7 +67,7 @@ TEST_F(SignalsGridTest, ColumnsAndRowsComeFromTheSetupAndTheDevice)
     EXPECT_EQ(Text(1, kName), "AI2");
 
     // Without a selected device the grid has no rows.
-    UserConfiguration().Clear();
+    configuration.Clear();
     grid.Rebuild();
     EXPECT_EQ(grid.rowCount(), 0);
 }
@@ -295,7 +294,7 @@ TEST_F(SignalsGridTest, ResizedColumnGoesIntoTheSetup)
 TEST_F(SignalsGridTest, WithoutASetupTheGridHasNoColumns)
 {
     AddSignal("AI1");
-    CZelGridSignals bare(nullptr);
+    CZelGridSignals bare(configuration, nullptr);
     EXPECT_NE(platform.report.Line().find("Spalteninfo nicht gesetzt"), std::string::npos);
     EXPECT_NE(platform.report.Line().find("ZelGridSignals"), std::string::npos);
     bare.Rebuild();

@@ -1,7 +1,6 @@
 #include "ConfigUndo.h"
 #include "DlgCanEnum.h"
 #include "GridTestSupport.h"
-#include "ProgramData.h"
 #include "RuleCases.h"
 #include "ZelText.h"
 #include "ZelGridDevice.h"
@@ -65,10 +64,9 @@ QStringList Texts(const QList<GridRefusal>& refusals)
 }
 
 // The whole user configuration with the CCP settings and the selection.
-std::string ConfigurationPrint()
+std::string ConfigurationPrint(const CZelDevices& configuration)
 {
-    const CZelDevices& configuration = UserConfiguration();
-    const CCcpSettings& ccp = CcpSettings();
+    const CCcpSettings& ccp = configuration.Ccp();
     std::ostringstream out;
     out << configuration.Count() << ' ' << configuration.SelectedNumber() << ' ' << ccp.GetStationAddress() << ' '
         << ccp.GetCroId() << ' ' << ccp.GetDtoId() << '\n';
@@ -79,11 +77,11 @@ std::string ConfigurationPrint()
 
 class UndoTest : public ::testing::Test, public CGridFixture {
 public:
-    UndoTest() : signalsGrid(&signalsSetup)
+    UndoTest()
     {
         for (const char* name : {"AI1", "AI2", "AI3", "AI4", "AI5", "AI6"})
             AddSignal(name, 100, 0).SetInfo(std::string("info ") + name);
-        CcpSettings().SetDtoId(1234);
+        ccp.SetDtoId(1234);
         Device().SetName("ZEL-6");
         Device().SetCanBaudrate(500000);
         signalsGrid.SetUndo(&undo);
@@ -95,8 +93,8 @@ public:
         signalsGrid.ApplyColumnSetup();
         signalsGrid.Rebuild();
         deviceGrid.Rebuild();
-        UserConfiguration().StoreAll();
-        CcpSettings().StoreChecksum();
+        configuration.StoreAll();
+        ccp.StoreChecksum();
         undo.Stack().setClean();
     }
 
@@ -113,26 +111,26 @@ public:
     // Runs an edit and checks that undo and redo give exactly the configuration before and after it.
     void ExpectUndoRedo(const std::function<void()>& edit, const QString& undoText)
     {
-        const std::string before = ConfigurationPrint();
+        const std::string before = ConfigurationPrint(configuration);
         edit();
-        const std::string after = ConfigurationPrint();
+        const std::string after = ConfigurationPrint(configuration);
         ASSERT_NE(before, after);
         ASSERT_EQ(undo.Stack().count(), 1);
         EXPECT_EQ(undo.Stack().undoText(), undoText);
         undo.Stack().undo();
-        EXPECT_EQ(ConfigurationPrint(), before);
-        EXPECT_EQ(UserConfiguration().ConfigurationChanged(), 0u);
+        EXPECT_EQ(ConfigurationPrint(configuration), before);
+        EXPECT_EQ(configuration.ConfigurationChanged(), 0u);
         undo.Stack().redo();
-        EXPECT_EQ(ConfigurationPrint(), after);
+        EXPECT_EQ(ConfigurationPrint(configuration), after);
         undo.Stack().undo();
-        EXPECT_EQ(ConfigurationPrint(), before);
+        EXPECT_EQ(ConfigurationPrint(configuration), before);
     }
 
-    CConfigUndo undo;
+    CConfigUndo undo{configuration};
     CCanEnumStart startId;
     ProgramWide<CCanEnumStart>::Scope startIdScope{startId};
-    CZelGridSignals signalsGrid;
-    CZelGridDevice deviceGrid;
+    CZelGridSignals signalsGrid{configuration, &signalsSetup};
+    CZelGridDevice deviceGrid{configuration};
 };
 
 TEST_F(UndoTest, EveryKindOfGridEditIsUndoneAndRedoneExactly)
@@ -204,11 +202,12 @@ TEST_F(UndoTest, EveryKindOfGridEditIsUndoneAndRedoneExactly)
 
 TEST_F(UndoTest, DevicesAddedAndDeletedComeBackExactly)
 {
-    CZelDevice& model = *HardwareModels().GetAt(HardwareModels().Add(&Device(), CZelDevice::kModelKind));
-    UserConfiguration().Add(&Device(), CZelDevice::kUserKind);
-    UserConfiguration().GetAt(2)->Signals().GetAt(1)->SetCanId(900);
-    UserConfiguration().Select(2);
-    UserConfiguration().StoreAll();
+    CZelDevices models;
+    CZelDevice& model = *models.GetAt(models.Add(&Device(), CZelDevice::kModelKind));
+    configuration.Add(&Device(), CZelDevice::kUserKind);
+    configuration.GetAt(2)->Signals().GetAt(1)->SetCanId(900);
+    configuration.Select(2);
+    configuration.StoreAll();
     struct Case {
         const char* what;
         std::function<void()> edit;
@@ -239,10 +238,10 @@ TEST_F(UndoTest, CleanStateFollowsUndoBackToTheSavedConfiguration)
     EXPECT_FALSE(undo.Stack().isClean());
     undo.Stack().undo();
     EXPECT_TRUE(undo.Stack().isClean());
-    EXPECT_EQ(UserConfiguration().ConfigurationChanged(), 0u);
+    EXPECT_EQ(configuration.ConfigurationChanged(), 0u);
     undo.Stack().redo();
     EXPECT_FALSE(undo.Stack().isClean());
-    EXPECT_NE(UserConfiguration().ConfigurationChanged(), 0u);
+    EXPECT_NE(configuration.ConfigurationChanged(), 0u);
 }
 
 TEST_F(UndoTest, PasteAppliesWhatPassesAndNamesEachRefusal)
@@ -309,7 +308,7 @@ TEST_F(UndoTest, TypedAndPastedValuesFollowTheValueRules)
         for (const RuleCase& c : RuleCasesOf(place.field)) {
             const QString text = QString::fromStdString(c.text);
             const std::string what = place.label.toStdString() + " <" + c.text + ">";
-            const std::string before = ConfigurationPrint();
+            const std::string before = ConfigurationPrint(configuration);
             const QList<GridRefusal> pasted = place.grid->PasteTexts(place.cell, {{text}});
             told.clear();
             const bool typed = place.grid->setData(place.cell, text, Qt::EditRole);
@@ -319,7 +318,7 @@ TEST_F(UndoTest, TypedAndPastedValuesFollowTheValueRules)
                 EXPECT_EQ(pasted.front().reason, QString::fromStdString(c.refusal)) << what;
                 EXPECT_FALSE(typed) << what;
                 EXPECT_EQ(told, refusal) << what;
-                EXPECT_EQ(ConfigurationPrint(), before) << what;
+                EXPECT_EQ(ConfigurationPrint(configuration), before) << what;
                 continue;
             }
             EXPECT_TRUE(pasted.isEmpty()) << what;

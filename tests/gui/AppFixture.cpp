@@ -1,7 +1,7 @@
 #include "AppFixture.h"
 
 #include "MainFrm.h"
-#include "ProgramData.h"
+#include "ZelConfigDoc.h"
 #include "ZelConfigView.h"
 #include "ZelGridDevice.h"
 #include "ZelStartup.h"
@@ -81,7 +81,6 @@ CAppFixture::~CAppFixture()
     if (app && app->MainFrame() != nullptr)
         app->ExitInstance();
     app.reset();
-    CcpSession().Release();
     CloseCanDrivers();
 }
 
@@ -92,6 +91,26 @@ ZelSimWorld& CAppFixture::World()
         throw std::runtime_error(dlerror());
     auto entry = reinterpret_cast<ZelSimWorldEntry>(dlsym(library, kZelSimWorldEntryName));
     return *entry();
+}
+
+CZelDevices& CAppFixture::Configuration()
+{
+    return app->Document()->Configuration();
+}
+
+const CZelDevices& CAppFixture::Models() const
+{
+    return app->HardwareModels();
+}
+
+CCcpZelCan& CAppFixture::Session()
+{
+    return app->Session();
+}
+
+CZelDevice& CAppFixture::ActiveDevice()
+{
+    return *Configuration().Selected();
 }
 
 CZelConfigApp& CAppFixture::MakeApp(const QStringList& arguments)
@@ -185,9 +204,4 @@ std::string ReadFile(const std::string& path)
 std::string LastShown(const CScriptedPrompt& prompt)
 {
     return prompt.Shown().empty() ? std::string() : prompt.Shown().back();
-}
-
-CZelDevice& ActiveDevice()
-{
-    return *UserConfiguration().Selected();
 }

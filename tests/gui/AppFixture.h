@@ -7,7 +7,6 @@
 #include "NoticeBoxes.h"
 #include "PlatformDialogs.h"
 #include "ProgIniFile.h"
-#include "ProgramData.h"
 #include "ReportFile.h"
 #include "TestPlatform.h"
 #include "ZelConfig.h"
@@ -49,7 +48,8 @@ private:
 };
 
 // The program's world for one test: its own program-wide objects, scripted prompts and
-// choosers, a user folder, and the simulated module reset to its demo content.
+// choosers, a user folder, and the simulated module reset to its demo content. The program it
+// starts holds its own configuration, hardware models and CCP session.
 class CAppFixture {
 public:
     CAppFixture();
@@ -68,6 +68,13 @@ public:
 
     static ZelSimWorld& World();
 
+    // The started program's configuration, hardware models and session.
+    CZelDevices& Configuration();
+    const CZelDevices& Models() const;
+    CCcpZelCan& Session();
+    // The selected device of the configuration; the test has made sure there is one.
+    CZelDevice& ActiveDevice();
+
     CScriptedPrompt prompt;
     CRecordingProcessStarter processes;
     CScriptedDialogs dialogs;
@@ -83,16 +90,12 @@ private:
     CProgIniFile m_options;
     CCanList m_list;
     CCanDrivers m_drivers;
-    CZelDeviceCollections m_devices;
-    CCcpZelCan m_session;
     ProgramWide<CPlatform>::Scope m_platformScope{m_platform};
     ProgramWide<CDialogSeams>::Scope m_dialogScope{m_dialogSeams};
     ProgramWide<CReportFile>::Scope m_reportScope{m_report};
     ProgramWide<CProgIniFile>::Scope m_optionsScope{m_options};
     ProgramWide<CCanList>::Scope m_listScope{m_list};
     ProgramWide<CCanDrivers>::Scope m_driversScope{m_drivers};
-    ProgramWide<CZelDeviceCollections>::Scope m_devicesScope{m_devices};
-    ProgramWide<CCcpZelCan>::Scope m_sessionScope{m_session};
 };
 
 class CZelConfigView;
@@ -112,5 +115,3 @@ std::unique_ptr<CAppFixture> ReopenedAfterClosingAt(const QRect& geometry);
 std::string ReadFile(const std::string& path);
 // The last text the prompt showed ("" before the first).
 std::string LastShown(const CScriptedPrompt& prompt);
-// The selected device of the user configuration; the test has made sure there is one.
-CZelDevice& ActiveDevice();

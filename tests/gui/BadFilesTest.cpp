@@ -2,7 +2,6 @@
 // broken models, and configuration files that fail to load.
 #include "AppFixture.h"
 #include "MainFrm.h"
-#include "ProgramData.h"
 #include "ZelConfigDoc.h"
 #include "ZelConfigView.h"
 
@@ -153,10 +152,10 @@ private Q_SLOTS:
 
         QCOMPARE(QString::fromStdString(LastShown(fixture.prompt)),
                  QString::fromStdString("Error loading the configuration file <" + path + "> - Error: ") + reason);
-        QCOMPARE(UserConfiguration().Count(), 0u);
+        QCOMPARE(fixture.Configuration().Count(), 0u);
         QCOMPARE(fixture.app->Document()->PathName(), std::string());
         QVERIFY(fixture.app->Document()->Title().startsWith(QStringLiteral("Neu")));
-        QCOMPARE(CcpSettings().GetStationAddress(), CCcpSettings::kDefaultStationAddress);
+        QCOMPARE(fixture.Configuration().Ccp().GetStationAddress(), CCcpSettings::kDefaultStationAddress);
         QVERIFY(ChildrenOf(*fixture.app->MainFrame()->View(), QStringLiteral("User Configurations")).isEmpty());
         QVERIFY(ClosesWithoutSaveQuestion(fixture));
         if (!content.isEmpty())
@@ -175,8 +174,8 @@ private Q_SLOTS:
         QVERIFY(!fixture.app->Document()->OpenDocumentFile(bad));
         QCOMPARE(LastShown(fixture.prompt),
                  "Error loading the configuration file <" + bad + "> - Error: DEVICE_1: Desc is missing");
-        QCOMPARE(UserConfiguration().Count(), 1u);
-        QCOMPARE(ActiveDevice().Desc(), std::string("good"));
+        QCOMPARE(fixture.Configuration().Count(), 1u);
+        QCOMPARE(fixture.ActiveDevice().Desc(), std::string("good"));
         QCOMPARE(fixture.app->Document()->PathName(), good);
         QCOMPARE(ChildrenOf(*fixture.app->MainFrame()->View(), QStringLiteral("User Configurations")).size(), 1);
         QVERIFY(ClosesWithoutSaveQuestion(fixture));

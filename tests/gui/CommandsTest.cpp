@@ -98,7 +98,7 @@ private Q_SLOTS:
             qobject_cast<QDialog*>(dialog)->accept();
         });
         fixture.app->MainFrame()->FindAction(QStringLiteral("Auto Numerate CAN ID"))->trigger();
-        const CZelSignals& signalList = ActiveDevice().Signals();
+        const CZelSignals& signalList = fixture.ActiveDevice().Signals();
         QCOMPARE(signalList.GetAt(1)->CanId(), 200u);
         QCOMPARE(signalList.GetAt(4)->CanOffset(), uint16_t(48));
         QCOMPARE(signalList.GetAt(5)->CanId(), 201u);
@@ -192,8 +192,8 @@ private Q_SLOTS:
         QVERIFY2(text.contains(QStringLiteral("printed bench")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("Kvaser_Virtual_1_1")));
         QVERIFY(text.contains(QStringLiteral("CAN Baudrate [Baud]")));
-        for (uint32_t n = 1; n <= ActiveDevice().Signals().Count(); ++n)
-            QVERIFY(text.contains(QString::fromStdString(ActiveDevice().Signals().GetAt(n)->Name())));
+        for (uint32_t n = 1; n <= fixture.ActiveDevice().Signals().Count(); ++n)
+            QVERIFY(text.contains(QString::fromStdString(fixture.ActiveDevice().Signals().GetAt(n)->Name())));
         // Every word and number of the grids is printed whole, none broken across lines.
         const QStringList words = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
         for (const QString& whole : {QStringLiteral("Bitlength"), QStringLiteral("Comment"), QStringLiteral("Adress"),

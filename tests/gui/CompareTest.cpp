@@ -5,7 +5,6 @@
 #include "DeviceState.h"
 #include "DlgCompare.h"
 #include "MainFrm.h"
-#include "ProgramData.h"
 #include "ZelConfigView.h"
 #include "ZelGridBase.h"
 
@@ -107,9 +106,9 @@ private Q_SLOTS:
         QCOMPARE(view.DataText(), QStringLiteral("Daten Writing OK"));
         QCOMPARE(view.ParameterText(), QStringLiteral("Parameter OK"));
 
-        ActiveDevice().SetDesc("edited");
-        ActiveDevice().Signals().GetAt(2)->SetComment("oil");
-        ActiveDevice().Signals().GetAt(5)->SetOn(0);
+        program.fixture.ActiveDevice().SetDesc("edited");
+        program.fixture.ActiveDevice().Signals().GetAt(2)->SetComment("oil");
+        program.fixture.ActiveDevice().Signals().GetAt(5)->SetOn(0);
         QStringList rows;
         QString summary;
         QString copied;
@@ -154,9 +153,9 @@ private Q_SLOTS:
         QTest::mouseClick(view.WriteButton(), Qt::LeftButton);
         QCOMPARE(view.ParameterText(), QStringLiteral("Parameter OK"));
 
-        const std::string written = ActiveDevice().Desc();
+        const std::string written = program.fixture.ActiveDevice().Desc();
         for (const std::string& desc : {std::string("edited"), written}) {
-            ActiveDevice().SetDesc(desc);
+            program.fixture.ActiveDevice().SetDesc(desc);
             OnNextModalDialog([](QWidget* shown) { qobject_cast<QDialog*>(shown)->reject(); });
             QTest::mouseClick(view.CompareButton(), Qt::LeftButton);
             QCOMPARE(view.ParameterText(), desc == written ? QStringLiteral("Parameter OK")
@@ -170,8 +169,8 @@ private Q_SLOTS:
         QVERIFY(program.started);
         CZelConfigView& view = program.view();
         CScriptedPrompt& prompt = program.fixture.prompt;
-        ActiveDevice().SetFrequencyHz(15700);
-        QVERIFY(ActiveDevice().BusLoadNeedsConfirmation());
+        program.fixture.ActiveDevice().SetFrequencyHz(15700);
+        QVERIFY(program.fixture.ActiveDevice().BusLoadNeedsConfirmation());
         // How many questions had been asked when each transfer (progress bar and Cancel) began.
         std::vector<std::size_t> askedAtTransferStart;
         QObject::connect(&view, &CZelConfigView::TransferStarted,
@@ -197,13 +196,13 @@ private Q_SLOTS:
         CConnectedProgram program;
         QVERIFY(program.started);
         QTest::mouseClick(program.view().WriteButton(), Qt::LeftButton);
-        ActiveDevice().Signals().GetAt(1)->SetComment("mine");
+        program.fixture.ActiveDevice().Signals().GetAt(1)->SetComment("mine");
         OnNextModalDialog([](QWidget* dialog) { Button(dialog, QStringLiteral("&Read from Module"))->click(); });
         program.fixture.prompt.QueueAnswer(PromptAnswer::No); // not saved before the read
         program.view().OnCompare();
         QCOMPARE(LastShown(program.fixture.prompt), std::string("Configuration was changed! Save ?"));
         QCOMPARE(program.view().DataText(), QStringLiteral("Data Reading OK"));
-        QCOMPARE(ActiveDevice().Signals().GetAt(1)->Comment(), std::string());
+        QCOMPARE(program.fixture.ActiveDevice().Signals().GetAt(1)->Comment(), std::string());
     }
 
     // A module falling silent anywhere in a Read, from CONNECT to the module checksum after the records.
@@ -214,13 +213,13 @@ private Q_SLOTS:
         CZelConfigView& view = program.view();
         QTest::mouseClick(view.WriteButton(), Qt::LeftButton);
         uint16_t checksum = 0;
-        const uint32_t checksumReplies = RepliesOf([&] { CcpSession().ReadModuleChecksum(&checksum); });
+        const uint32_t checksumReplies = RepliesOf([&] { program.fixture.Session().ReadModuleChecksum(&checksum); });
         // A Read's records, without the frame and task checksums only a compare asks for.
-        const uint32_t imageReplies = RepliesOf([&] { ActiveDevice().ReadModule(); }) - checksumReplies;
-        ActiveDevice().SetDesc("edited");
-        ActiveDevice().Signals().GetAt(8)->SetComment("last");
-        const DeviceState before = StateOf(ActiveDevice());
-        const int changedBefore = UserConfiguration().ConfigurationChanged();
+        const uint32_t imageReplies = RepliesOf([&] { program.fixture.ActiveDevice().ReadModule(); }) - checksumReplies;
+        program.fixture.ActiveDevice().SetDesc("edited");
+        program.fixture.ActiveDevice().Signals().GetAt(8)->SetComment("last");
+        const DeviceState before = StateOf(program.fixture.ActiveDevice());
+        const int changedBefore = program.fixture.Configuration().ConfigurationChanged();
 
         for (const uint32_t drop : {1u, imageReplies / 2, imageReplies - 1, imageReplies + checksumReplies - 1}) {
             ZelSimFaults faults;
@@ -229,9 +228,9 @@ private Q_SLOTS:
             program.fixture.prompt.QueueAnswer(PromptAnswer::No);
             QTest::mouseClick(view.ReadButton(), Qt::LeftButton);
             QVERIFY2(view.DataText().startsWith(QStringLiteral("Error! Data Read")), qPrintable(view.DataText()));
-            QVERIFY2(StateOf(ActiveDevice()) == before, qPrintable(QString::number(drop)));
-            QCOMPARE(UserConfiguration().ConfigurationChanged(), changedBefore);
-            QCOMPARE(ActiveDevice().Desc(), std::string("edited"));
+            QVERIFY2(StateOf(program.fixture.ActiveDevice()) == before, qPrintable(QString::number(drop)));
+            QCOMPARE(program.fixture.Configuration().ConfigurationChanged(), changedBefore);
+            QCOMPARE(program.fixture.ActiveDevice().Desc(), std::string("edited"));
         }
     }
 };

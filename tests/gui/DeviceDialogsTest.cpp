@@ -4,7 +4,6 @@
 #include "DlgCanMessage.h"
 #include "DlgService.h"
 #include "RuleCases.h"
-#include "ProgramData.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,23 +19,30 @@ using B = ServiceParameterBlock;
 constexpr int kModuleChannel = 0;
 const char* const kEpromError = "Error Writing Eprom!\n";
 
-// Hardware model 1 on the simulated module's channel, connected as the main view's Connect does.
-class CConnectedDevice {
+// Hardware model 1 on the simulated module's channel in a configuration of its own, with the
+// session the main view hands the dialogs; Connect connects it as the main view's Connect does.
+class CDeviceBench {
 public:
-    CConnectedDevice()
+    CDeviceBench()
     {
         CZelDevices models;
         models.Load(std::string(ZELCAN_DEVICE_FILE), CZelDevice::kModelKind, false);
         device = configuration.GetAt(configuration.Add(models.GetAt(1), CZelDevice::kUserKind));
         device->SetCanChannel("Kvaser_Virtual_1_1");
-        OpenCanDrivers();
     }
 
-    bool Connect() { return device->Connect(ProgramModuleLink()).Ok(); }
+    bool Connect()
+    {
+        OpenCanDrivers();
+        return device->Connect({CanList(), session, configuration.Ccp()}).Ok();
+    }
     ZelSimModule& Module() { return *CAppFixture::World().FindModule(kModuleChannel, 100); }
+    // The copy of the module's service block that the service dialog edits.
+    B& Block() { return configuration.Ccp().ServiceBlock(); }
 
     CZelDevices configuration;
     CZelDevice* device = nullptr;
+    CCcpZelCan session;
 };
 
 // A message box that stays open a while, as a user takes time to read it: timer ticks keep coming.
@@ -162,9 +168,10 @@ private Q_SLOTS:
         QFETCH(QString, field);
         QFETCH(QString, shown);
         CAppFixture fixture;
-        CcpSettings().ServiceBlock().Set<uint32_t>(static_cast<std::size_t>(offset), word);
+        CDeviceBench bench;
+        bench.Block().Set<uint32_t>(static_cast<std::size_t>(offset), word);
 
-        CDlgService dialog;
+        CDlgService dialog(bench.Block(), bench.session);
 
         QCOMPARE(dialog.windowTitle(), QString("Service Functions"));
         QCOMPARE(Field(dialog, qPrintable(field)).text(), shown);
@@ -196,9 +203,10 @@ private Q_SLOTS:
         QFETCH(int, offset);
         QFETCH(QByteArray, stored);
         CAppFixture fixture;
-        B& block = CcpSettings().ServiceBlock();
+        CDeviceBench bench;
+        B& block = bench.Block();
         block.Set<uint8_t>(B::DeviceType + B::kDeviceTypeWidth - 1, 'Z');
-        CDlgService dialog;
+        CDlgService dialog(bench.Block(), bench.session);
         QVERIFY(ShowOpen(dialog));
 
         Type(Field(dialog, qPrintable(field)), typed);
@@ -239,8 +247,9 @@ private Q_SLOTS:
         QFETCH(QString, name);
         for (const RuleCase& c : RuleCasesOf(static_cast<ZelField>(rule))) {
             CAppFixture fixture;
-            const B before = CcpSettings().ServiceBlock();
-            CDlgService dialog;
+            CDeviceBench bench;
+            const B before = bench.Block();
+            CDlgService dialog(bench.Block(), bench.session);
             QVERIFY(ShowOpen(dialog));
             Type(Field(dialog, qPrintable(field)), QString::fromStdString(c.text));
             // What the edit let through is what the rule judges.
@@ -255,7 +264,7 @@ private Q_SLOTS:
             }
             QCOMPARE(LastShown(fixture.prompt), name.toStdString() + ": " + refusal);
             QVERIFY(dialog.isVisible());
-            QVERIFY(CcpSettings().ServiceBlock() == before);
+            QVERIFY(bench.Block() == before);
             QVERIFY(typed != c.text || refusal == c.refusal);
         }
     }
@@ -263,7 +272,8 @@ private Q_SLOTS:
     void serviceRefusesADeviceTypeLongerThanItsBytes()
     {
         CAppFixture fixture;
-        CDlgService dialog;
+        CDeviceBench bench;
+        CDlgService dialog(bench.Block(), bench.session);
         QVERIFY(ShowOpen(dialog));
         Field(dialog, "deviceType").setText(QString(10, QChar(0xE4))); // typed through an input method
 
@@ -276,11 +286,12 @@ private Q_SLOTS:
     void serviceDefaultThenCancelLeavesTheBlock()
     {
         CAppFixture fixture;
-        B& block = CcpSettings().ServiceBlock();
+        CDeviceBench bench;
+        B& block = bench.Block();
         for (std::size_t n = 0; n < block.Size(); ++n)
             block.Data()[n] = static_cast<uint8_t>(n + 1);
         const B before = block;
-        CDlgService dialog;
+        CDlgService dialog(bench.Block(), bench.session);
         QVERIFY(ShowOpen(dialog));
 
         Click(dialog, "Default");
@@ -301,16 +312,16 @@ private Q_SLOTS:
     void serviceWriteEpromSendsTheBlockThenCommandWord3()
     {
         CAppFixture fixture;
-        CConnectedDevice bench;
+        CDeviceBench bench;
         QVERIFY(bench.Connect());
-        CDlgService dialog;
+        CDlgService dialog(bench.Block(), bench.session);
         QVERIFY(ShowOpen(dialog));
         Type(Field(dialog, "serialNo"), "4711");
         ClickBox(dialog.findChild<QCheckBox*>("portBEnable"));
 
         Click(dialog, "Write Eprom");
 
-        const B& block = CcpSettings().ServiceBlock();
+        const B& block = bench.Block();
         QCOMPARE(block.Get<uint32_t>(B::SerialNumber), 4711u);
         QCOMPARE(block.Get<uint8_t>(B::PortBEnable), uint8_t(1));
         const LocalTime today = Platform().clock->Now();
@@ -333,9 +344,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, connected);
         CAppFixture fixture;
-        CConnectedDevice bench;
+        CDeviceBench bench;
         QVERIFY(!connected || bench.Connect());
-        CDlgService dialog;
+        CDlgService dialog(bench.Block(), bench.session);
         QVERIFY(ShowOpen(dialog));
         QCOMPARE(Button(dialog, "Write Eprom")->isEnabled(), connected);
     }
@@ -352,14 +363,14 @@ private Q_SLOTS:
         QFETCH(int, fault);
         QFETCH(bool, blockWritten);
         CAppFixture fixture;
-        CConnectedDevice bench;
+        CDeviceBench bench;
         QVERIFY(bench.Connect());
         ZelSimFaults faults;
         if (fault == 1)
             faults.noReplies = true;
         if (fault == 2) {
             // The command word's DNLOAD is answered last but one (before DISCONNECT).
-            CDlgService counting;
+            CDlgService counting(bench.Block(), bench.session);
             QVERIFY(ShowOpen(counting));
             fixture.World().ClearFrameLog();
             Click(counting, "Write Eprom");
@@ -367,8 +378,8 @@ private Q_SLOTS:
             faults.dropReply = replies - 1;
         }
         const uint32_t earlierDate = DateWord({2001, 2, 3});
-        CcpSettings().ServiceBlock().Set<uint32_t>(B::ProgrammingDate, earlierDate);
-        CDlgService dialog;
+        bench.Block().Set<uint32_t>(B::ProgrammingDate, earlierDate);
+        CDlgService dialog(bench.Block(), bench.session);
         QVERIFY(ShowOpen(dialog));
         bench.Module().SetFaults(faults);
         Type(Field(dialog, "serialNo"), "4711");
@@ -379,7 +390,7 @@ private Q_SLOTS:
         QVERIFY(LastShown(fixture.prompt).size() > std::string(kEpromError).size());
         QCOMPARE(fixture.prompt.Shown().size(), std::size_t(1));
         QCOMPARE(bench.Module().ServiceBlock()[B::SerialNumber] == 0x67, blockWritten);
-        QCOMPARE(CcpSettings().ServiceBlock().Get<uint32_t>(B::ProgrammingDate), earlierDate);
+        QCOMPARE(bench.Block().Get<uint32_t>(B::ProgrammingDate), earlierDate);
         QCOMPARE(Field(dialog, "lastProgramming").text(), QString("03.02.2001"));
         QVERIFY(dialog.isVisible());
     }
@@ -399,9 +410,9 @@ private Q_SLOTS:
         QFETCH(QString, canId);
         QFETCH(bool, sent);
         CAppFixture fixture;
-        CConnectedDevice bench;
+        CDeviceBench bench;
         QVERIFY(bench.Connect());
-        CDlgCanMessage dialog;
+        CDlgCanMessage dialog(bench.session);
         QCOMPARE(Field(dialog, "canId").text(), QString("2000"));
         Type(Field(dialog, "canId"), canId);
         fixture.World().ClearFrameLog();
@@ -428,9 +439,9 @@ private Q_SLOTS:
         QFETCH(int, count);
         QFETCH(QByteArray, payload);
         CAppFixture fixture;
-        CConnectedDevice bench;
+        CDeviceBench bench;
         QVERIFY(bench.Connect());
-        CDlgCanMessage dialog;
+        CDlgCanMessage dialog(bench.session);
         const QStringList typed{"0x2C", "2", "255", "4", "5", "6", "7", "8"};
         for (int n = 0; n < typed.size(); ++n)
             Type(Field(dialog, qPrintable(QString("byte%1").arg(n + 1))), typed[n]);
@@ -449,9 +460,9 @@ private Q_SLOTS:
     {
         for (const RuleCase& c : RuleCasesOf(ZelField::DataByte)) {
             CAppFixture fixture;
-            CConnectedDevice bench;
+            CDeviceBench bench;
             QVERIFY(bench.Connect());
-            CDlgCanMessage dialog;
+            CDlgCanMessage dialog(bench.session);
             Type(Field(dialog, "byte3"), QString::fromStdString(c.text));
             const std::string typed = Field(dialog, "byte3").text().toStdString();
             const std::string refusal = Refusal(ZelField::DataByte, typed);
@@ -480,7 +491,8 @@ private Q_SLOTS:
         QFETCH(QString, seconds);
         QFETCH(int, periodMs);
         CAppFixture fixture;
-        CDlgCanMessage dialog;
+        CDeviceBench bench;
+        CDlgCanMessage dialog(bench.session);
 
         StartTimer(dialog, seconds);
 
@@ -500,9 +512,9 @@ private Q_SLOTS:
     void timedSendingSendsUntilTheBoxIsCleared()
     {
         CAppFixture fixture;
-        CConnectedDevice bench;
+        CDeviceBench bench;
         QVERIFY(bench.Connect());
-        CDlgCanMessage dialog;
+        CDlgCanMessage dialog(bench.session);
         QVERIFY(ShowOpen(dialog));
         fixture.World().ClearFrameLog();
 
@@ -522,8 +534,9 @@ private Q_SLOTS:
     {
         CSlowPrompt slow;
         CAppFixture fixture;
+        CDeviceBench bench;
         Platform().prompt = &slow;
-        CDlgCanMessage dialog;
+        CDlgCanMessage dialog(bench.session);
         QVERIFY(ShowOpen(dialog));
 
         StartTimer(dialog, "0.1");

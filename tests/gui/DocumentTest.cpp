@@ -3,7 +3,6 @@
 #include "AppFixture.h"
 #include "GridTools.h"
 #include "MainFrm.h"
-#include "ProgramData.h"
 #include "ZelConfigDoc.h"
 #include "ZelConfigView.h"
 #include "ZelGridBase.h"
@@ -59,7 +58,7 @@ private Q_SLOTS:
         CZelConfigView& view = *fixture.app->MainFrame()->View();
         const QString typed = QStringLiteral("Kopf, links");
         TypeInto(*view.SignalsGridView(), SignalCell(view, 1, SignalColumn::kDesc), typed);
-        QCOMPARE(QString::fromStdString(ActiveDevice().Signals().GetAt(2)->Info()), typed);
+        QCOMPARE(QString::fromStdString(fixture.ActiveDevice().Signals().GetAt(2)->Info()), typed);
 
         CZelConfigDoc& document = *fixture.app->Document();
         QVERIFY(document.FileSave());
@@ -92,7 +91,7 @@ private Q_SLOTS:
         const std::string path = fixture.WriteConfiguration("gone/bench.cfg", "bench");
         const std::string other = fixture.WriteConfiguration("other.cfg", "other");
         QVERIFY(fixture.Start({QString::fromStdString(path)}));
-        ActiveDevice().SetDesc("typed");
+        fixture.ActiveDevice().SetDesc("typed");
         // The file's folder disappears, so the save cannot write it.
         QVERIFY(QDir(fixture.folder.filePath(QStringLiteral("gone"))).removeRecursively());
 
@@ -112,10 +111,10 @@ private Q_SLOTS:
         const std::string shown = LastShown(fixture.prompt);
         QVERIFY2(shown.rfind("Error at saving the configuration file <" + path + "> - Error: ", 0) == 0, shown.c_str());
         QVERIFY(frame.isVisible());
-        QCOMPARE(UserConfiguration().Count(), 1u);
-        QCOMPARE(ActiveDevice().Desc(), std::string("typed"));
+        QCOMPARE(fixture.Configuration().Count(), 1u);
+        QCOMPARE(fixture.ActiveDevice().Desc(), std::string("typed"));
         QCOMPARE(document.PathName(), path);
-        QVERIFY(UserConfiguration().ConfigurationChanged() != 0);
+        QVERIFY(fixture.Configuration().ConfigurationChanged() != 0);
         QCOMPARE(frame.View()->DataText(), QString());
     }
 

@@ -2,7 +2,6 @@
 // spreadsheet.
 #include "AppFixture.h"
 #include "MainFrm.h"
-#include "ProgramData.h"
 #include "ZelConfigDoc.h"
 #include "ZelConfigView.h"
 #include "ZelDeviceRecords.h"
@@ -79,7 +78,7 @@ private Q_SLOTS:
         QVERIFY(fixture.Start({QString::fromStdString(fixture.WriteConfiguration("bench.cfg", "bench"))}));
         CMainFrame& frame = *fixture.app->MainFrame();
         CZelConfigView& view = *frame.View();
-        CZelSignals& signalList = ActiveDevice().Signals();
+        CZelSignals& signalList = fixture.ActiveDevice().Signals();
         signalList.GetAt(2)->SetInfo("Temp");
         signalList.GetAt(3)->SetInfo("Druck");
         FocusSignalsGrid(frame);
@@ -113,7 +112,7 @@ private Q_SLOTS:
         CZelConfigView& view = *frame.View();
         view.SignalsSetup().SetReadOnly(SignalColumn::kName, false);
         view.SignalsGrid()->ApplyColumnSetup();
-        const CZelSignals& signalList = ActiveDevice().Signals();
+        const CZelSignals& signalList = fixture.ActiveDevice().Signals();
         const std::string firstName = signalList.GetAt(1)->Name();
         FocusSignalsGrid(frame);
         view.SignalsGridView()->setCurrentIndex(SignalCell(view, 1, SignalColumn::kName));
@@ -138,15 +137,15 @@ private Q_SLOTS:
         fixture.UseUserFolder();
         QVERIFY(fixture.Start({QString::fromStdString(fixture.WriteConfiguration("bench.cfg", "bench"))}));
         CMainFrame& frame = *fixture.app->MainFrame();
-        const std::vector<uint32_t> before = CanIds(ActiveDevice());
+        const std::vector<uint32_t> before = CanIds(fixture.ActiveDevice());
         QVERIFY(!frame.isWindowModified());
         AutoNumerate(frame, QStringLiteral("1200"));
-        QCOMPARE(ActiveDevice().Signals().GetAt(1)->CanId(), 1200u);
+        QCOMPARE(fixture.ActiveDevice().Signals().GetAt(1)->CanId(), 1200u);
         QVERIFY(frame.isWindowModified());
 
         FocusSignalsGrid(frame);
         PressUndo(frame);
-        QCOMPARE(CanIds(ActiveDevice()), before);
+        QCOMPARE(CanIds(fixture.ActiveDevice()), before);
         QCOMPARE(frame.View()->SignalsGrid()->data(frame.View()->SignalsGrid()->index(0, PositionOf(*frame.View(), SignalColumn::kCanId)),
                                                    Qt::DisplayRole)
                      .toString(),
@@ -165,12 +164,12 @@ private Q_SLOTS:
         fixture.UseUserFolder();
         QVERIFY(fixture.Start({QString::fromStdString(fixture.WriteConfiguration("bench.cfg", "bench"))}));
         CMainFrame& frame = *fixture.app->MainFrame();
-        const std::vector<uint32_t> before = CanIds(ActiveDevice());
+        const std::vector<uint32_t> before = CanIds(fixture.ActiveDevice());
         QCOMPARE(before.size(), std::size_t(8));
         AutoNumerate(frame, QStringLiteral("2047"));
         QCOMPARE(LastShown(fixture.prompt), std::string("Start ID 2047 refused: 8 channels need 2 CAN IDs (2047 to 2048), "
                                                         "the highest is 2047.\nStart at 2046 or lower."));
-        QCOMPARE(CanIds(ActiveDevice()), before);
+        QCOMPARE(CanIds(fixture.ActiveDevice()), before);
         QVERIFY(!frame.isWindowModified());
     }
 
@@ -193,26 +192,26 @@ private Q_SLOTS:
                            CGridModel::kDropListRole);
         deviceGrid.setData(deviceGrid.index(CZelGridDevice::kDescription, 0), QStringLiteral("mine"), Qt::EditRole);
         view.SignalsGrid()->setData(SignalCell(view, 0, SignalColumn::kCanId), QStringLiteral("1500"), Qt::EditRole);
-        const ZelDeviceRecords before = ZelDeviceRecords::Of(ActiveDevice(), CcpSettings());
+        const ZelDeviceRecords before = ZelDeviceRecords::Of(fixture.ActiveDevice(), fixture.Configuration().Ccp());
         QTest::mouseClick(view.ConnectButton(), Qt::LeftButton);
         QCOMPARE(view.ConnectionText(), QStringLiteral("Connection OK"));
 
         fixture.prompt.QueueAnswer(PromptAnswer::No);
         QTest::mouseClick(view.ReadButton(), Qt::LeftButton);
         QCOMPARE(view.DataText(), QStringLiteral("Data Reading OK"));
-        QVERIFY(!(ZelDeviceRecords::Of(ActiveDevice(), CcpSettings()) == before));
-        const ZelDeviceRecords read = ZelDeviceRecords::Of(ActiveDevice(), CcpSettings());
+        QVERIFY(!(ZelDeviceRecords::Of(fixture.ActiveDevice(), fixture.Configuration().Ccp()) == before));
+        const ZelDeviceRecords read = ZelDeviceRecords::Of(fixture.ActiveDevice(), fixture.Configuration().Ccp());
 
         CAppFixture::World().ClearFrameLog();
         QAction* undo = frame.FindAction(QStringLiteral("Undo Read from Module"));
         QVERIFY(undo != nullptr);
         undo->trigger();
-        QVERIFY(ZelDeviceRecords::Of(ActiveDevice(), CcpSettings()) == before);
+        QVERIFY(ZelDeviceRecords::Of(fixture.ActiveDevice(), fixture.Configuration().Ccp()) == before);
         QCOMPARE(deviceGrid.data(deviceGrid.index(CZelGridDevice::kDescription, 0), Qt::DisplayRole).toString(),
                  QStringLiteral("mine"));
         QVERIFY(CAppFixture::World().FrameLog().empty());
         frame.FindAction(QStringLiteral("Redo Read from Module"))->trigger();
-        QVERIFY(ZelDeviceRecords::Of(ActiveDevice(), CcpSettings()) == read);
+        QVERIFY(ZelDeviceRecords::Of(fixture.ActiveDevice(), fixture.Configuration().Ccp()) == read);
         // The four steps before: add, channel, description, identifier.
         QCOMPARE(fixture.app->Document()->Undo().Stack().count(), 5);
     }

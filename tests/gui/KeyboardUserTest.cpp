@@ -246,7 +246,7 @@ private Q_SLOTS:
         const QString keys = QStringLiteral("\tCtrl+Y, Ctrl+Shift+Z");
         QVERIFY2(redo->text().contains(keys), qPrintable(redo->text()));
         // Other than the module's, so that the read changes the device and undo can take it back.
-        ActiveDevice().Signals().GetAt(1)->SetComment("bench");
+        program.fixture.ActiveDevice().Signals().GetAt(1)->SetComment("bench");
         program.fixture.prompt.QueueAnswer(PromptAnswer::No); // not saved before the read
         program.view().OnRead();
         QCOMPARE(program.view().DataText(), QStringLiteral("Data Reading OK"));
@@ -263,9 +263,9 @@ private Q_SLOTS:
         for (const QKeySequence& redoKey : {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}) {
             QVERIFY(view.SignalsGrid()->setData(desc, QStringLiteral("Pump"), Qt::EditRole));
             QTest::keySequence(QApplication::focusWidget(), QKeySequence::Undo);
-            QCOMPARE(ActiveDevice().Signals().GetAt(1)->Info(), std::string());
+            QCOMPARE(program.fixture.ActiveDevice().Signals().GetAt(1)->Info(), std::string());
             QTest::keySequence(QApplication::focusWidget(), redoKey);
-            QCOMPARE(ActiveDevice().Signals().GetAt(1)->Info(), std::string("Pump"));
+            QCOMPARE(program.fixture.ActiveDevice().Signals().GetAt(1)->Info(), std::string("Pump"));
             QTest::keySequence(QApplication::focusWidget(), QKeySequence::Undo);
         }
         QTest::keySequence(QApplication::focusWidget(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
@@ -384,7 +384,7 @@ private Q_SLOTS:
         Press(frame, Qt::Key_Down);
         QCOMPARE(grid.currentIndex(), SignalCell(view, 2, SignalColumn::kDesc));
         Press(frame, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(ActiveDevice().Signals().GetAt(3)->Info(), std::string("Pasted"));
+        QCOMPARE(program.fixture.ActiveDevice().Signals().GetAt(3)->Info(), std::string("Pasted"));
 
         // A command chosen in the menu by its letter also leaves the keys with the grid.
         ClickMenuTitle(frame, QStringLiteral("&Edit"));
@@ -438,7 +438,7 @@ private Q_SLOTS:
         QVERIFY(ShowsCurrentCellFrame(grid));
         QVERIFY(view.SignalsGrid()->setData(desc, QStringLiteral("Inlet"), Qt::EditRole));
         QTest::keySequence(&grid, QKeySequence::Undo);
-        QCOMPARE(ActiveDevice().Signals().GetAt(4)->Info(), std::string());
+        QCOMPARE(program.fixture.ActiveDevice().Signals().GetAt(4)->Info(), std::string());
         QCOMPARE(grid.currentIndex(), desc);
         QVERIFY(ShowsCurrentCellFrame(grid));
         Press(frame, Qt::Key_Down);
@@ -504,7 +504,7 @@ private Q_SLOTS:
         editor->selectAll();
         QTest::keyClicks(editor, QStringLiteral("200"));
         QTest::keyClick(editor, Qt::Key_Return);
-        QCOMPARE(ActiveDevice().Signals().GetAt(2)->CanId(), 200u);
+        QCOMPARE(program.fixture.ActiveDevice().Signals().GetAt(2)->CanId(), 200u);
         QCOMPARE(frame.statusBar()->currentMessage(), QStringLiteral("Ready"));
 
         // Escape leaves the cell as it was, and the message goes too.
@@ -517,7 +517,7 @@ private Q_SLOTS:
         QTest::keyClick(editor, Qt::Key_Return);
         QCOMPARE(frame.statusBar()->currentMessage(), QStringLiteral("row 2 Can-ID 4000 above 2047"));
         QTest::keyClick(editor, Qt::Key_Escape);
-        QCOMPARE(ActiveDevice().Signals().GetAt(2)->CanId(), 200u);
+        QCOMPARE(program.fixture.ActiveDevice().Signals().GetAt(2)->CanId(), 200u);
         QCOMPARE(frame.statusBar()->currentMessage(), QStringLiteral("Ready"));
     }
 
@@ -553,19 +553,19 @@ private Q_SLOTS:
         QVERIFY(program.started);
         CZelConfigView& view = program.view();
         Ticks(view, 20);
-        const CZelSignal& first = *ActiveDevice().Signals().GetAt(1);
+        const CZelSignal& first = *program.fixture.ActiveDevice().Signals().GetAt(1);
         const uint32_t counted = first.FrameCounter();
         QVERIFY(counted > 0);
 
         for (uint32_t id : {SignalColumn::kDesc, SignalColumn::kComment}) {
             QVERIFY(view.SignalsGrid()->setData(SignalCell(view, 0, id), QStringLiteral("kept"), Qt::EditRole));
             QCoreApplication::processEvents();
-            QVERIFY(ActiveDevice().Signals().GetAt(1)->FrameCounter() >= counted);
+            QVERIFY(program.fixture.ActiveDevice().Signals().GetAt(1)->FrameCounter() >= counted);
         }
         QVERIFY(view.SignalsGrid()->setData(SignalCell(view, 0, SignalColumn::kCanId), QStringLiteral("300"),
                                             Qt::EditRole));
         QCoreApplication::processEvents();
-        QCOMPARE(ActiveDevice().Signals().GetAt(1)->FrameCounter(), 0u);
+        QCOMPARE(program.fixture.ActiveDevice().Signals().GetAt(1)->FrameCounter(), 0u);
     }
 
     void theLegendShowsRecentValuesWithTheGridsDecimalPlaces()

@@ -2,7 +2,6 @@
 #include "AppFixture.h"
 #include "CurveLayer.h"
 #include "MainFrm.h"
-#include "ProgramData.h"
 #include "PythonCanReader.h"
 #include "LiveSignals.h"
 #include "PlotWindow.h"
@@ -52,8 +51,8 @@ void LivePlotTest::init()
     m_fixture = std::make_unique<CAppFixture>();
     m_fixture->UseUserFolder();
     QVERIFY(m_fixture->Start());
-    UserConfiguration().Add(HardwareModels().GetAt(1), CZelDevice::kUserKind);
-    UserConfiguration().GetAt(1)->SetCanChannel("Kvaser_Virtual_1_1");
+    m_fixture->Configuration().Add(m_fixture->Models().GetAt(1), CZelDevice::kUserKind);
+    m_fixture->Configuration().GetAt(1)->SetCanChannel("Kvaser_Virtual_1_1");
     View().UpdateViews(CZelConfigView::kAll);
     View().OnConnect();
     m_fixture->prompt.QueueAnswer(PromptAnswer::No); // the new device is not saved before the read
@@ -87,7 +86,7 @@ void LivePlotTest::CurvesMoveAndPauseStopsThem()
     CPlotWindow* window = OpenFromDeviceMenu();
     QVERIFY(window != nullptr);
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    QCOMPARE(window->Plot()->Plotted().size(), std::size_t{ActiveDevice().Signals().CountOn()});
+    QCOMPARE(window->Plot()->Plotted().size(), std::size_t{m_fixture->ActiveDevice().Signals().CountOn()});
     Ticks(10);
     const QImage first = window->Plot()->grab().toImage();
     Ticks(10);
@@ -119,7 +118,7 @@ void LivePlotTest::MarkedRowsOfTheSignalsGridArePlotted()
     QCOMPARE(plotted.size(), std::size_t{2});
     QCOMPARE(plotted[0].number, 2u);
     QCOMPARE(plotted[1].number, 3u);
-    QCOMPARE(plotted[0].name, QString::fromStdString(ActiveDevice().Signals().GetAt(2)->Name()));
+    QCOMPARE(plotted[0].name, QString::fromStdString(m_fixture->ActiveDevice().Signals().GetAt(2)->Name()));
     QVERIFY(plotted[0].colour != plotted[1].colour);
 }
 
@@ -160,7 +159,7 @@ void LivePlotTest::RecordWritesTheSignalsOfThePlotUntilStop()
 
     const QStringList lines = QString::fromStdString(ReadFile(path)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QVERIFY(lines.size() > 3);
-    const CZelSignals& list = ActiveDevice().Signals();
+    const CZelSignals& list = m_fixture->ActiveDevice().Signals();
     std::string header = "Time [s]";
     for (uint32_t n = 1; n <= list.Count(); ++n) {
         if (list.GetAt(n)->On() != 0)
@@ -208,7 +207,7 @@ void LivePlotTest::RecordRawFramesWritesEveryFrameForPythonCan()
     const QStringList read =
         QString::fromStdString(ReadWithPythonCan(path)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QVERIFY2(sent.size() > 100, qPrintable(QString::number(sent.size())));
-    const bool allKept = ActiveDevice().DroppedFrames() == 0;
+    const bool allKept = m_fixture->ActiveDevice().DroppedFrames() == 0;
     if (allKept)
         QCOMPARE(read.size(), sent.size());
     double previous = 0.0;

@@ -3,7 +3,6 @@
 #include "AppFixture.h"
 #include "MainFrm.h"
 #include "PlotWindow.h"
-#include "ProgramData.h"
 #include "SimBusProcess.h"
 #include "ZelConfigView.h"
 
@@ -75,10 +74,10 @@ FrameCounts ModuleFramesLogged()
 }
 
 // Frames received per identifier as the signals count them (the first frame counts 0).
-FrameCounts FramesDecoded()
+FrameCounts FramesDecoded(const CZelDevice& device)
 {
     FrameCounts counts;
-    const CZelSignals& signals = ActiveDevice().Signals();
+    const CZelSignals& signals = device.Signals();
     for (uint32_t n = 1; n <= signals.Count(); ++n) {
         const CZelSignal& signal = *signals.GetAt(n);
         if (signal.On() != 0)
@@ -143,8 +142,8 @@ CPlotWindow* LiveRateTest::StartOn(const QString& channel)
     m_fixture->UseUserFolder();
     if (!m_fixture->Start())
         return nullptr;
-    UserConfiguration().Add(HardwareModels().GetAt(1), CZelDevice::kUserKind);
-    UserConfiguration().GetAt(1)->SetCanChannel(channel.toStdString());
+    m_fixture->Configuration().Add(m_fixture->Models().GetAt(1), CZelDevice::kUserKind);
+    m_fixture->Configuration().GetAt(1)->SetCanChannel(channel.toStdString());
     View().UpdateViews(CZelConfigView::kAll);
     View().OnConnect();
     m_fixture->prompt.QueueAnswer(PromptAnswer::No); // the new device is not saved before the read
@@ -191,8 +190,8 @@ void LiveRateTest::EveryFrameIsDecodedAndRecorded()
     CFakeClock calm;
     IClock* clock = Platform().clock;
     Platform().clock = &calm;
-    const uint64_t droppedBefore = ActiveDevice().DroppedFrames();
-    ActiveDevice().Signals().ResetMinMax();
+    const uint64_t droppedBefore = m_fixture->ActiveDevice().DroppedFrames();
+    m_fixture->ActiveDevice().Signals().ResetMinMax();
     if (listener)
         listener->Drain(), listener->counts.clear();
     else
@@ -204,7 +203,7 @@ void LiveRateTest::EveryFrameIsDecodedAndRecorded()
             listener->Drain();
     }
     const FrameCounts sent = listener ? listener->counts : ModuleFramesLogged();
-    const FrameCounts decoded = FramesDecoded();
+    const FrameCounts decoded = FramesDecoded(m_fixture->ActiveDevice());
     QTest::mouseClick(window->RecordButton(), Qt::LeftButton);
     Platform().clock = clock;
 
@@ -229,7 +228,7 @@ void LiveRateTest::EveryFrameIsDecodedAndRecorded()
     QVERIFY2(std::abs(recorded - static_cast<int64_t>(sentOnSignals)) <=
                  (onOwnBus ? static_cast<int64_t>(sentOnSignals / kTicks + 2 * decoded.size()) : 0),
              qPrintable(QStringLiteral("%1 rows for %2 frames sent").arg(recorded).arg(sentOnSignals)));
-    QCOMPARE(ActiveDevice().DroppedFrames(), droppedBefore);
+    QCOMPARE(m_fixture->ActiveDevice().DroppedFrames(), droppedBefore);
 }
 
 // The module floods the bus faster than a tick can decode: the tick ends within its budget, and
@@ -243,10 +242,10 @@ void LiveRateTest::AFloodBeyondTheBudgetIsCountedAsDropped()
     QVERIFY(module != nullptr);
     module->SetFrequency(0);
     Tick();
-    const CZelSignal& signal = *ActiveDevice().Signals().GetAt(1);
-    ActiveDevice().Signals().ResetMinMax();
-    const uint64_t decodedBefore = ActiveDevice().DecodedFrames();
-    QCOMPARE(ActiveDevice().DroppedFrames(), uint64_t{0});
+    const CZelSignal& signal = *m_fixture->ActiveDevice().Signals().GetAt(1);
+    m_fixture->ActiveDevice().Signals().ResetMinMax();
+    const uint64_t decodedBefore = m_fixture->ActiveDevice().DecodedFrames();
+    QCOMPARE(m_fixture->ActiveDevice().DroppedFrames(), uint64_t{0});
 
     constexpr uint64_t kSent = 6000;
     ZelSimFrame frame;
@@ -261,8 +260,8 @@ void LiveRateTest::AFloodBeyondTheBudgetIsCountedAsDropped()
     View().OnTimer();
     Platform().clock = clock;
 
-    const uint64_t decoded = ActiveDevice().DecodedFrames() - decodedBefore;
-    const uint64_t dropped = ActiveDevice().DroppedFrames();
+    const uint64_t decoded = m_fixture->ActiveDevice().DecodedFrames() - decodedBefore;
+    const uint64_t dropped = m_fixture->ActiveDevice().DroppedFrames();
     QVERIFY(decoded > 0);
     QVERIFY(dropped > 0);
     QCOMPARE(decoded + dropped, kSent);

@@ -3,7 +3,6 @@
 #include "AppFixture.h"
 #include "MainFrm.h"
 #include "PrivateProfile.h"
-#include "ProgramData.h"
 #include "QtPrompt.h"
 #include "SimBusProcess.h"
 #include "ZelStartup.h"
@@ -424,14 +423,14 @@ private Q_SLOTS:
         QVERIFY(fixture.Start({QString::fromStdString(current)}));
         CZelConfigView& view = *fixture.app->MainFrame()->View();
         AddModelOn(view, QStringLiteral("Kvaser_Virtual_1_2"));
-        QCOMPARE(UserConfiguration().Count(), 2u);
+        QCOMPARE(fixture.Configuration().Count(), 2u);
 
         fixture.prompt.QueueAnswer(static_cast<PromptAnswer>(answer));
         CZelConfigDoc& document = *fixture.app->Document();
         const bool done = open ? document.OpenDocumentFile(other) : document.FileNew();
         QCOMPARE(done, answer != int(PromptAnswer::Cancel));
         QCOMPARE(LastShown(fixture.prompt), std::string(kNewSaveQuestion));
-        QCOMPARE(UserConfiguration().Count(), uint32_t(devicesAfter));
+        QCOMPARE(fixture.Configuration().Count(), uint32_t(devicesAfter));
         CZelDevices reread;
         QCOMPARE(reread.Load(current, CZelDevice::kUserKind, true), 0);
         QCOMPARE(reread.Count(), saved ? 2u : 1u);
@@ -464,7 +463,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(fixture.app->MainFrame()));
         QCOMPARE(LastShown(fixture.prompt), "Configuration file <" + path + "> Not Found!");
         QCOMPARE(fixture.app->Document()->PathName(), std::string());
-        QCOMPARE(UserConfiguration().Count(), 0u);
+        QCOMPARE(fixture.Configuration().Count(), 0u);
     }
 
     void exitAsksFirstAndSavesOnlyWhenChanged()
@@ -480,7 +479,7 @@ private Q_SLOTS:
         QCOMPARE(LastShown(fixture.prompt), std::string(kExitQuestion));
         QVERIFY(ReadFile(fixture.PathIn("ZelCanConfig.LOG")).find("Programm Stop") == std::string::npos);
 
-        ActiveDevice().SetDesc("changed");
+        fixture.ActiveDevice().SetDesc("changed");
         fixture.prompt.QueueAnswer(PromptAnswer::Yes);
         fixture.prompt.QueueAnswer(PromptAnswer::Cancel);
         QVERIFY(!frame.close());
@@ -500,7 +499,7 @@ private Q_SLOTS:
         const std::string path = fixture.WriteConfiguration("bench.cfg", "bench");
         const std::string before = ReadFile(path);
         QVERIFY(fixture.Start({QString::fromStdString(path)}));
-        ActiveDevice().SetDesc("changed");
+        fixture.ActiveDevice().SetDesc("changed");
 
         // Files may grow no larger than the old one: the new content cannot be written.
         std::signal(SIGXFSZ, SIG_IGN);
@@ -517,7 +516,7 @@ private Q_SLOTS:
         const std::string shown = LastShown(fixture.prompt);
         QVERIFY2(shown.find("Error at saving the configuration file <" + path + "> - Error: ") == 0, shown.c_str());
         QVERIFY2(shown.find("File too large") != std::string::npos, shown.c_str());
-        QVERIFY(UserConfiguration().ConfigurationChanged() != 0);
+        QVERIFY(fixture.Configuration().ConfigurationChanged() != 0);
     }
 
     void connectReadAndWriteOnTheSimulatedModule()
@@ -545,7 +544,7 @@ private Q_SLOTS:
         QCOMPARE(view.DataText(), QStringLiteral("Data Reading OK"));
         QCOMPARE(view.ParameterText(), QStringLiteral("Parameter OK"));
 
-        ActiveDevice().SetDesc("written");
+        fixture.ActiveDevice().SetDesc("written");
         QTest::mouseClick(view.WriteButton(), Qt::LeftButton);
         QCOMPARE(view.DataText(), QStringLiteral("Daten Writing OK"));
         const QStringList summary = Children(Root(view, QStringLiteral("User Configurations"))->child(0));
@@ -576,7 +575,7 @@ private Q_SLOTS:
         fixture.prompt.QueueAnswer(PromptAnswer::No); // the new device is not saved before the read
         QTest::mouseClick(view.ReadButton(), Qt::LeftButton);
         QCOMPARE(view.DataText(), QStringLiteral("Data Reading OK"));
-        ActiveDevice().SetDesc("over SocketCAN");
+        fixture.ActiveDevice().SetDesc("over SocketCAN");
         QTest::mouseClick(view.WriteButton(), Qt::LeftButton);
         QCOMPARE(view.DataText(), QStringLiteral("Daten Writing OK"));
         QCOMPARE(view.ParameterText(), QStringLiteral("Parameter OK"));
@@ -717,11 +716,11 @@ private Q_SLOTS:
         QTreeWidgetItem* users = view.Tree()->topLevelItem(0);
         QCOMPARE(users->childCount(), 300);
         view.Tree()->setCurrentItem(users->child(299));
-        QCOMPARE(UserConfiguration().SelectedNumber(), 300u);
-        QCOMPARE(UserConfiguration().Selected()->Desc(), std::string("the last"));
+        QCOMPARE(fixture.Configuration().SelectedNumber(), 300u);
+        QCOMPARE(fixture.Configuration().Selected()->Desc(), std::string("the last"));
         view.OnConnect();
         QCOMPARE(view.ConnectionText(), QStringLiteral("Connection OK"));
-        QCOMPARE(UserConfiguration().SelectedNumber(), 300u);
+        QCOMPARE(fixture.Configuration().SelectedNumber(), 300u);
     }
 
     // As a user does it: the window's own timer feeds the live values, the other device is chosen
@@ -742,7 +741,7 @@ private Q_SLOTS:
             });
             view.OnAddHardwareDevice();
             // The added device is the selected one, in the tree and in the grids.
-            QCOMPARE(UserConfiguration().SelectedNumber(), UserConfiguration().Count());
+            QCOMPARE(fixture.Configuration().SelectedNumber(), fixture.Configuration().Count());
             QTreeWidgetItem* users = view.Tree()->topLevelItem(0);
             QCOMPARE(view.Tree()->currentItem(), users->child(users->childCount() - 1));
             CZelGridDevice& grid = *view.DeviceGrid();
@@ -754,7 +753,7 @@ private Q_SLOTS:
         view.Tree()->setCurrentItem(users->child(0));
         QTest::mouseClick(view.ConnectButton(), Qt::LeftButton);
         QCOMPARE(view.ConnectionText(), QStringLiteral("Connection OK"));
-        QTRY_VERIFY(UserConfiguration().Selected()->DecodedFrames() > 0);
+        QTRY_VERIFY(fixture.Configuration().Selected()->DecodedFrames() > 0);
 
         const std::size_t shownBefore = fixture.prompt.Shown().size();
         view.Tree()->setCurrentItem(users->child(1));
@@ -860,7 +859,7 @@ private Q_SLOTS:
         QCOMPARE(view.DataText(), QString());
         view.OnTimer();
         QCOMPARE(view.DataText(), QStringLiteral("Data Reading OK"));
-        const std::string moduleDesc = ActiveDevice().Desc();
+        const std::string moduleDesc = fixture.ActiveDevice().Desc();
         QVERIFY(moduleDesc != "before the read");
 
         fixture.prompt.QueueAnswer(PromptAnswer::Yes);
@@ -887,18 +886,18 @@ private Q_SLOTS:
         CZelGridDevice& grid = *view.DeviceGrid();
         const auto cell = [&grid](int row) { return grid.index(row, 0); };
 
-        ActiveDevice().SetCanBaudrate(250000);
+        fixture.ActiveDevice().SetCanBaudrate(250000);
         QCOMPARE(cell(CZelGridDevice::kBaudrate).data().toString(), QStringLiteral("250kBaud"));
         QVERIFY(!cell(CZelGridDevice::kBaudrate).data(CGridModel::kOptionsRole).toStringList().contains("250kBaud"));
         QVERIFY(grid.setData(cell(CZelGridDevice::kBaudrate), QStringLiteral("125kBaud"), CGridModel::kDropListRole));
-        QCOMPARE(ActiveDevice().CanBaudrate(), 125000u);
+        QCOMPARE(fixture.ActiveDevice().CanBaudrate(), 125000u);
         QTRY_COMPARE(LastShown(fixture.prompt),
                      std::string("Attention! Restart ZEL Device after changing the CAN Baudrate ! (Power Off/On)"));
 
         QVERIFY(grid.setData(cell(CZelGridDevice::kDtoId), QStringLiteral("0x7E1"), Qt::EditRole));
-        QCOMPARE(CcpSettings().GetDtoId(), 0x7E1u); // hexadecimal is taken, as everywhere
+        QCOMPARE(fixture.Configuration().Ccp().GetDtoId(), 0x7E1u); // hexadecimal is taken, as everywhere
         QVERIFY(grid.setData(cell(CZelGridDevice::kCroId), QStringLiteral("1700 "), Qt::EditRole));
-        QCOMPARE(CcpSettings().GetCroId(), 1700u);
+        QCOMPARE(fixture.Configuration().Ccp().GetCroId(), 1700u);
         QTRY_COMPARE(Children(Root(view, QStringLiteral("ZEL Connect Info"))).value(1),
                      QStringLiteral("CCP CRO-ID = 1700 (Hex 0x6A4)"));
 
@@ -911,14 +910,14 @@ private Q_SLOTS:
         editor->clear();
         QTest::keyClicks(editor, QStringLiteral("abcdefghijklmnopqrstuvwxy"));
         QTest::keyClick(editor, Qt::Key_Return);
-        QCOMPARE(ActiveDevice().Desc(), std::string("abcdefghijklmnopqrst"));
+        QCOMPARE(fixture.ActiveDevice().Desc(), std::string("abcdefghijklmnopqrst"));
 
         // Choosing the channel the device already has leaves its running channel alone.
         QTest::mouseClick(view.ConnectButton(), Qt::LeftButton);
-        QVERIFY(ActiveDevice().Channel() != nullptr);
+        QVERIFY(fixture.ActiveDevice().Channel() != nullptr);
         QVERIFY(grid.setData(cell(CZelGridDevice::kCanChannel), QStringLiteral("Kvaser_Virtual_1_1"),
                              CGridModel::kDropListRole));
-        QVERIFY(ActiveDevice().Channel() != nullptr && ActiveDevice().Channel()->IsStarted());
+        QVERIFY(fixture.ActiveDevice().Channel() != nullptr && fixture.ActiveDevice().Channel()->IsStarted());
     }
 
     void treeMenuAddsAndDeletesUserConfigurations()
@@ -934,20 +933,20 @@ private Q_SLOTS:
         QCOMPARE(users[0], users[1]);
 
         view.Tree()->setCurrentItem(Root(view, QStringLiteral("User Configurations"))->child(1));
-        QCOMPARE(UserConfiguration().SelectedNumber(), 2u);
+        QCOMPARE(fixture.Configuration().SelectedNumber(), 2u);
         fixture.prompt.QueueAnswer(PromptAnswer::No);
         view.OnDeleteCurrentConfiguration();
-        QCOMPARE(UserConfiguration().Count(), 2u);
+        QCOMPARE(fixture.Configuration().Count(), 2u);
         fixture.prompt.QueueAnswer(PromptAnswer::Yes);
         view.OnDeleteCurrentConfiguration();
-        QCOMPARE(UserConfiguration().Count(), 1u);
+        QCOMPARE(fixture.Configuration().Count(), 1u);
         // The refreshed tree kept the chosen device active: the other one is left.
-        QCOMPARE(UserConfiguration().GetAt(1)->CanChannel(), std::string("Kvaser_Virtual_1_1"));
+        QCOMPARE(fixture.Configuration().GetAt(1)->CanChannel(), std::string("Kvaser_Virtual_1_1"));
         QVERIFY(LastShown(fixture.prompt).find("will be deleted. Sure ? ") != std::string::npos);
 
         fixture.prompt.QueueAnswer(PromptAnswer::Yes);
         view.OnDeleteAllConfigurations();
-        QCOMPARE(UserConfiguration().Count(), 0u);
+        QCOMPARE(fixture.Configuration().Count(), 0u);
         QCOMPARE(view.DeviceGrid()->columnCount(), 0);
         view.OnDeleteCurrentConfiguration();
         QCOMPARE(LastShown(fixture.prompt), std::string("No Active Configuration Found!"));

@@ -7,7 +7,6 @@
 #include "MainFrm.h"
 #include "Platform.h"
 #include "ProgIniFile.h"
-#include "ProgramData.h"
 #include "ReportFile.h"
 #include "ZelConfig.h"
 #include "ZelConfigView.h"
@@ -45,6 +44,7 @@ public:
     }
 
     CZelConfigView& View() { return *m_fixture.app->MainFrame()->View(); }
+    CAppFixture& Fixture() { return m_fixture; }
     CScriptedPrompt& Prompt() { return m_fixture.prompt; }
 
     // Ends the program (the options file is written) and starts it again on the same folders.
@@ -59,8 +59,8 @@ public:
     // A user configuration of the first hardware model on the simulated channel, connected and read.
     CZelDevice& ConnectedDevice()
     {
-        UserConfiguration().Add(HardwareModels().GetAt(1), CZelDevice::kUserKind);
-        CZelDevice& device = *UserConfiguration().GetAt(1);
+        m_fixture.Configuration().Add(m_fixture.Models().GetAt(1), CZelDevice::kUserKind);
+        CZelDevice& device = *m_fixture.Configuration().GetAt(1);
         device.SetCanChannel("Kvaser_Virtual_1_1");
         View().UpdateViews(CZelConfigView::kAll);
         View().OnConnect();
@@ -124,11 +124,12 @@ QStringList ColumnTexts(CZelConfigView& view, uint32_t id, int rows)
 }
 
 // A new device of the first hardware model, shown in the grids.
-CZelDevice& AddedDevice(CZelConfigView& view)
+CZelDevice& AddedDevice(CProgramRun& run)
 {
-    const uint32_t number = UserConfiguration().Add(HardwareModels().GetAt(1), CZelDevice::kUserKind);
-    CZelDevice& device = *UserConfiguration().GetAt(number);
-    view.UpdateViews(CZelConfigView::kAll);
+    CZelDevices& configuration = run.Fixture().Configuration();
+    const uint32_t number = configuration.Add(run.Fixture().Models().GetAt(1), CZelDevice::kUserKind);
+    CZelDevice& device = *configuration.GetAt(number);
+    run.View().UpdateViews(CZelConfigView::kAll);
     return device;
 }
 
@@ -138,9 +139,7 @@ void SignalsGridViewTest::EditThroughTheViewNotifiesTheMainView()
 {
     CProgramRun run;
     CZelConfigView& view = run.View();
-    UserConfiguration().Add(HardwareModels().GetAt(1), CZelDevice::kUserKind);
-    view.UpdateViews(CZelConfigView::kAll);
-    CZelDevice& device = *UserConfiguration().GetAt(1);
+    CZelDevice& device = AddedDevice(run);
     QSignalSpy deviceGridRebuilds(view.DeviceGrid(), &QAbstractItemModel::modelReset);
 
     // Code 1: a new CAN identifier rebuilds the device grid.
@@ -167,9 +166,7 @@ void SignalsGridViewTest::DoubleClickEditsTheCellClickedInAnUnfocusedScrolledGri
 {
     CProgramRun run;
     CZelConfigView& view = run.View();
-    UserConfiguration().Add(HardwareModels().GetAt(1), CZelDevice::kUserKind);
-    view.UpdateViews(CZelConfigView::kAll);
-    CZelDevice& device = *UserConfiguration().GetAt(1);
+    CZelDevice& device = AddedDevice(run);
     CGridView& grid = *view.SignalsGridView();
     // A description column as wide as the grid: the Can-ID column starts beyond the right edge.
     grid.horizontalHeader()->resizeSection(ColumnOf(view, SignalColumn::kDesc), grid.viewport()->width());
@@ -272,7 +269,7 @@ void SignalsGridViewTest::PasteIntoAnOpenEditorGoesToTheGrid()
     QFETCH(QString, secondCanId);
     CProgramRun run;
     CZelConfigView& view = run.View();
-    CZelDevice& device = AddedDevice(view);
+    CZelDevice& device = AddedDevice(run);
     const QString canIdBefore = SignalCell(view, 0, SignalColumn::kCanId).data().toString();
     QLineEdit* editor = OpenEditor(*view.SignalsGridView(), SignalCell(view, 0, SignalColumn::kComment));
     QVERIFY(editor != nullptr);
@@ -294,7 +291,7 @@ void SignalsGridViewTest::PasteOverAMarkedBlockStartsAtItsTopLeft()
 {
     CProgramRun run;
     CZelConfigView& view = run.View();
-    AddedDevice(view);
+    AddedDevice(run);
     CGridView& grid = *view.SignalsGridView();
     grid.setFocus();
     // Marked from row 1 down to row 3, as a drag leaves it: the current cell is the last one.
@@ -312,7 +309,7 @@ void SignalsGridViewTest::PasteRefusalsAreGroupedInOneMessage()
 {
     CProgramRun run;
     CZelConfigView& view = run.View();
-    const CZelDevice& device = AddedDevice(view);
+    const CZelDevice& device = AddedDevice(run);
     const int rows = static_cast<int>(device.Signals().Count());
     QVERIFY(rows >= 3);
     CGridView& grid = *view.SignalsGridView();
@@ -351,13 +348,13 @@ void SignalsGridViewTest::NothingReceivedShowsADashUntilTheFirstFrame()
     QVERIFY(!values().contains(QStringLiteral("-")));
 
     // Another device made active, then this one again: what it showed before is gone.
-    AddedDevice(view);
+    AddedDevice(run);
     QTreeWidgetItem* users = view.Tree()->topLevelItem(0);
     view.Tree()->setCurrentItem(users->child(1));
-    QCOMPARE(UserConfiguration().SelectedNumber(), 2u);
+    QCOMPARE(run.Fixture().Configuration().SelectedNumber(), 2u);
     QCOMPARE(values(), QStringList({"-", "-", "-"}));
     view.Tree()->setCurrentItem(users->child(0));
-    QCOMPARE(UserConfiguration().SelectedNumber(), 1u);
+    QCOMPARE(run.Fixture().Configuration().SelectedNumber(), 1u);
     QCOMPARE(values(), QStringList({"-", "-", "-"}));
 }
 

@@ -5,7 +5,6 @@
 #include "DlgService.h"
 #include "DrawnIcons.h"
 #include "MainFrm.h"
-#include "ProgramData.h"
 #include "ZelConfigDoc.h"
 #include "ZelConfigView.h"
 #include "ZelGridBase.h"
@@ -292,7 +291,7 @@ private Q_SLOTS:
         QVERIFY(fixture.Start({QStringLiteral("/Service")}));
         AddModelOn(ViewOf(fixture), QStringLiteral("Kvaser_Virtual_1_1"));
         // Other than the module's, so that the compare has rows to show.
-        ActiveDevice().Signals().GetAt(1)->SetComment("bench");
+        fixture.ActiveDevice().Signals().GetAt(1)->SetComment("bench");
         ViewOf(fixture).OnConnect();
         QString focused;
         QString title;
@@ -322,8 +321,8 @@ private Q_SLOTS:
             QTest::keyClick(focus != nullptr ? focus : dialog, Qt::Key_Return);
         });
         ViewOf(fixture).OnAddHardwareDevice();
-        QCOMPARE(UserConfiguration().Count(), 1u);
-        QCOMPARE(UserConfiguration().GetAt(1)->Name(), HardwareModels().GetAt(1)->Name());
+        QCOMPARE(fixture.Configuration().Count(), 1u);
+        QCOMPARE(fixture.Configuration().GetAt(1)->Name(), fixture.Models().GetAt(1)->Name());
     }
 
     void dialogsShowTheirFieldsAsTheyAre()
@@ -331,14 +330,14 @@ private Q_SLOTS:
         CAppFixture fixture;
         fixture.UseUserFolder();
         QVERIFY(fixture.Start());
-        CDlgCanMessage send(fixture.app->MainFrame());
+        CDlgCanMessage send(fixture.Session(), fixture.app->MainFrame());
         send.show();
         QVERIFY(QTest::qWaitForWindowExposed(&send));
         // Compact: no wider than its fields need, the CAN-ID field narrower than a default edit.
         QCOMPARE(send.size(), send.sizeHint());
         QVERIFY(send.findChild<QLineEdit*>(QStringLiteral("canId"))->width() < QLineEdit().sizeHint().width());
 
-        CDlgService service(fixture.app->MainFrame());
+        CDlgService service(fixture.Configuration().Ccp().ServiceBlock(), fixture.Session(), fixture.app->MainFrame());
         const QLineEdit& firmware = *service.findChild<QLineEdit*>(QStringLiteral("firmwareVersion"));
         const QLineEdit& deviceType = *service.findChild<QLineEdit*>(QStringLiteral("deviceType"));
         QVERIFY(firmware.isReadOnly());

@@ -11,7 +11,7 @@
 #include "Platform.h"
 #include "PlatformDialogs.h"
 #include "PlotWindow.h"
-#include "ProgramData.h"
+#include "ZelConfigDoc.h"
 #include "SampleStore.h"
 #include "ZelConfig.h"
 #include "ZelConfigDoc.h"
@@ -146,9 +146,8 @@ bool SaveEditMenu(CMainFrame& frame, const QString& folder)
 }
 
 // A configuration edited after its Read, as Compare with Module shows it; a Read takes the edits back.
-bool SaveCompareDialog(QWidget& frame, const QString& output)
+bool SaveCompareDialog(QWidget& frame, CZelDevice& device, const QString& output)
 {
-    CZelDevice& device = *UserConfiguration().GetAt(1);
     device.SetDesc("Bench 7");
     device.Signals().GetAt(2)->SetComment("oil sump");
     device.Signals().GetAt(3)->SetTo(250.0);
@@ -166,12 +165,12 @@ bool SaveCompareDialog(QWidget& frame, const QString& output)
 
 // The simulated module sends values within each signal's range, so a plotted sample outside it
 // is a fault of the picture run or of the live path, never something to show in the manual.
-bool SamplesWithinRange(CZelConfigView& view, const std::vector<uint32_t>& plotted)
+bool SamplesWithinRange(CZelConfigView& view, const CZelDevice& device, const std::vector<uint32_t>& plotted)
 {
     bool within = true;
     for (uint32_t number : plotted) {
         const CSampleRing* samples = view.LiveSignals().Store().Find(number);
-        const CZelSignal* signal = UserConfiguration().GetAt(1)->Signals().GetAt(number);
+        const CZelSignal* signal = device.Signals().GetAt(number);
         if (samples == nullptr || signal == nullptr)
             continue;
         const std::optional<ValueRange> range = samples->Range(samples->FirstTime(), samples->LastTime());
@@ -185,7 +184,7 @@ bool SamplesWithinRange(CZelConfigView& view, const std::vector<uint32_t>& plott
 }
 
 // Signals 1 to 4 of the simulated module over a few seconds, with the values under the mouse.
-bool SaveLivePlot(CZelConfigView& view, const QString& output)
+bool SaveLivePlot(CZelConfigView& view, const CZelDevice& device, const QString& output)
 {
     const std::vector<uint32_t> plotted{1, 2, 3, 4};
     CPlotWindow* plot = view.OpenLivePlot(plotted);
@@ -200,7 +199,7 @@ bool SaveLivePlot(CZelConfigView& view, const QString& output)
     Wait(200);
     const bool saved = Save(*plot, output, "live-plot.png");
     plot->close();
-    return saved && SamplesWithinRange(view, plotted);
+    return saved && SamplesWithinRange(view, device, plotted);
 }
 
 } // namespace
@@ -242,8 +241,10 @@ int main(int argc, char* argv[])
     CMainFrame& frame = *application.MainFrame();
     CZelConfigView& view = *frame.View();
 
-    UserConfiguration().Add(HardwareModels().GetAt(1), CZelDevice::kUserKind);
-    UserConfiguration().GetAt(1)->SetCanChannel("Kvaser_Virtual_1_1");
+    CZelDevices& configuration = application.Document()->Configuration();
+    const uint32_t added = configuration.Add(application.HardwareModels().GetAt(1), CZelDevice::kUserKind);
+    CZelDevice& device = *configuration.GetAt(added);
+    device.SetCanChannel("Kvaser_Virtual_1_1");
     view.UpdateViews(CZelConfigView::kAll);
     view.OnConnect();
     view.OnRead();
@@ -255,8 +256,8 @@ int main(int argc, char* argv[])
     // The plot shows every sample since the Connect, and live values are scaled by the range as
     // edited: taken after the compare's edits, signal 3 would show its values scaled to 0..250
     // for as long as the edit stood.
-    saved &= SaveLivePlot(view, output);
-    saved &= SaveCompareDialog(frame, output);
+    saved &= SaveLivePlot(view, device, output);
+    saved &= SaveCompareDialog(frame, device, output);
 
     CDlgGridSetup setupDialog(view.SignalsSetup(), QStringLiteral("Grid Signals"), &frame);
     setupDialog.show();
@@ -264,21 +265,21 @@ int main(int argc, char* argv[])
     saved &= Save(setupDialog, output, "grid-setup.png");
     setupDialog.reject();
 
-    PlaceInPairs(*UserConfiguration().GetAt(1));
-    CDlgTaskList taskList(UserConfiguration().GetAt(1), &view.CanIdSetup(), &view.TaskListSetup(), &frame);
+    PlaceInPairs(device);
+    CDlgTaskList taskList(&device, &view.CanIdSetup(), &view.TaskListSetup(), &frame);
     taskList.show();
     Wait(200);
     saved &= Save(taskList, output, "task-list.png");
     taskList.reject();
     {
-        CDlgCanMessage send(&frame);
+        CDlgCanMessage send(application.Session(), &frame);
         send.show();
         Wait(200);
         saved &= Save(send, output, "send-can-message.png");
     }
     {
         // The service parameters as the connected module holds them.
-        CDlgService service(&frame);
+        CDlgService service(configuration.Ccp().ServiceBlock(), application.Session(), &frame);
         service.show();
         Wait(200);
         saved &= Save(service, output, "service-dialog.png");
