@@ -122,7 +122,7 @@ ZelResult CZelDevice::WriteModule()
 {
     if (!IsConnected())
         return NotConnected("Write module");
-    // The task list's build tells in the error text why it fails.
+    // The refusal carries what this recalculation's task-list build told, nothing older.
     ClearError();
     Recalculate();
     // A partly built task list would give the module frames and tasks that carry nothing.
