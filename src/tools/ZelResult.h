@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 // How an operation on a module ended.
 enum class ZelOutcome {
