@@ -101,6 +101,9 @@ void CStatusPanel::Update()
     m_parameterLine->setText(parameter);
     m_moduleLabel->setText(QStringLiteral("--"));
     m_dataLine->setText(TransferText());
+    if (const std::optional<ZelResult>& transfer = m_status.transfer;
+        transfer.has_value() && !transfer->Ok() && transfer->outcome != ZelOutcome::Declined)
+        Q_EMIT StatusText(QString::fromStdString(transfer->cause));
 }
 
 QString CStatusPanel::ConnectionFailureText(const ZelResult& connection)
@@ -108,7 +111,7 @@ QString CStatusPanel::ConnectionFailureText(const ZelResult& connection)
     return QString::fromStdString("Connection Failure: \n\n" + connection.cause);
 }
 
-QString CStatusPanel::TransferText()
+QString CStatusPanel::TransferText() const
 {
     if (!m_status.transfer.has_value())
         return {};
@@ -118,7 +121,6 @@ QString CStatusPanel::TransferText()
         return write ? QStringLiteral("Daten Writing OK") : QStringLiteral("Data Reading OK");
     if (transfer.outcome == ZelOutcome::Declined)
         return QStringLiteral("Write declined");
-    Q_EMIT StatusText(QString::fromStdString(transfer.cause));
     return (write ? QStringLiteral("Error! Data Write %1") : QStringLiteral("Error! Data Read %1")).arg(transfer.State());
 }
 

@@ -68,8 +68,8 @@ private:
     QLayout* BuildParameterRow();
     void AddHelpTexts();
     void EnableConnectedCommands(bool connected);
-    // The data line after the last Read or Write; a failure also goes to the status bar.
-    QString TransferText();
+    // The data line after the last Read or Write.
+    QString TransferText() const;
 
     ModuleStatus m_status;
     QPushButton* m_connect = nullptr;

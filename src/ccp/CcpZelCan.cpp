@@ -41,6 +41,9 @@ constexpr ZelStepCodes kWriteSignalCodes{-12, -13, -14, -15, -16, -17};
 constexpr ZelStepCodes kWriteFrameCodes{-20, -21, -22, -23, -24, -25};
 constexpr ZelStepCodes kWriteTaskCodes{-30, -31, -32, -33, -34, -35};
 
+constexpr const char* kStoreConfirmedNote =
+    "The module's acknowledgement of the store was lost; its checksum shows the configuration";
+
 } // namespace
 
 #define SESSION_FAIL(code, step) Fail((code), (step), __LINE__)
@@ -450,6 +453,7 @@ int CCcpZelCan::ConfirmStoreByChecksum(int failure, uint16_t expected)
         m_errors.Append("The module's acknowledgement of the store was lost; its checksum shows another configuration");
         return failure;
     }
+    // The module holds this configuration: the lost acknowledgement is no failure of the write.
     Begin();
     m_note = kStoreConfirmedNote;
     Report(1, m_note, __LINE__, __FILE__);

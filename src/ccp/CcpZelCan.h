@@ -129,8 +129,6 @@ public:
     // Added to a failed step whose reply stayed lost.
     static constexpr const char* kStoppedAnsweringText = "the module stopped answering";
     static constexpr const char* kPartialWriteText = "the module holds a partial configuration; write it again";
-    static constexpr const char* kStoreConfirmedNote =
-        "The module's acknowledgement of the store was lost; its checksum shows the configuration";
     ZelResult WriteCommand(uint16_t word);
     // The module's service block into block, only when it came whole.
     ZelResult ReadServiceBlock(ServiceParameterBlock& block);
